@@ -1,0 +1,2 @@
+// Zorbit's process entry.
+int main() { return 0; }

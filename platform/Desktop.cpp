@@ -1,0 +1,149 @@
+#include "platform/Desktop.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Kesto {
+
+namespace {
+
+std::string Latin1ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Desktop::InitVideo(std::string& error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void Desktop::QuitVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Desktop::IsHeadless() {
+    const char* flag = std::getenv("KESTO_HEADLESS");
+    if (flag != nullptr && *flag != '\0' && std::strcmp(flag, "0") != 0) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) driver = std::getenv("SDL_VIDEODRIVER");
+    return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::string_view caption, int flags) {
+    const int kind = flags & 0xF;
+    SDL_MessageBoxButtonData buttons[3];
+    int count = 0;
+    auto add = [&](int id, const char* label, Uint32 extra) {
+        buttons[count++] = SDL_MessageBoxButtonData{extra, id, label};
+    };
+    switch (kind) {
+        case MB_OKCANCEL:
+            add(IDOK, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+            add(IDCANCEL, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
+        case MB_YESNO:
+            add(IDYES, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+            add(IDNO, "No", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
+        case MB_YESNOCANCEL:
+            add(IDYES, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+            add(IDNO, "No", 0);
+            add(IDCANCEL, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
+        default:
+            add(IDOK, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
+    }
+
+    const std::string captionText = Latin1ToUtf8(caption);
+    const std::string bodyText = Latin1ToUtf8(text);
+    if (IsHeadless()) {
+        std::fprintf(stderr, "[%s] %s\n", captionText.c_str(), bodyText.c_str());
+        return buttons[0].buttonid;
+    }
+
+    Uint32 boxFlags = SDL_MESSAGEBOX_INFORMATION;
+    const int icon = flags & 0xF0;
+    if (icon == MB_ICONERROR) boxFlags = SDL_MESSAGEBOX_ERROR;
+    if (icon == MB_ICONWARNING) boxFlags = SDL_MESSAGEBOX_WARNING;
+
+    SDL_MessageBoxData data{};
+    data.flags = boxFlags;
+    data.window = static_cast<SDL_Window*>(parentWindow);
+    data.title = captionText.c_str();
+    data.message = bodyText.c_str();
+    data.numbuttons = count;
+    data.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+        // No box could be shown: say it where a user or a log can still see it.
+        std::fprintf(stderr, "[%s] %s\n", captionText.c_str(), bodyText.c_str());
+        return kind == MB_OK ? IDOK : IDCANCEL;
+    }
+    return pressed;
+}
+
+bool Desktop::SetClipboardText(std::string_view text) {
+    return SDL_SetClipboardText(Latin1ToUtf8(text).c_str()) == 0;
+}
+
+bool Desktop::OpenUrl(std::string_view url) {
+    if (IsHeadless()) return false;
+    return SDL_OpenURL(std::string(url).c_str()) == 0;
+}
+
+DesktopArea Desktop::UsableArea() {
+    SDL_Rect rect{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &rect) != 0 || rect.w <= 0 || rect.h <= 0) return DisplayBounds();
+    return {rect.x, rect.y, rect.w, rect.h};
+}
+
+DesktopArea Desktop::DisplayBounds() {
+    SDL_Rect rect{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &rect) != 0 || rect.w <= 0 || rect.h <= 0) return {0, 0, 1024, 768};
+    return {rect.x, rect.y, rect.w, rect.h};
+}
+
+float Desktop::DisplayDpi() {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) != 0) return 0;
+    return vdpi;
+}
+
+bool Desktop::ScreenSaverEnabled(int& timeoutSeconds) {
+    // SDL offers no reading of the desktop's time-out, so the idle suspension
+    // has nothing to measure against: the screen saver counts as disabled.
+    timeoutSeconds = 0;
+    return false;
+}
+
+void Desktop::AllowScreenSaver(bool allow) {
+    if (allow) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+}  // namespace Kesto

@@ -1,0 +1,29 @@
+#include "platform/SignalWatcher.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+namespace Kesto {
+
+namespace {
+std::atomic<int> endSessionRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+void OnSignal(int) { endSessionRequested.store(1, std::memory_order_relaxed); }
+}  // namespace
+
+void SignalWatcher::Install() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool SignalWatcher::TakeEndSessionRequest() { return endSessionRequested.exchange(0) != 0; }
+
+void SignalWatcher::Raise() { endSessionRequested.store(1); }
+
+}  // namespace Kesto

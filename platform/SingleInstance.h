@@ -1,0 +1,41 @@
+// Keeps one running copy per product. The first copy holds a locked file and
+// listens on a local socket beside it; a later copy finds the lock taken,
+// sends the notify message over the socket and leaves.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Kesto {
+
+class SingleInstance {
+public:
+    enum class Result { First, AlreadyRunning, Failed };
+
+    SingleInstance() = default;
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Takes the lock named after `productName` + "Mutex". When another copy
+    // holds it, that copy is sent `notifyName` and AlreadyRunning is returned.
+    // `folder` overrides where the lock lives (tests); "" picks
+    // $XDG_RUNTIME_DIR, or /tmp without it.
+    Result Acquire(std::string_view productName, std::string_view notifyName, std::string_view folder = {});
+
+    // True once for each notify message a later copy sent since the last call.
+    bool TakeNotification();
+
+    void Release();
+
+    static std::string SafeName(std::string_view name);
+
+private:
+    int lockFd = -1;
+    int listenFd = -1;
+    std::string lockPath;
+    std::string socketPath;
+    std::string notifyText;
+};
+
+}  // namespace Kesto

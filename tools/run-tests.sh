@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them headless (SDL's dummy video and
+# audio drivers). Then the fuzz targets each run for a short while.
+# FUZZ_SECONDS (default 20) sets how long each fuzz target runs; 0 skips them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+bash "$root/tools/install-deps.sh"
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTO_HEADLESS=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+build="$root/build-test"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTO_SANITIZE=ON \
+      -DKESTO_TESTS=ON -DZORBIT_IN_DATA=OFF >/dev/null
+cmake --build "$build" -j"$jobs"
+(cd "$build" && ctest --output-on-failure -j"$jobs")
+
+fuzz_seconds=${FUZZ_SECONDS:-20}
+if [ "$fuzz_seconds" -gt 0 ] && ls "$root"/tests/fuzz/*.cc >/dev/null 2>&1; then
+  fuzz_build="$root/build-fuzz"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=Debug \
+      -DKESTO_SANITIZE=ON -DKESTO_TESTS=OFF -DKESTO_FUZZ=ON -DZORBIT_IN_DATA=OFF >/dev/null
+  cmake --build "$fuzz_build" -j"$jobs"
+  for source in "$root"/tests/fuzz/*.cc; do
+    name=$(basename "$source" .cc)
+    corpus="$fuzz_build/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="$root/tests/fuzz/seeds/$name"
+    [ -d "$seeds" ] || seeds=
+    echo "fuzzing $name for ${fuzz_seconds}s"
+    "$fuzz_build/$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+        "$corpus" $seeds > "$fuzz_build/$name.log" 2>&1 \
+      || { tail -n 60 "$fuzz_build/$name.log"; exit 1; }
+  done
+fi
