@@ -1,0 +1,275 @@
+// The frame timer: the main loop that runs fixed-rate logic updates (one per
+// `updateIntervalMs`, 100 a second by default, whatever the drawing rate),
+// draws only after something changed, and sleeps when neither is due. Also
+// the loading thread, the cursor thread and the deferred deletion of widgets.
+#include "app/KestoAppBase.h"
+
+#include "platform/Desktop.h"
+#include "platform/SignalWatcher.h"
+#include "platform/Threads.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace Kesto {
+
+void KestoAppBase::RunLoop(int dialogId) {
+    // Dialog-bound loops arrive with the dialog registry; until then only the main loop exists.
+    if (dialogId != -1) return;
+    while (!quitting) {
+        DispatchWindowMessages();
+        ProcessMessageQueue();
+        if (quitting) break;
+        RunFramePass(true);
+    }
+}
+
+void KestoAppBase::RunUpdateSequence() {
+    if (TryUpdate()) {
+        EmptyDeferredDeletes();
+        UpdateSmooth(1.0f);
+        EmptyDeferredDeletes();
+    }
+}
+
+bool KestoAppBase::RunFramePass(bool allowSleep) {
+    if (shutdownRequested) Shutdown();
+    const double stepMs = updateIntervalMs / updateSpeed;
+
+    // Demo fast-forward: run updates back to back until the target is reached.
+    if (playingDemo && (updateNumber < jumpTarget || jumpToEnd)) {
+        if (!fastForwarding && !singleStep) {
+            fastForwarding = true;
+            Mute(true);
+        }
+        while (updateNumber < jumpTarget || jumpToEnd) {
+            elapsedMs = 0;
+            clockMark = clock->GetTickCount();
+            const int before = updateNumber;
+            RunUpdateSequence();
+            hadUpdateSinceDraw = true;
+            if (updateNumber == before) return true;
+            const uint32_t now = clock->GetTickCount();
+            if (now - lastFastForwardDraw > 999 || singleStep) {
+                singleStep = false;
+                lastFastForwardDraw = now;
+                Redraw();
+                return true;
+            }
+        }
+    }
+    if (fastForwarding) {
+        fastForwarding = false;
+        Unmute(true);
+    }
+
+    if (loopSuspended || updateSpeed <= 0) {
+        // Paused: nothing is due, so rest a step rather than spin while the
+        // message queue is still served between passes.
+        if (!allowSleep) return false;
+        ++sleepCount;
+        clock->Sleep(static_cast<uint32_t>(updateIntervalMs));
+    } else {
+        const double passStart = clock->GetPreciseMs();
+        double slept = 0;
+        AccumulateElapsed();
+        ++updatesSinceDraw;
+        const int drawLimit = static_cast<int>(std::ceil(updateSpeed * 10));
+        bool draw;
+        if (updatesSinceDraw >= drawLimit && loadingCompleted) {
+            draw = true;
+        } else {
+            draw = elapsedMs < stepMs;
+        }
+
+        if (!draw) {
+            RunUpdateSequence();
+            elapsedMs -= stepMs;
+            hadUpdateSinceDraw = true;
+        } else {
+            updatesSinceDraw = 0;
+            if (hadUpdateSinceDraw) {
+                Redraw();
+            } else {
+                const int ms = static_cast<int>(stepMs - elapsedMs);
+                if (ms >= 1) {
+                    if (!allowSleep) return false;
+                    ++sleepCount;
+                    clock->Sleep(static_cast<uint32_t>(ms));
+                    slept = ms;
+                }
+            }
+        }
+
+        while (loadingPriorityBoost) {
+            // Leave about two thirds of the processor to the loading thread.
+            const double worked = clock->GetPreciseMs() - passStart - slept;
+            double extra = 2 * worked - slept;
+            if (extra < 0) break;
+            extra = std::min(extra, 250.0);
+            if (!allowSleep) return false;
+            clock->Sleep(static_cast<uint32_t>(extra));
+            break;
+        }
+    }
+
+    EmptyDeferredDeletes();
+    return true;
+}
+
+void KestoAppBase::AccumulateElapsed() {
+    const uint32_t now = clock->GetTickCount();
+    if (clockMark == 0) {
+        clockMark = now;
+        return;
+    }
+    elapsedMs = std::min(elapsedMs + static_cast<double>(now - clockMark), 1000.0);
+    clockMark = now;
+}
+
+bool KestoAppBase::TryUpdate() {
+    if (idleSuspended) return false;
+    if (loadingThreadDone && !loadingCompleted) {
+        Threads::SetCurrentPriority(ThreadPriority::Normal);
+        loadingCompleted = true;
+        loadingPriorityBoost = false;
+        OnLoadingFinished();
+    }
+    UpdateWidgets();
+    return true;
+}
+
+void KestoAppBase::UpdateWidgets() {
+    ++updateNumber;
+    if (!minimized && widgetManager != nullptr) widgetManager->UpdateAllWidgets();
+}
+
+bool KestoAppBase::Redraw() {
+    const uint32_t start = clock->GetTickCount();
+    if (displayLost) {
+        PresentFrame();
+        hadUpdateSinceDraw = false;
+        lastDrawFailed = true;
+        return false;
+    }
+    if (start - lastIdleCheck > 1000) {
+        lastIdleCheck = start;
+        CheckIdle();
+    }
+    if (idleSuspended) {
+        lastDrawFailed = true;
+        hadUpdateSinceDraw = false;
+        return false;
+    }
+
+    const double paintStart = clock->GetPreciseMs();
+    drawingNow = true;
+    const bool drew = widgetManager != nullptr && widgetManager->PaintScreen();
+    drawingNow = false;
+    const double paintEnd = clock->GetPreciseMs();
+
+    const uint32_t now = clock->GetTickCount();
+    const bool due = drew || now - lastPresentTime > 999 || forcePresent;
+    if (!due || static_cast<int32_t>(now - nextPresentTime.load()) < 0) {
+        lastDrawFailed = true;
+        hadUpdateSinceDraw = false;
+        return false;
+    }
+
+    ++framesDrawn;
+    lastDrawFailed = false;
+    drawTimeTotal += static_cast<int>(paintEnd - paintStart);
+
+    lastPresentTime = clock->GetTickCount();
+    PresentFrame();
+    AccumulateElapsed();
+    const uint32_t presented = clock->GetTickCount();
+    presentTimeTotal += static_cast<int>(presented - lastPresentTime);
+
+    if (loaderStarted && !loadingThreadDone) {
+        // Drawing is throttled to about 20 frames a second while loading runs.
+        const uint32_t frame = std::max<uint32_t>(presented - start, 15);
+        const uint32_t next = nextPresentTime.load() + frame + 35;
+        nextPresentTime = static_cast<int32_t>(next - presented) > 0 ? next : presented;
+    } else {
+        nextPresentTime = presented;
+    }
+    hadUpdateSinceDraw = false;
+    forcePresent = false;
+    return true;
+}
+
+double KestoAppBase::GetLoadingProgress() {
+    if (loadingCompleted) return 1.0;
+    if (!loaderStarted || totalLoadingTasks == 0) return 0.0;
+    return std::min(1.0, static_cast<double>(completedLoadingTasks) / totalLoadingTasks);
+}
+
+void KestoAppBase::DeferDelete(Widget* widget) { deferredDeletes.push_back(widget); }
+
+void KestoAppBase::EmptyDeferredDeletes() {
+    // Deleting may queue more (a dialog deleting its buttons): take the list first.
+    while (!deferredDeletes.empty()) {
+        std::vector<Widget*> batch;
+        batch.swap(deferredDeletes);
+        for (Widget* widget : batch) delete widget;
+    }
+}
+
+void KestoAppBase::LaunchLoadingThread() {
+    if (loaderStarted) return;
+    loadingPriorityBoost = true;
+    Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
+    loaderStarted = true;
+    loadingThread = std::thread([this] {
+        LoadInBackground();
+        const uint32_t seconds = (clock->GetTickCount() - startTick) / 1000;
+        std::fprintf(stderr, "Resource Loading Time: %d\r\n", static_cast<int>(seconds));
+        loadingThreadDone = true;
+    });
+}
+
+void KestoAppBase::AwaitLoadingThread() {
+    if (!loadingThread.joinable()) return;
+    while (!loadingThreadDone) SystemClock::Instance().Sleep(20);
+    if (loadingThread.joinable()) loadingThread.join();
+}
+
+void KestoAppBase::RunCursorLoop() {
+    Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
+    int lastX = 0, lastY = 0;
+    while (!quitting) {
+        // The display device draws the cursor itself only in modes that need
+        // it; with the system cursor there is nothing to move between frames.
+        int x = 0, y = 0;
+        (void)x, (void)y, (void)lastX, (void)lastY;
+        SystemClock::Instance().Sleep(10);
+    }
+    cursorLoopActive = false;
+}
+
+void KestoAppBase::CheckIdle() {
+    if (!windowedNow || screensaverMode) return;
+    const uint32_t now = clock->GetTickCount();
+    if (lastIdleSettingsRead == 0 || now - lastIdleSettingsRead >= 10000) {
+        lastIdleSettingsRead = now;
+        int timeout = 0;
+        screenSaverEnabled = Desktop::ScreenSaverEnabled(timeout);
+        idleLimitMs = timeout >= 3 ? (timeout - 2) * 1000 : 1000;
+        if (!screenSaverEnabled) idleSuspended = false;
+    }
+    if (!screenSaverEnabled) return;
+    if (idleSuspended) {
+        if (static_cast<int>(now - lastInputTime) < idleLimitMs) {
+            idleSuspended = false;
+            if (widgetManager != nullptr) widgetManager->InvalidateAll();
+        }
+    } else if (static_cast<int>(now - lastInputTime) > idleLimitMs) {
+        idleSuspended = true;
+    }
+}
+
+}  // namespace Kesto

@@ -1,0 +1,398 @@
+// The application object's lifecycle: construction, command line, Init,
+// Start, Shutdown and destruction, plus the small services (message boxes,
+// the error log, URLs, volumes, strings).
+#include "app/KestoAppBase.h"
+
+#include "app/MTRand.h"
+#include "platform/Desktop.h"
+#include "platform/FileSystem.h"
+#include "platform/SignalWatcher.h"
+#include "platform/Threads.h"
+#include "platform/VersionBlock.h"
+#include "support/StringUtil.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace Kesto {
+
+KestoAppBase* gApp = nullptr;
+
+KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
+    gApp = this;
+    startTick = clock->GetTickCount();
+    lastPresentTime = startTick;
+    nextPresentTime = startTick;
+    demoPath = demoFileBase + ".dmo";
+    productVersion = ReadProductVersion(FileSystem::ExecutablePath());
+    SetString("DIALOG_BUTTON_OK", "OK");
+    SetString("DIALOG_BUTTON_CANCEL", "CANCEL");
+    SetString("UPDATE_CHECK_TITLE", "Update Check");
+    SetString("UPDATE_CHECK_BODY", "Checking if there are any updates available for this product ...");
+    SetString("UP_TO_DATE_TITLE", "Up to Date");
+    SetString("UP_TO_DATE_BODY", "There are no updates available for this product at this time.");
+    SetString("NEW_VERSION_TITLE", "New Version");
+    SetString("NEW_VERSION_BODY",
+              "There is an update available for this product.  Would you like to visit the web site to "
+              "download it?");
+}
+
+KestoAppBase::~KestoAppBase() {
+    Shutdown();
+    EmptyDeferredDeletes();
+    delete widgetManager;
+    widgetManager = nullptr;
+    mainWindow.Destroy();
+    AwaitLoadingThread();
+    if (loadingThread.joinable()) loadingThread.join();
+    if (cursorThread.joinable()) cursorThread.join();
+    if (gApp == this) gApp = nullptr;
+    instance.Release();
+}
+
+// --- strings and version -------------------------------------------------
+
+void KestoAppBase::SetString(const std::string& id, const std::string& text) { strings[id] = text; }
+
+std::string KestoAppBase::GetString(const std::string& id, const std::string& defaultText) const {
+    auto it = strings.find(id);
+    return it == strings.end() ? defaultText : it->second;
+}
+
+std::string KestoAppBase::ReadProductVersion(const std::string& path) {
+    return VersionBlock::ReadProductVersion(path);
+}
+
+// --- command line --------------------------------------------------------
+
+void KestoAppBase::SetCommandLine(int argc, const char* const* argv) {
+    // Rebuild the single command-line text the parser expects: arguments with
+    // spaces (or empty ones) are quoted, so each argument stays one parameter.
+    commandLine.clear();
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i] != nullptr ? argv[i] : "";
+        if (i > 0) commandLine += ' ';
+        const bool quote = arg.empty() || arg.find(' ') != std::string::npos;
+        if (quote) commandLine += '"';
+        for (char c : arg) {
+            if (c != '"') commandLine += c;
+        }
+        if (quote) commandLine += '"';
+    }
+}
+
+void KestoAppBase::ParseCommandLine() {
+    commandLineParsed = true;
+    ParseCommandLineText(commandLine);
+}
+
+void KestoAppBase::ParseCommandLineText(const std::string& text) {
+    size_t pos = 0;
+    // Skip the program name: a quoted one ends at its closing quote, otherwise at the first space.
+    if (!text.empty() && text[0] == '"') {
+        const size_t close = text.find('"', 1);
+        pos = close == std::string::npos ? text.size() : close + 1;
+        if (pos < text.size() && text[pos] == ' ') ++pos;
+    } else {
+        const size_t space = text.find(' ');
+        pos = space == std::string::npos ? text.size() : space + 1;
+    }
+    if (pos >= text.size()) return;
+
+    std::string key, value;
+    bool quoted = false;
+    bool inValue = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ' ' && !quoted) {
+            HandleCommandLineParam(key, value);
+            key.clear();
+            value.clear();
+            inValue = false;
+        } else if (c == '=') {
+            inValue = true;
+        } else if (inValue) {
+            value += c;
+        } else {
+            key += c;
+        }
+    }
+    HandleCommandLineParam(key, value);
+}
+
+void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::string& value) {
+    if (key == "-play") {
+        playingDemo = true;
+        recordingDemo = false;
+    } else if (key == "-record") {
+        recordingDemo = true;
+        playingDemo = false;
+    } else if (key == "-recnum") {
+        recordingDemo = true;
+        playingDemo = false;
+        int count = 0;
+        if (!ParseInteger(value, count) || count <= 0) count = 5;
+        demoKeepCount = count;
+    } else if (key == "-playnum") {
+        playingDemo = true;
+        recordingDemo = false;
+        int back = 0;
+        if (!ParseInteger(value, back) || back < 1) back = 1;
+        demoPlayBack = back;
+    } else if (key == "-demofile") {
+        demoPath = value;
+    } else if (key == "-crash") {
+        // A deliberate fault, so the crash reporter can be tried out.
+        std::raise(SIGSEGV);
+    } else if (key == "-screensaver") {
+        screensaverMode = true;
+    } else {
+        FatalErrorBox("Invalid Command Line Param: " + key);
+        // A fatal error is a failure: the exit status says so.
+        ExitProcess(1);
+    }
+}
+
+// --- Init and Start ------------------------------------------------------
+
+void KestoAppBase::Init() {
+    mainThreadId = Threads::CurrentThreadId();
+    if (quitting) return;
+
+    std::string videoError;
+    if (!Desktop::InitVideo(videoError)) {
+        std::fprintf(stderr, "%s cannot start: the video system failed (%s).\n", title.c_str(), videoError.c_str());
+        ExitProcess(1);
+    }
+
+    if (!commandLineParsed) ParseCommandLine();
+
+    if (screensaverMode) singleInstance = false;
+    if (singleInstance) {
+        if (instance.Acquire(productName, "Notify" + productName) == SingleInstance::Result::AlreadyRunning) {
+            ExitProcess(0);
+        }
+    }
+
+    const std::string executable = FileSystem::ExecutablePath();
+    const std::string folder = DirectoryPart(executable, false);
+    if (!folder.empty() && !KeepWorkingDirectory(folder)) FileSystem::SetWorkingDirectory(folder);
+
+    randomSeed = clock->GetTickCount();
+    SeedRandom(randomSeed);
+
+    std::srand(clock->GetTickCount());
+    SignalWatcher::Install();
+    ReadSettings();
+
+    widgetManager = new WidgetManager();
+    widgetManager->cursorRequest = [this](int kind) { SetCursorKind(kind); };
+    widgetManager->SetSize(width, height);
+
+    if (wantWindowed) {
+        const DesktopArea area = Desktop::DisplayBounds();
+        if (width >= area.width || height >= area.height) wantWindowed = false;
+    }
+
+    CreateMainWindow();
+
+    if (screensaverMode) {
+        cursorKind = 5;
+        ApplyCursor();
+    }
+    initDone = true;
+}
+
+void KestoAppBase::Start() {
+    if (quitting) return;
+    if (!cursorLoopActive) {
+        cursorLoopActive = true;
+        Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
+        cursorThread = std::thread([this] { RunCursorLoop(); });
+    }
+    if (loadingThreadAutoStart) LaunchLoadingThread();
+
+    mainWindow.Show(true);
+
+    const double started = clock->GetPreciseMs();
+    lastInputTime = clock->GetTickCount();
+    inMainLoop = true;
+    RunLoop(-1);
+    EmptyDeferredDeletes();
+    inMainLoop = false;
+    AwaitLoadingThread();
+
+    WriteStatistics((clock->GetPreciseMs() - started) / 1000.0);
+    BeforeExit();
+    WriteSettings();
+}
+
+void KestoAppBase::WriteStatistics(double seconds) {
+    std::fprintf(stderr, "Seconds       = %g\r\n", seconds);
+    std::fprintf(stderr, "Sleep Count   = %d\r\n", sleepCount);
+    std::fprintf(stderr, "Update Count  = %d\r\n", updateNumber);
+    std::fprintf(stderr, "Draw Count    = %d\r\n", framesDrawn.load());
+    std::fprintf(stderr, "Draw Time     = %d\r\n", drawTimeTotal);
+    std::fprintf(stderr, "Screen Blt    = %d\r\n", presentTimeTotal);
+    if (drawTimeTotal + presentTimeTotal > 0) {
+        std::fprintf(stderr, "Avg FPS       = %d\r\n", framesDrawn.load() * 1000 / (drawTimeTotal + presentTimeTotal));
+    }
+}
+
+void KestoAppBase::Shutdown() {
+    if (quitting) return;
+    quitting = true;
+    // The cursor thread watches `quitting`; it must be gone before the display stops.
+    while (cursorLoopActive) clock->Sleep(10);
+    if (cursorThread.joinable()) cursorThread.join();
+    mainWindow.Hide();
+}
+
+void KestoAppBase::ExitProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+// --- messages and errors -------------------------------------------------
+
+void KestoAppBase::BeginSystemPopup() {
+    if (!windowedNow) systemPopupActive = true;
+}
+
+void KestoAppBase::EndSystemPopup() {
+    if (!windowedNow) systemPopupActive = false;
+    clockMark = clock->GetTickCount();
+    elapsedMs = 0;
+    if (widgetManager != nullptr) {
+        for (bool& down : widgetManager->keyDown) down = false;
+    }
+}
+
+int KestoAppBase::MessageBox(const std::string& text, const std::string& caption, int flags) {
+    if (screensaverMode) {
+        LogError(text);
+        return 1;
+    }
+    BeginSystemPopup();
+    const int result = Desktop::ShowMessageBox(mainWindow.Native(), text, caption, flags);
+    EndSystemPopup();
+    return result;
+}
+
+void KestoAppBase::FatalErrorBox(const std::string& text) {
+    if (screensaverMode) {
+        LogError(text);
+        return;
+    }
+    BeginSystemPopup();
+    if (!quitting) Desktop::ShowMessageBox(mainWindow.Native(), text, "FATAL ERROR", MB_OK | MB_ICONERROR);
+    EndSystemPopup();
+}
+
+void KestoAppBase::LogError(const std::string& text) {
+    std::FILE* file = FileSystem::Open("ScrError.txt", logErrorStarted ? "a" : "w");
+    logErrorStarted = true;
+    if (file == nullptr) return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char timeText[16];
+    std::snprintf(timeText, sizeof timeText, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    std::fprintf(file, "%s %s %u\n", text.c_str(), timeText, clock->GetTickCount());
+    std::fclose(file);
+}
+
+std::string KestoAppBase::GetProgramInfoText() {
+    const uint32_t seconds = (clock->GetTickCount() - startTick) / 1000;
+    std::string text;
+    text += "Product: " + productName + "\r\n";
+    text += "Version: " + productVersion + "\r\n";
+    text += FormatText("Time Loaded: %02d:%02d:%02d\r\n", static_cast<int>(seconds / 3600),
+                       static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60));
+    text += std::string("Fullscreen: ") + (windowedNow ? "No" : "Yes") + "\r\n";
+    text += FormatText("Primary ThreadId: %X\r\n", mainThreadId);
+    return text;
+}
+
+void KestoAppBase::CopyToClipboard(const std::string& text) {
+    if (playingDemo) return;
+    Desktop::SetClipboardText(text);
+}
+
+// --- URLs ------------------------------------------------------------------
+
+bool KestoAppBase::OpenUrl(const std::string& url, bool quitAfter) {
+    if (urlPending && pendingUrl == url) return true;
+    pendingUrl = url;
+    urlQuitAfter = quitAfter;
+    urlOpenTime = clock->GetTickCount();
+    urlPending = true;
+    if (!Desktop::OpenUrl(url)) {
+        OnUrlOpenFailed();
+        return false;
+    }
+    return true;
+}
+
+void KestoAppBase::OnUrlOpenFailed() { urlPending = false; }
+
+void KestoAppBase::OnUrlOpened() {
+    urlPending = false;
+    if (urlQuitAfter) Shutdown();
+}
+
+void KestoAppBase::HideAppWindow() {
+    hidden = true;
+    mainWindow.Hide();
+    ApplyCursor();
+}
+
+// --- volumes ---------------------------------------------------------------
+
+double KestoAppBase::GetMasterVolume() { return sfxVolume; }
+
+void KestoAppBase::SetMasterVolume(double volume) { sfxVolume = volume; }
+
+void KestoAppBase::SetMusicVolume(double volume) { musicVolume = volume; }
+
+void KestoAppBase::SetSfxVolume(double volume) { sfxVolume = volume; }
+
+void KestoAppBase::Mute(bool autoMute) {
+    ++silenceDepth;
+    if (autoMute) ++autoSilenceDepth;
+    SetSfxVolume(sfxVolume);
+    SetMusicVolume(musicVolume);
+}
+
+void KestoAppBase::Unmute(bool autoMute) {
+    if (silenceDepth > 0) --silenceDepth;
+    if (autoMute && autoSilenceDepth > 0) --autoSilenceDepth;
+    SetSfxVolume(sfxVolume);
+    SetMusicVolume(musicVolume);
+}
+
+void KestoAppBase::UpdateActiveState() {
+    const bool active = appActive && !minimized;
+    if (active == hasFocus) return;
+    hasFocus = active;
+    if (active) {
+        if (autoMuteWhenInactive) Unmute(true);
+        if (widgetManager != nullptr) widgetManager->AppGotFocus();
+        AppActivated();
+    } else {
+        if (autoMuteWhenInactive) Mute(true);
+        if (widgetManager != nullptr) widgetManager->AppLostFocus();
+        AppDeactivated();
+        mainWindow.SetMouseCapture(false);
+        if (widgetManager != nullptr) widgetManager->ReleasePressedWidget();
+    }
+}
+
+}  // namespace Kesto

@@ -1,0 +1,246 @@
+// The application object: exactly one per process; the game derives from it.
+// It owns the main window, the widget manager and (as they start) the display
+// device, sound, music and resources, and runs the program: start-up, the main
+// loop with its fixed-rate logic updates (the frame timer), the loading and
+// cursor threads, and the ordered shutdown.
+//
+// Sections: fields; lifecycle (KestoAppBase.cpp); frame timer (FrameTimer.cpp);
+// window and input (WindowInput.cpp).
+#pragma once
+
+#include "app/Buffer.h"
+#include "platform/Clock.h"
+#include "platform/PlatformWindow.h"
+#include "platform/SingleInstance.h"
+#include "platform/WindowMessage.h"
+#include "widgets/ButtonListener.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Kesto {
+
+class Widget;
+class WidgetManager;
+
+class KestoAppBase : public ButtonListener {
+public:
+    KestoAppBase();
+    virtual ~KestoAppBase();
+    KestoAppBase(const KestoAppBase&) = delete;
+    KestoAppBase& operator=(const KestoAppBase&) = delete;
+
+    // --- frame timer ---
+    virtual bool RunFramePass(bool allowSleep);
+    virtual void UpdateWidgets();
+    virtual bool TryUpdate();
+    virtual void UpdateSmooth(float fraction) { (void)fraction; }
+
+    // --- window ---
+    virtual void CreateMainWindow();
+    virtual bool ApplyCursor();
+    virtual void RestoreImages() {}
+    virtual void ReleaseImageSurfaces() {}
+    virtual void OnLoadingFinished() {}
+
+    // --- lifecycle ---
+    virtual void Init();
+    virtual void BeforeExit() {}
+    virtual void LoadInBackground() {}
+    virtual void WriteSettings() {}
+    virtual void ReadSettings() {}
+    virtual void RunLoop(int dialogId);
+    virtual void BeginSystemPopup();
+    virtual void EndSystemPopup();
+    virtual int MessageBox(const std::string& text, const std::string& caption, int flags);
+    virtual void FatalErrorBox(const std::string& text);
+    virtual void LogError(const std::string& text);
+    virtual void DeferDelete(Widget* widget);
+    virtual void OnUrlOpenFailed();
+    virtual void OnUrlOpened();
+    virtual bool OpenUrl(const std::string& url, bool quitAfter);
+    virtual std::string ReadProductVersion(const std::string& path);
+    virtual void HideAppWindow();
+    virtual std::string GetProgramInfoText();
+    virtual void Shutdown();
+    virtual void ParseCommandLine();
+    virtual void ParseCommandLineText(const std::string& text);
+    virtual void HandleCommandLineParam(const std::string& key, const std::string& value);
+    virtual void Start();
+    virtual bool KeepWorkingDirectory(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    virtual double GetMasterVolume();
+    virtual double GetMusicVolume() { return musicVolume; }
+    virtual double GetSfxVolume() { return sfxVolume; }
+    virtual bool IsMuted() { return silenceDepth > 0; }
+    virtual void SetMasterVolume(double volume);
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool autoMute);
+    virtual void Unmute(bool autoMute);
+    virtual double GetLoadingProgress();
+    virtual void ChangeScreenMode(bool windowed);
+    virtual void AppActivated() {}
+    virtual void AppDeactivated() {}
+    virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
+    virtual bool DebugKey(int key) {
+        (void)key;
+        return false;
+    }
+    virtual std::string GetCrashReportText() { return {}; }
+    virtual bool Redraw();
+    virtual void PresentFrame();
+
+    // --- non-virtual services ---
+    // The command line as the process received it (program name first).
+    void SetCommandLine(int argc, const char* const* argv);
+    void SetString(const std::string& id, const std::string& text);
+    std::string GetString(const std::string& id, const std::string& defaultText) const;
+    void AccumulateElapsed();
+    void LaunchLoadingThread();
+    void AwaitLoadingThread();
+    void UpdateActiveState();
+    void SetCursorKind(int kind);
+    void CopyToClipboard(const std::string& text);
+    // Every queued window message, as the window procedure queues it.
+    void QueueWindowMessage(const WindowMessage& message);
+    void ProcessMessageQueue();
+    // Takes the desktop's pending events through the window procedure.
+    void DispatchWindowMessages();
+    // The window procedure: queues input and window-state messages.
+    void WindowProc(const WindowMessage& message);
+    void SetClock(Clock* newClock) { clock = newClock; }
+    Clock& GetClock() { return *clock; }
+    // Ends the process; the run's exit status is `code`.
+    [[noreturn]] virtual void ExitProcess(int code);
+
+    // --- fields ---
+    std::string productName = "Product";
+    std::string title = "KestoApp";
+    std::string registryKey;
+    std::string productVersion;
+    int width = 640, height = 480;
+    int preferredX = -1, preferredY = -1;
+    double musicVolume = 0.85, sfxVolume = 0.85;
+    int silenceDepth = 0, autoSilenceDepth = 0;
+    bool autoMuteWhenInactive = true;
+    bool wantWindowed = true;
+    bool windowedNow = true;
+    bool forceFullScreen = false, fullScreenFailed = false;
+    bool initDone = false;
+    std::atomic<bool> quitting{false};
+    bool hidden = false;
+    bool inMainLoop = false;
+    bool screensaverMode = false;
+    bool monitorMayPowerOff = true;
+    bool singleInstance = true;
+    bool noSound = false;
+    bool useFmod = false;
+    bool appActive = true;
+    bool minimized = false;
+    bool hasFocus = true;
+    bool mouseInWindow = false;
+    int cursorKind = 0;
+    int refreshRate = 100;
+    bool showFps = false;
+    int fpsMode = 0;
+    bool developerKeysOn = false;
+    bool recordingDemo = false, playingDemo = false;
+    std::string demoFileBase = "kestoapp";
+    std::string demoPath;
+    int demoKeepCount = 0;   // "-recnum": how many numbered demo files to keep
+    int demoPlayBack = 0;    // "-playnum": places back from the newest
+    Buffer demoStream;
+    std::deque<WindowMessage> messageQueue;
+    std::map<std::string, std::string> strings;
+    WidgetManager* widgetManager = nullptr;
+    uint32_t mainThreadId = 0;
+    uint32_t startTick = 0;
+    uint32_t randomSeed = 0;
+
+    // Frame timer.
+    int updateIntervalMs = 10;
+    double updateSpeed = 1.0;
+    int updateNumber = 0;
+    std::atomic<int> framesDrawn{0};
+    int sleepCount = 0;
+    int updatesSinceDraw = 0;
+    bool hadUpdateSinceDraw = true;
+    bool lastDrawFailed = false;
+    double elapsedMs = 0;
+    uint32_t clockMark = 0;
+    uint32_t lastPresentTime = 0;
+    std::atomic<uint32_t> nextPresentTime{0};
+    bool forcePresent = false;
+    int drawTimeTotal = 0;
+    int presentTimeTotal = 0;
+    bool waitForVSync = false;
+    bool loadingThreadAutoStart = true;
+    bool loaderStarted = false;
+    std::atomic<bool> loadingThreadDone{false};
+    bool loadingCompleted = false;
+    bool loadingPriorityBoost = false;
+    int totalLoadingTasks = 0;
+    std::atomic<int> completedLoadingTasks{0};
+    bool shutdownRequested = false;
+    std::atomic<bool> cursorLoopActive{false};
+    std::vector<Widget*> deferredDeletes;
+    uint32_t lastInputTime = 0;
+    // Demo playback controls; playback drives them.
+    int jumpTarget = 0;
+    bool jumpToEnd = false;
+    bool singleStep = false;
+    bool loopSuspended = false;
+    // Idle suspension.
+    bool idleSuspended = false;
+    int idleLimitMs = 0;
+
+protected:
+    void RunCursorLoop();
+    void CheckIdle();
+    void EmptyDeferredDeletes();
+    void RunUpdateSequence();
+    void HandleTimerMessage();
+    void WriteStatistics(double seconds);
+    bool displayLost = false;
+    bool drawingNow = false;
+    bool systemPopupActive = false;
+    bool commandLineParsed = false;
+    bool closeByUser = false;
+    bool mainWindowCreated = false;
+    std::string commandLine;
+    PlatformWindow mainWindow;
+    SingleInstance instance;
+    Clock* clock;
+    std::thread loadingThread;
+    std::thread cursorThread;
+    bool logErrorStarted = false;
+    // URL opening.
+    bool urlPending = false;
+    bool urlQuitAfter = false;
+    std::string pendingUrl;
+    uint32_t urlOpenTime = 0;
+    // Timer messages and the mouse-in-window check.
+    uint32_t lastTimerMessage = 0;
+    uint32_t timerRunStart = 0;
+    uint32_t latestTimerTime = 0;
+    bool fastForwarding = false;
+    uint32_t lastFastForwardDraw = 0;
+    uint32_t lastIdleCheck = 0;
+    uint32_t lastIdleSettingsRead = 0;
+    bool screenSaverEnabled = false;
+    uint32_t lastRestoreAttempt = 0;
+};
+
+// The process-wide application object; null outside its lifetime.
+extern KestoAppBase* gApp;
+
+}  // namespace Kesto

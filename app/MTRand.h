@@ -1,0 +1,36 @@
+// The Mersenne Twister MT19937 in its 1998 reference form: the state is filled
+// by repeated multiplication by 69069 from the seed. Recorded demos replay the
+// game exactly only if this sequence never changes, so neither the seeding nor
+// the tempering may be "modernised".
+#pragma once
+
+#include <cstdint>
+
+namespace Kesto {
+
+class MTRand {
+public:
+    static constexpr uint32_t kDefaultSeed = 4357;
+
+    MTRand() { SRand(kDefaultSeed); }
+    explicit MTRand(uint32_t seed) { SRand(seed); }
+
+    void SRand(uint32_t seed);
+    // The next tempered 32-bit output.
+    uint32_t NextU32();
+    // The next output with its top bit cleared: 0..0x7FFFFFFF.
+    int Next() { return static_cast<int>(NextU32() & 0x7FFFFFFFu); }
+
+private:
+    static constexpr int N = 624;
+    static constexpr int M = 397;
+    uint32_t state[N];
+    int index = N;
+};
+
+// The one shared generator of the program. The game draws from it only in
+// updates, so a demo that reseeds it replays the same game.
+int NextRandom();
+void SeedRandom(uint32_t seed);
+
+}  // namespace Kesto

@@ -1,0 +1,283 @@
+// The main window and the input path: the window procedure only queues input
+// and window-state messages; the main loop later turns the queue into calls
+// on the widget manager, so all widget code runs on the loop's schedule.
+#include "app/KestoAppBase.h"
+
+#include "platform/Desktop.h"
+#include "platform/SignalWatcher.h"
+#include "widgets/WidgetManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Kesto {
+
+void KestoAppBase::CreateMainWindow() {
+    const bool windowed = playingDemo || wantWindowed;
+    int x = 0, y = 0;
+    if (windowed) {
+        const DesktopArea area = Desktop::UsableArea();
+        if (preferredX == -1) {
+            // Centred horizontally, the top at the golden section of the free height.
+            x = area.x + (area.width - width) / 2;
+            y = area.y + static_cast<int>(0.382 * (area.height - height));
+        } else {
+            x = std::max(preferredX, area.x + 4);
+            y = std::max(preferredY, area.y + 4);
+            x = std::min(x, area.x + area.width - 4 - width);
+            y = std::min(y, area.y + area.height - 4 - height);
+        }
+    }
+    std::string error;
+    if (!mainWindow.Create(title, x, y, width, height, !windowed, error)) {
+        FatalErrorBox("Failed to initialize DirectDraw: RESULT_FAIL " + error);
+        ExitProcess(1);
+    }
+    windowedNow = windowed;
+    mainWindowCreated = true;
+    if (minimized) {
+        if (autoMuteWhenInactive) Unmute(true);
+        minimized = false;
+        UpdateActiveState();
+    }
+    if (widgetManager != nullptr) widgetManager->InvalidateAll();
+}
+
+void KestoAppBase::ChangeScreenMode(bool windowed) {
+    if (forceFullScreen) windowed = false;
+    if (windowed == wantWindowed) return;
+    wantWindowed = windowed;
+    CreateMainWindow();
+    mainWindow.Show(!urlPending);
+    RestoreImages();
+}
+
+void KestoAppBase::PresentFrame() {
+    if (drawingNow || quitting || idleSuspended) return;
+    displayLost = false;
+}
+
+bool KestoAppBase::ApplyCursor() {
+    // Cursor shapes are set by the window layer once the display device draws.
+    return true;
+}
+
+void KestoAppBase::SetCursorKind(int kind) {
+    cursorKind = kind;
+    ApplyCursor();
+}
+
+void KestoAppBase::DispatchWindowMessages() {
+    if (SignalWatcher::TakeEndSessionRequest()) WindowProc({WindowId::Main, WM_ENDSESSION, 1, 0});
+    if (quitting) return;
+    if (instance.TakeNotification()) WindowProc({WindowId::Main, WM_APP_NOTIFY, 0, 0});
+    // The window timer of the original platform: one WM_TIMER per update interval.
+    const uint32_t now = clock->GetTickCount();
+    if (now - lastTimerMessage >= static_cast<uint32_t>(updateIntervalMs)) {
+        lastTimerMessage = now;
+        WindowProc({WindowId::Main, WM_TIMER, 100, 0});
+    }
+    if (mainWindow.Exists()) {
+        mainWindow.PumpEvents([this](const WindowMessage& message) {
+            if (!quitting) WindowProc(message);
+        });
+    }
+}
+
+void KestoAppBase::WindowProc(const WindowMessage& message) {
+    switch (message.message) {
+        case WM_PAINT:
+            if (initDone && !hidden && inMainLoop) {
+                forcePresent = true;
+                PresentFrame();
+            }
+            return;
+        case WM_ENDSESSION:
+            Shutdown();
+            return;
+        case WM_APP_NOTIFY:
+            mainWindow.RestoreAndRaise();
+            return;
+        case WM_ACTIVATEAPP:
+            if (!playingDemo && message.window == WindowId::Main) appActive = message.wParam != 0;
+            break;
+        case WM_SYSCHAR:
+            return;
+        default:
+            break;
+    }
+
+    switch (message.message) {
+        case WM_ACTIVATEAPP:
+        case WM_MOVE:
+        case WM_SIZE:
+        case WM_CLOSE:
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_TIMER:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK:
+        case WM_MOUSEWHEEL:
+            if (systemPopupActive) return;
+            QueueWindowMessage(message);
+            if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !forceFullScreen &&
+                !fullScreenFailed) {
+                ChangeScreenMode(!wantWindowed);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void KestoAppBase::QueueWindowMessage(const WindowMessage& message) {
+    // A close waiting at the end of the queue is final: nothing more is taken after it.
+    if (!messageQueue.empty() && messageQueue.back().message == WM_CLOSE) return;
+    messageQueue.push_back(message);
+}
+
+void KestoAppBase::HandleTimerMessage() {
+    const uint32_t now = clock->GetTickCount();
+    if (now - latestTimerTime > 500) timerRunStart = now;
+    latestTimerTime = now;
+    if (urlPending && now - timerRunStart > 5000) {
+        if (now - urlOpenTime > 8000 && !appActive) {
+            OnUrlOpened();
+        } else if (now - urlOpenTime > 12000 && appActive) {
+            OnUrlOpenFailed();
+        }
+    }
+    const bool inside = mainWindow.IsMouseInside();
+    if (inside != mouseInWindow) {
+        if (!inside && widgetManager != nullptr) widgetManager->MouseExit();
+        mouseInWindow = inside;
+        ApplyCursor();
+    }
+}
+
+void KestoAppBase::ProcessMessageQueue() {
+    while (!messageQueue.empty()) {
+        const WindowMessage message = messageQueue.front();
+        messageQueue.pop_front();
+
+        if (!playingDemo && widgetManager != nullptr) {
+            switch (message.message) {
+                case WM_MOVE:
+                    if (message.window == WindowId::Main && wantWindowed && mainWindow.IsShown() &&
+                        !mainWindow.IsMinimized()) {
+                        mainWindow.GetPosition(preferredX, preferredY);
+                    }
+                    break;
+                case WM_SIZE:
+                    if (message.window == WindowId::Main && !quitting) {
+                        const bool nowMinimized = message.wParam == SIZE_MINIMIZED;
+                        if (nowMinimized != minimized) {
+                            minimized = nowMinimized;
+                            if (!minimized) {
+                                if (autoMuteWhenInactive) Unmute(true);
+                                widgetManager->InvalidateAll();
+                            } else if (autoMuteWhenInactive) {
+                                Mute(true);
+                            }
+                        }
+                        UpdateActiveState();
+                    }
+                    break;
+                case WM_ACTIVATEAPP:
+                    if (message.window == WindowId::Main && !hidden && !quitting) {
+                        UpdateActiveState();
+                        if (hasFocus && !windowedNow) widgetManager->InvalidateAll();
+                        if (urlPending && !appActive) OnUrlOpened();
+                    }
+                    break;
+                case WM_KEYDOWN:
+                case WM_SYSKEYDOWN: {
+                    lastInputTime = latestTimerTime;
+                    const int key = static_cast<int>(message.wParam);
+                    if (key == 'D' && widgetManager->keyDown[VK_CONTROL] && widgetManager->keyDown[VK_MENU]) {
+                        developerKeysOn = !developerKeysOn;
+                    }
+                    if (developerKeysOn && DebugKey(key)) break;
+                    widgetManager->KeyDown(key);
+                    break;
+                }
+                case WM_KEYUP:
+                case WM_SYSKEYUP:
+                    lastInputTime = latestTimerTime;
+                    widgetManager->KeyUp(static_cast<int>(message.wParam));
+                    break;
+                case WM_CHAR:
+                    lastInputTime = latestTimerTime;
+                    widgetManager->KeyChar(static_cast<char>(message.wParam));
+                    break;
+                case WM_TIMER:
+                    if (inMainLoop && !hidden) HandleTimerMessage();
+                    break;
+                case WM_MOUSEWHEEL:
+                    widgetManager->MouseWheel(static_cast<int8_t>(HighWordSigned(message.wParam) / 120));
+                    break;
+                case WM_MOUSEMOVE:
+                case WM_LBUTTONDOWN:
+                case WM_LBUTTONUP:
+                case WM_LBUTTONDBLCLK:
+                case WM_RBUTTONDOWN:
+                case WM_RBUTTONUP:
+                case WM_RBUTTONDBLCLK:
+                case WM_MBUTTONDOWN:
+                case WM_MBUTTONUP:
+                case WM_MBUTTONDBLCLK: {
+                    if (hidden) break;
+                    lastInputTime = latestTimerTime;
+                    const int x = LowWordSigned(message.lParam);
+                    const int y = HighWordSigned(message.lParam);
+                    widgetManager->MouseMove(x, y);
+                    if (!mouseInWindow) {
+                        mouseInWindow = true;
+                        ApplyCursor();
+                    }
+                    int downCode = 0;
+                    int upCode = 0;
+                    switch (message.message) {
+                        case WM_LBUTTONDOWN: downCode = 1; break;
+                        case WM_LBUTTONDBLCLK: downCode = 2; break;
+                        case WM_RBUTTONDOWN: downCode = -1; break;
+                        case WM_RBUTTONDBLCLK: downCode = -2; break;
+                        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: downCode = 3; break;
+                        case WM_LBUTTONUP: upCode = 1; break;
+                        case WM_RBUTTONUP: upCode = -1; break;
+                        case WM_MBUTTONUP: upCode = 3; break;
+                        default: break;
+                    }
+                    if (downCode != 0) {
+                        mainWindow.SetMouseCapture(true);
+                        widgetManager->MouseDown(x, y, downCode);
+                    } else if (upCode != 0) {
+                        widgetManager->MouseUp(x, y, upCode);
+                        if (widgetManager->pressedButtons == 0) mainWindow.SetMouseCapture(false);
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+
+        if (message.message == WM_CLOSE) {
+            closeByUser = true;
+            Shutdown();
+        }
+    }
+}
+
+}  // namespace Kesto

@@ -1,0 +1,23 @@
+// What a button reports to whoever listens to it. Every operation is empty
+// unless a listener overrides it; the application object itself is one.
+#pragma once
+
+namespace Kesto {
+
+class ButtonListener {
+public:
+    virtual void OnButtonEnter(int id) { (void)id; }
+    virtual void OnButtonLeave(int id) { (void)id; }
+    virtual void OnButtonMouseMove(int id, int x, int y) { (void)id, (void)x, (void)y; }
+    virtual void OnButtonPressed(int id, int clickCode) { (void)clickCode, OnButtonPressed(id); }
+    virtual void OnButtonPressed(int id) { (void)id; }
+    // The button was released while the mouse was over it.
+    virtual void OnButtonClicked(int id) { (void)id; }
+    // Once per update while the button is held and the mouse is over it.
+    virtual void OnButtonHeld(int id) { (void)id; }
+
+protected:
+    ~ButtonListener() = default;
+};
+
+}  // namespace Kesto

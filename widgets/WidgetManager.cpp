@@ -1,0 +1,363 @@
+#include "widgets/WidgetManager.h"
+
+#include "platform/WindowMessage.h"
+#include "widgets/Widget.h"
+
+#include <algorithm>
+
+namespace Kesto {
+
+WidgetManager::~WidgetManager() = default;
+
+std::list<Widget*>::iterator WidgetManager::Find(const Widget* widget) {
+    return std::find(widgets.begin(), widgets.end(), widget);
+}
+
+bool WidgetManager::HasWidget(const Widget* widget) const {
+    return std::find(widgets.begin(), widgets.end(), widget) != widgets.end();
+}
+
+void WidgetManager::Unlink(std::list<Widget*>::iterator it) {
+    if (updating && it == updateCursor) {
+        ++updateCursor;
+        updateCursorAdvanced = true;
+    }
+    widgets.erase(it);
+}
+
+bool WidgetManager::LiesBelow(const Widget* a, const Widget* b) const {
+    for (const Widget* w : widgets) {
+        if (w == a) return true;
+        if (w == b) return false;
+    }
+    return false;
+}
+
+void WidgetManager::AddWidget(Widget* widget) {
+    if (!HasWidget(widget)) {
+        widgets.push_back(widget);
+        widget->OnAddedToManager(this);
+        Invalidate(widget);
+    }
+    RefreshMouseOver();
+}
+
+void WidgetManager::RemoveWidget(Widget* widget) {
+    auto it = Find(widget);
+    if (it == widgets.end()) return;
+    InvalidateWithBelow(widget);
+    Unlink(Find(widget));
+    ForgetWidget(widget);
+    widget->OnRemovedFromManager(this);
+}
+
+void WidgetManager::BringToFront(Widget* widget) {
+    auto it = Find(widget);
+    if (it == widgets.end()) return;
+    Unlink(it);
+    widgets.push_back(widget);
+    widget->OrderChanged();
+}
+
+void WidgetManager::PutAbove(Widget* widget, Widget* ref) {
+    auto it = Find(widget);
+    if (it == widgets.end()) return;
+    Unlink(it);
+    auto refIt = Find(ref);
+    if (refIt == widgets.end()) {
+        widgets.push_back(widget);
+    } else {
+        widgets.insert(std::next(refIt), widget);
+    }
+    widget->OrderChanged();
+}
+
+void WidgetManager::SetFocus(Widget* widget) {
+    if (widget == keyboardFocus) return;
+    Widget* old = keyboardFocus;
+    if (old != nullptr) old->OnFocusLost();
+    if (widget != nullptr && HasWidget(widget)) {
+        keyboardFocus = widget;
+        if (appHasFocus) widget->OnFocusGained();
+    } else {
+        keyboardFocus = nullptr;
+    }
+}
+
+void WidgetManager::SetModalWidget(Widget* widget) {
+    modalWidget = widget;
+    if (hoverWidget != nullptr && LiesBelow(hoverWidget, widget)) {
+        Widget* old = hoverWidget;
+        hoverWidget = nullptr;
+        old->MouseLeave();
+    }
+    if (pressedWidget != nullptr && LiesBelow(pressedWidget, widget)) {
+        Widget* old = pressedWidget;
+        const int bits = pressedButtons;
+        pressedButtons = 0;
+        pressedWidget = nullptr;
+        SendMouseUps(old, bits);
+    }
+    if (keyboardFocus != nullptr && LiesBelow(keyboardFocus, widget)) {
+        Widget* old = keyboardFocus;
+        keyboardFocus = nullptr;
+        old->OnFocusLost();
+    }
+}
+
+void WidgetManager::ForgetWidget(Widget* widget) {
+    if (hoverWidget == widget) {
+        hoverWidget = nullptr;
+        widget->MouseLeave();
+    }
+    if (pressedWidget == widget) {
+        pressedWidget = nullptr;
+        const int bits = pressedButtons;
+        pressedButtons = 0;
+        SendMouseUps(widget, bits);
+    }
+    if (keyboardFocus == widget) {
+        keyboardFocus = nullptr;
+        widget->OnFocusLost();
+    }
+    if (modalWidget == widget) modalWidget = nullptr;
+}
+
+void WidgetManager::SendMouseUps(Widget* widget, int bits) {
+    static constexpr int kCodes[3][2] = {{1, 1}, {2, -1}, {4, 3}};
+    for (const auto& [bit, code] : kCodes) {
+        if ((bits & bit) != 0) widget->MouseUp(mouseX - widget->x, mouseY - widget->y, code);
+    }
+}
+
+void WidgetManager::ReleasePressedWidget() {
+    if (pressedWidget != nullptr && pressedButtons != 0) {
+        Widget* widget = pressedWidget;
+        const int bits = pressedButtons;
+        pressedWidget = nullptr;
+        pressedButtons = 0;
+        SendMouseUps(widget, bits);
+    }
+}
+
+void WidgetManager::SetSize(int newWidth, int newHeight) {
+    if (width == newWidth && height == newHeight) return;
+    width = newWidth;
+    height = newHeight;
+}
+
+void WidgetManager::Invalidate(Widget* widget) {
+    if (widget->dirty) return;
+    widget->dirty = true;
+    if (widget->floating) return;
+    if (widget->dirtyPropagatesDown) {
+        InvalidateWithBelow(widget);
+        return;
+    }
+    auto it = Find(widget);
+    if (it == widgets.end()) return;
+    for (++it; it != widgets.end(); ++it) {
+        Widget* above = *it;
+        if (above->visible && above->Intersects(widget)) Invalidate(above);
+    }
+}
+
+void WidgetManager::InvalidateWithBelow(Widget* widget) {
+    widget->dirty = true;
+    if (widget->floating) return;
+    auto it = Find(widget);
+    if (it == widgets.end()) return;
+
+    // Down from the widget just below: an opaque widget that covers the whole
+    // area ends the walk, since nothing beneath it can show through.
+    const int left = std::max(widget->x, 0);
+    const int top = std::max(widget->y, 0);
+    const int right = std::min(widget->x + widget->width, width) - 1;
+    const int bottom = std::min(widget->y + widget->height, height) - 1;
+    for (auto down = std::make_reverse_iterator(it); down != widgets.rend(); ++down) {
+        Widget* below = *down;
+        if (!below->visible) continue;
+        if (!below->seeThrough && !below->dirtyPropagatesDown) {
+            if (below->Contains(left, top) && below->Contains(right, bottom)) {
+                Invalidate(below);
+                break;
+            }
+        }
+        if (below->Intersects(widget)) Invalidate(below);
+    }
+    for (auto up = it; up != widgets.end(); ++up) {
+        Widget* above = *up;
+        if (above->visible && above->Intersects(widget)) Invalidate(above);
+    }
+}
+
+void WidgetManager::InvalidateAll() {
+    for (Widget* widget : widgets) widget->dirty = true;
+}
+
+void WidgetManager::UpdateAllWidgets() {
+    ++updateNumber;
+    updating = true;
+    updateCursor = widgets.begin();
+    while (updateCursor != widgets.end()) {
+        Widget* widget = *updateCursor;
+        updateCursorAdvanced = false;
+        if (widget->updateStamp != updateNumber) {
+            widget->updateStamp = updateNumber;
+            widget->Update();
+        }
+        if (!updateCursorAdvanced) ++updateCursor;
+    }
+    updating = false;
+}
+
+bool WidgetManager::PaintScreen() {
+    // Without a screen there is nothing to paint into; the widgets stay dirty
+    // so the first frame after the display starts draws them all.
+    if (screenImage == nullptr) return false;
+    return false;
+}
+
+Widget* WidgetManager::FindWidgetAt(int px, int py) {
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        Widget* widget = *it;
+        if (widget->visible && widget->hitTestable && widget->HitAreaContains(px, py)) {
+            if (widget->disabled) return nullptr;
+            if (widget->AcceptsPointAt(px - widget->x, py - widget->y)) return widget;
+        }
+        if (widget == modalWidget) break;
+    }
+    return nullptr;
+}
+
+void WidgetManager::SetMousePosition(int px, int py) {
+    const int oldX = mouseX;
+    const int oldY = mouseY;
+    mouseX = px;
+    mouseY = py;
+    Widget* widget = FindWidgetAt(px, py);
+    if (widget != hoverWidget) {
+        Widget* old = hoverWidget;
+        hoverWidget = nullptr;
+        if (old != nullptr) old->MouseLeave();
+        hoverWidget = widget;
+        if (widget != nullptr) {
+            widget->MouseEnter();
+            widget->MouseMove(px - widget->x, py - widget->y);
+        }
+    } else if (widget != nullptr && (oldX != px || oldY != py)) {
+        widget->MouseMove(px - widget->x, py - widget->y);
+    }
+}
+
+void WidgetManager::RefreshMouseOver() {
+    if (pressedWidget != nullptr) {
+        if (hoverWidget != nullptr && FindWidgetAt(mouseX, mouseY) != pressedWidget) {
+            Widget* old = hoverWidget;
+            hoverWidget = nullptr;
+            old->MouseLeave();
+        }
+        return;
+    }
+    if (mouseInWindow) SetMousePosition(mouseX, mouseY);
+}
+
+void WidgetManager::MouseMove(int px, int py) {
+    mouseInWindow = true;
+    if (pressedButtons == 0 || pressedWidget == nullptr) {
+        SetMousePosition(px, py);
+        return;
+    }
+    mouseX = px;
+    mouseY = py;
+    Widget* pressed = pressedWidget;
+    if (hoverWidget != nullptr && hoverWidget != pressed) {
+        Widget* old = hoverWidget;
+        hoverWidget = nullptr;
+        old->MouseLeave();
+    }
+    pressed->MouseDrag(px - pressed->x, py - pressed->y);
+    if (pressedWidget == nullptr) return;  // the drag handler let go of it
+    if (FindWidgetAt(px, py) != pressed) {
+        if (hoverWidget != nullptr) {
+            Widget* old = hoverWidget;
+            hoverWidget = nullptr;
+            old->MouseLeave();
+        }
+    } else if (hoverWidget == nullptr) {
+        hoverWidget = pressed;
+        pressed->MouseEnter();
+    }
+}
+
+void WidgetManager::MouseDown(int px, int py, int clickCode) {
+    SetMousePosition(px, py);
+    Widget* target = pressedWidget != nullptr ? pressedWidget : FindWidgetAt(px, py);
+    pressedButtons |= Widget::ButtonBitOf(clickCode);
+    pressedWidget = target;
+    if (target == nullptr) return;
+    if (target->AcceptsFocus()) SetFocus(target);
+    target->MouseDown(px - target->x, py - target->y, clickCode);
+}
+
+void WidgetManager::MouseUp(int px, int py, int clickCode) {
+    const int bit = Widget::ButtonBitOf(clickCode);
+    if (pressedWidget != nullptr && (pressedButtons & bit) != 0) {
+        pressedButtons &= ~bit;
+        Widget* widget = pressedWidget;
+        if (pressedButtons == 0) pressedWidget = nullptr;
+        widget->MouseUp(px - widget->x, py - widget->y, clickCode);
+    } else {
+        pressedButtons &= ~bit;
+    }
+    SetMousePosition(px, py);
+}
+
+void WidgetManager::MouseExit() {
+    mouseInWindow = false;
+    if (hoverWidget != nullptr) {
+        Widget* old = hoverWidget;
+        hoverWidget = nullptr;
+        old->MouseLeave();
+    }
+}
+
+void WidgetManager::MouseWheel(int delta) {
+    if (keyboardFocus != nullptr) keyboardFocus->MouseWheel(delta);
+}
+
+void WidgetManager::KeyDown(int key) {
+    if (key >= 0 && key < 255) keyDown[key] = true;
+    if (keyboardFocus != nullptr) keyboardFocus->KeyDown(key);
+}
+
+void WidgetManager::KeyUp(int key) {
+    if (key >= 0 && key < 255) keyDown[key] = false;
+    if (key == VK_TAB && keyDown[VK_CONTROL]) return;
+    if (keyboardFocus != nullptr) keyboardFocus->KeyUp(key);
+}
+
+void WidgetManager::KeyChar(char c) {
+    if (c == '\t' && keyDown[VK_CONTROL]) return;
+    if (keyboardFocus != nullptr) keyboardFocus->KeyChar(c);
+}
+
+void WidgetManager::AppGotFocus() {
+    if (appHasFocus) return;
+    appHasFocus = true;
+    if (keyboardFocus != nullptr) keyboardFocus->OnFocusGained();
+}
+
+void WidgetManager::AppLostFocus() {
+    if (!appHasFocus) return;
+    for (int key = 0; key < 255; ++key) {
+        if (!keyDown[key]) continue;
+        keyDown[key] = false;
+        if (key == VK_TAB && keyDown[VK_CONTROL]) continue;
+        if (keyboardFocus != nullptr) keyboardFocus->KeyUp(key);
+    }
+    appHasFocus = false;
+    if (keyboardFocus != nullptr) keyboardFocus->OnFocusLost();
+}
+
+}  // namespace Kesto
