@@ -1,0 +1,60 @@
+// A small, forgiving XML reader: it turns a file into a flat sequence of
+// tokens and checks that end tags match the open elements. No tree, no
+// schema, no namespaces, CDATA, doctype or numeric references. The file is
+// read a byte at a time from a buffer; it is never held whole in memory.
+//
+// Errors stop the parse: NextToken returns false with DidFail() set and one
+// of the fixed texts in ErrorMessage(); line and file are for the caller to add.
+#pragma once
+
+#include "resources/XMLToken.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kesto {
+
+class XMLParser {
+public:
+    XMLParser() = default;
+    virtual ~XMLParser();
+    XMLParser(const XMLParser&) = delete;
+    XMLParser& operator=(const XMLParser&) = delete;
+
+    [[nodiscard]] bool OpenFile(const std::string& name);
+    // False at a clean end of input between tokens, or on an error (DidFail).
+    [[nodiscard]] bool NextToken(XMLToken& element);
+
+    bool DidFail() const { return hasFailed; }
+    std::string ErrorMessage() const { return errorText; }
+    int GetLineNumber() const { return lineNumber; }
+    std::string GetFileName() const { return fileName; }
+
+    static void StoreAttribute(XMLToken& element, const std::string& name, const std::string& value);
+    static std::string DecodeEntities(std::string_view text);
+
+    bool allowComments = false;
+
+private:
+    // The next byte, or -1 at the end of input. A carriage return before a
+    // newline is dropped, as a text-mode read does.
+    int ReadChar();
+    int ReadFileByte();
+    void Fail(const char* message);
+    bool CloseEndTag(const std::string& name);
+
+    std::string fileName;
+    std::string errorText;
+    int lineNumber = 0;
+    std::FILE* file = nullptr;
+    bool hasFailed = false;
+    std::vector<char> pushBack;
+    std::string section;
+    std::vector<unsigned char> buffer;
+    size_t bufferPos = 0;
+    size_t bufferEnd = 0;
+};
+
+}  // namespace Kesto
