@@ -70,11 +70,12 @@ void KestoAppBase::SetCursorKind(int kind) {
 void KestoAppBase::DispatchWindowMessages() {
     if (SignalWatcher::TakeEndSessionRequest()) WindowProc({WindowId::Main, WM_ENDSESSION, 1, 0});
     if (quitting) return;
-    if (instance.TakeNotification()) WindowProc({WindowId::Main, WM_APP_NOTIFY, 0, 0});
     // The window timer of the original platform: one WM_TIMER per update interval.
     const uint32_t now = clock->GetTickCount();
     if (now - lastTimerMessage >= static_cast<uint32_t>(updateIntervalMs)) {
         lastTimerMessage = now;
+        // A later copy's request to come to the front is looked for at the same pace.
+        if (instance.TakeNotification()) WindowProc({WindowId::Main, WM_APP_NOTIFY, 0, 0});
         WindowProc({WindowId::Main, WM_TIMER, 100, 0});
     }
     if (mainWindow.Exists()) {

@@ -23,7 +23,9 @@ if [ "$fuzz_seconds" -gt 0 ] && ls "$root"/tests/fuzz/*.cc >/dev/null 2>&1; then
   fuzz_build="$root/build-fuzz"
   CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=Debug \
       -DKESTO_SANITIZE=ON -DKESTO_TESTS=OFF -DKESTO_FUZZ=ON -DZORBIT_IN_DATA=OFF >/dev/null
-  cmake --build "$fuzz_build" -j"$jobs"
+  targets=()
+  for source in "$root"/tests/fuzz/*.cc; do targets+=("$(basename "$source" .cc)"); done
+  cmake --build "$fuzz_build" -j"$jobs" --target "${targets[@]}"
   for source in "$root"/tests/fuzz/*.cc; do
     name=$(basename "$source" .cc)
     corpus="$fuzz_build/corpus/$name"
