@@ -69,6 +69,12 @@ void Mixer::StopVoice(VoiceId id) {
     if (it != voices.end()) it->second.playing = false;
 }
 
+void Mixer::SetVoiceLooping(VoiceId id, bool looping) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = voices.find(id);
+    if (it != voices.end()) it->second.looping = looping;
+}
+
 void Mixer::SetVoicePosition(VoiceId id, uint32_t frame) {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = voices.find(id);

@@ -38,6 +38,7 @@ public:
     bool PlayVoice(VoiceId id, bool looping);
     // Stops without moving the position.
     void StopVoice(VoiceId id);
+    void SetVoiceLooping(VoiceId id, bool looping);
     void SetVoicePosition(VoiceId id, uint32_t frame);
     bool IsVoicePlaying(VoiceId id) const;
     void SetVoicePaused(VoiceId id, bool paused);
