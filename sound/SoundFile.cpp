@@ -27,15 +27,29 @@ uint32_t ReadBE32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
-void PutLE16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-void PutLE32(std::vector<uint8_t>& out, uint32_t value) {
-    PutLE16(out, value & 0xffff);
-    PutLE16(out, value >> 16);
-}
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// Writes little-endian fields into a buffer sized beforehand.
+class ByteWriter {
+public:
+    explicit ByteWriter(std::vector<uint8_t>& target) : out(target) {}
+    void Le16(uint32_t value) {
+        out[at++] = static_cast<uint8_t>(value);
+        out[at++] = static_cast<uint8_t>(value >> 8);
+    }
+    void Le32(uint32_t value) {
+        Le16(value & 0xffff);
+        Le16(value >> 16);
+    }
+    void Bytes(const void* data, size_t size) {
+        if (size == 0) return;
+        std::memcpy(out.data() + at, data, size);
+        at += size;
+    }
+    void Tag(const char* tag) { Bytes(tag, 4); }
+
+private:
+    std::vector<uint8_t>& out;
+    size_t at = 0;
+};
 
 // The names stored in "dep " chunks are cut to this many bytes.
 constexpr size_t kMaxDependencyName = 255;
@@ -196,34 +210,34 @@ bool SoundFile::ReadSunAudio(std::string_view name, std::shared_ptr<SoundBuffer>
 }
 
 std::vector<uint8_t> SoundFile::EncodeWav(const SoundBuffer& sound, const std::string* dependency) {
-    std::vector<uint8_t> bytes;
     const size_t nameLength = dependency != nullptr ? std::min<size_t>(dependency->size(), 0xffff) : 0;
     const uint32_t depChunk = dependency != nullptr ? static_cast<uint32_t>(8 + nameLength + 10) : 0;
     const auto dataSize = static_cast<uint32_t>(sound.data.size());
-    bytes.reserve(44 + depChunk + sound.data.size());
-    PutTag(bytes, "RIFF");
-    PutLE32(bytes, 4 + (8 + 16) + depChunk + 8 + dataSize);
-    PutTag(bytes, "WAVE");
-    PutTag(bytes, "fmt ");
-    PutLE32(bytes, 16);
-    PutLE16(bytes, 1);
-    PutLE16(bytes, static_cast<uint32_t>(sound.channels));
-    PutLE32(bytes, sound.samplesPerSecond);
-    PutLE32(bytes, sound.samplesPerSecond * static_cast<uint32_t>(sound.BlockAlign()));
-    PutLE16(bytes, static_cast<uint32_t>(sound.BlockAlign()));
-    PutLE16(bytes, static_cast<uint32_t>(sound.bitsPerSample));
+    std::vector<uint8_t> bytes(12 + (8 + 16) + depChunk + 8 + sound.data.size());
+    ByteWriter out(bytes);
+    out.Tag("RIFF");
+    out.Le32(4 + (8 + 16) + depChunk + 8 + dataSize);
+    out.Tag("WAVE");
+    out.Tag("fmt ");
+    out.Le32(16);
+    out.Le16(1);
+    out.Le16(static_cast<uint32_t>(sound.channels));
+    out.Le32(sound.samplesPerSecond);
+    out.Le32(sound.samplesPerSecond * static_cast<uint32_t>(sound.BlockAlign()));
+    out.Le16(static_cast<uint32_t>(sound.BlockAlign()));
+    out.Le16(static_cast<uint32_t>(sound.bitsPerSample));
     if (dependency != nullptr) {
-        PutTag(bytes, "dep ");
-        PutLE32(bytes, static_cast<uint32_t>(nameLength + 10));
-        PutLE16(bytes, static_cast<uint32_t>(nameLength));
-        bytes.insert(bytes.end(), dependency->begin(), dependency->begin() + static_cast<std::ptrdiff_t>(nameLength));
+        out.Tag("dep ");
+        out.Le32(static_cast<uint32_t>(nameLength + 10));
+        out.Le16(static_cast<uint32_t>(nameLength));
+        out.Bytes(dependency->data(), nameLength);
         const uint64_t time = FileSystem::ModificationTime(*dependency);
-        PutLE32(bytes, static_cast<uint32_t>(time));
-        PutLE32(bytes, static_cast<uint32_t>(time >> 32));
+        out.Le32(static_cast<uint32_t>(time));
+        out.Le32(static_cast<uint32_t>(time >> 32));
     }
-    PutTag(bytes, "data");
-    PutLE32(bytes, dataSize);
-    bytes.insert(bytes.end(), sound.data.begin(), sound.data.end());
+    out.Tag("data");
+    out.Le32(dataSize);
+    out.Bytes(sound.data.data(), sound.data.size());
     return bytes;
 }
 

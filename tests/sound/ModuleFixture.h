@@ -1,5 +1,5 @@
-// Tiny ProTracker modules ("M.K.", 4 channels, 31 samples) written byte by
-// byte, for the music tests and the mixer benchmark. Sample 1 is a looping
+// Tiny ProTracker modules (31 samples; "M.K." with 4 channels, "8CHN" with
+// 8) written byte by byte, for the music tests and the mixer benchmark. Sample 1 is a looping
 // square wave of 64 signed bytes at +-64.
 #pragma once
 
@@ -11,14 +11,17 @@ namespace SoundTest {
 struct ModNote {
     int pattern;
     int row;      // 0..63
-    int channel;  // 0..3
+    int channel;  // 0..channels-1
     int period;   // 428 is C-2; 0 for an effect alone
     int sample = 1;
     int effect = 0;
     int param = 0;
 };
 
-inline std::vector<uint8_t> BuildMod(const std::vector<uint8_t>& orders, const std::vector<ModNote>& notes) {
+inline std::vector<uint8_t> BuildMod(const std::vector<uint8_t>& orders, const std::vector<ModNote>& notes,
+                                     int channels = 4) {
+    const size_t rowBytes = static_cast<size_t>(channels) * 4;
+    const size_t patternBytes = 64 * rowBytes;
     std::vector<uint8_t> mod(20, 0);  // title
     const char title[] = "kesto test";
     for (size_t i = 0; i + 1 < sizeof title; ++i) mod[i] = static_cast<uint8_t>(title[i]);
@@ -47,12 +50,16 @@ inline std::vector<uint8_t> BuildMod(const std::vector<uint8_t>& orders, const s
         mod.push_back(pattern);
         if (pattern + 1 > patterns) patterns = pattern + 1;
     }
-    mod.insert(mod.end(), {'M', '.', 'K', '.'});
+    if (channels == 8) {
+        mod.insert(mod.end(), {'8', 'C', 'H', 'N'});
+    } else {
+        mod.insert(mod.end(), {'M', '.', 'K', '.'});
+    }
     const size_t patternStart = mod.size();
-    mod.resize(patternStart + static_cast<size_t>(patterns) * 1024, 0);
+    mod.resize(patternStart + static_cast<size_t>(patterns) * patternBytes, 0);
     for (const ModNote& note : notes) {
-        uint8_t* cell = mod.data() + patternStart + static_cast<size_t>(note.pattern) * 1024 +
-                        static_cast<size_t>(note.row) * 16 + static_cast<size_t>(note.channel) * 4;
+        uint8_t* cell = mod.data() + patternStart + static_cast<size_t>(note.pattern) * patternBytes +
+                        static_cast<size_t>(note.row) * rowBytes + static_cast<size_t>(note.channel) * 4;
         const int sample = note.period != 0 ? note.sample : 0;
         cell[0] = static_cast<uint8_t>((sample & 0xF0) | ((note.period >> 8) & 0x0F));
         cell[1] = static_cast<uint8_t>(note.period & 0xFF);
@@ -77,17 +84,17 @@ inline std::vector<uint8_t> ShortMod() {
 }
 
 // Every row of every channel starts a note: a busy module for the benchmark.
-inline std::vector<uint8_t> BusyMod() {
+inline std::vector<uint8_t> BusyMod(int channels = 8) {
     std::vector<ModNote> notes;
     const int periods[] = {428, 381, 339, 320, 285, 254, 226, 214};
     for (int pattern = 0; pattern < 4; ++pattern) {
         for (int row = 0; row < 64; ++row) {
-            for (int channel = 0; channel < 4; ++channel) {
+            for (int channel = 0; channel < channels; ++channel) {
                 notes.push_back({pattern, row, channel, periods[(row + channel * 3 + pattern) % 8]});
             }
         }
     }
-    return BuildMod({0, 1, 2, 3}, notes);
+    return BuildMod({0, 1, 2, 3}, notes, channels);
 }
 
 }  // namespace SoundTest
