@@ -69,6 +69,11 @@ bool SoundFile::ReadWav(std::string_view name, std::shared_ptr<SoundBuffer>& out
     out.reset();
     std::vector<uint8_t> file;
     if (!FileSystem::ReadFile(name, file)) return false;
+    return ParseWav(file, out);
+}
+
+bool SoundFile::ParseWav(const std::vector<uint8_t>& file, std::shared_ptr<SoundBuffer>& out) {
+    out.reset();
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
         return false;
     }
@@ -179,6 +184,11 @@ bool SoundFile::ReadSunAudio(std::string_view name, std::shared_ptr<SoundBuffer>
     out.reset();
     std::vector<uint8_t> file;
     if (!FileSystem::ReadFile(name, file)) return false;
+    return ParseSunAudio(file, out);
+}
+
+bool SoundFile::ParseSunAudio(const std::vector<uint8_t>& file, std::shared_ptr<SoundBuffer>& out) {
+    out.reset();
     if (file.size() < 24 || std::memcmp(file.data(), ".snd", 4) != 0) return false;
     const uint32_t dataOffset = ReadBE32(file.data() + 4);
     const uint32_t dataSize = ReadBE32(file.data() + 8);

@@ -23,6 +23,9 @@ public:
     // when that file's modification time differs from the one recorded the
     // cache is stale and the read fails.
     [[nodiscard]] static bool ReadWav(std::string_view name, std::shared_ptr<SoundBuffer>& out);
+    // The same two readers on a file's bytes.
+    [[nodiscard]] static bool ParseWav(const std::vector<uint8_t>& file, std::shared_ptr<SoundBuffer>& out);
+    [[nodiscard]] static bool ParseSunAudio(const std::vector<uint8_t>& file, std::shared_ptr<SoundBuffer>& out);
     // Ogg Vorbis, decoded whole to 16-bit PCM.
     [[nodiscard]] static bool ReadOgg(std::string_view name, std::shared_ptr<SoundBuffer>& out);
     // Sun/NeXT audio (".snd" header): 8-bit mu-law becomes 16-bit PCM,

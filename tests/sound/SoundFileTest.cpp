@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 using namespace Kesto;
 using namespace SoundTest;
@@ -266,4 +267,45 @@ TEST(SoundFileTest, CachedNameSplitsAtTheLastSeparator) {
                  {"a\\b/c", "a\\b/cached_c.wav"},
                  {"a/b\\c.x", "a/b\\cached_c.x.wav"}};
     for (const auto& c : cases) EXPECT_EQ(SoundFile::CachedName(c.name), c.cached);
+}
+
+// Damaged files of every kind load or fail cleanly (the sanitizers watch the
+// reads). Each case is seeded by its number so a failure replays alone.
+TEST(SoundFileTest, DamagedFilesFailCleanly) {
+    ScratchDir dir;
+    const std::string dependency = dir / "dep.ogg";
+    WriteBytes(dependency, {1});
+    SoundBuffer sound;
+    sound.channels = 2;
+    sound.data = Samples16({1, -1, 300, -300, 5, 6});
+    const std::vector<uint8_t> seeds[] = {
+        SoundFile::EncodeWav(sound, &dependency),
+        MakeSunAudio(1, 8000, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 8),
+        ReadBytes(FixturePath("tone.ogg")),
+    };
+    for (int c = 0; c < 600; ++c) {
+        std::mt19937 random(static_cast<uint32_t>(c));
+        std::vector<uint8_t> bytes = seeds[c % 3];
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 3) {
+                case 0: bytes[at] = static_cast<uint8_t>(random()); break;
+                case 1: bytes[at] ^= 0xFF; break;
+                default: bytes.resize(at + 1); break;
+            }
+        }
+        std::shared_ptr<SoundBuffer> out;
+        if (c % 3 == 2) {
+            if (c % 30 != 2) continue;  // decoding is slow: a few Ogg cases
+            WriteBytes(dir / "damaged.ogg", bytes);
+            (void)SoundFile::ReadOgg(dir / "damaged.ogg", out);
+        } else {
+            (void)SoundFile::ParseWav(bytes, out);
+            (void)SoundFile::ParseSunAudio(bytes, out);
+        }
+        if (out) {
+            EXPECT_TRUE(out->IsPlayableFormat()) << "case " << c;
+        }
+    }
 }
