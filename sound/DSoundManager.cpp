@@ -81,13 +81,15 @@ bool DSoundManager::LoadSound(unsigned id, const std::string& name) {
     };
     if (attempt(&SoundFile::ReadWav, cached) || attempt(&SoundFile::ReadWav, name + ".wav")) return true;
 
+    // Decoded formats, in the order they are tried; these get a cache.
+    const struct {
+        const char* extension;
+        bool (*reader)(std::string_view, std::shared_ptr<SoundBuffer>&);
+    } decoded[] = {{".ogg", &SoundFile::ReadOgg}, {".au", &SoundFile::ReadSunAudio}};
     std::string source;
-    for (const char* extension : {".ogg", ".au"}) {
-        const std::string file = name + extension;
-        const bool loaded = extension[1] == 'o' ? attempt(&SoundFile::ReadOgg, file)
-                                                : attempt(&SoundFile::ReadSunAudio, file);
-        if (loaded) {
-            source = file;
+    for (const auto& format : decoded) {
+        if (attempt(format.reader, name + format.extension)) {
+            source = name + format.extension;
             break;
         }
     }
