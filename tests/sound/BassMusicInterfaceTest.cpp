@@ -2,6 +2,8 @@
 // level limits, volumes in the mixed output, modules started at an order.
 #include "sound/BassMusicInterface.h"
 
+#include "sound/DSoundManager.h"
+
 #include "ModuleFixture.h"
 #include "SoundTestSupport.h"
 
@@ -272,6 +274,27 @@ TEST_F(BassMusicInterfaceTest, AmplificationScalesModules) {
     const std::vector<int16_t> half = Pull(*mixer, 2000);
     ASSERT_GT(PeakOf(normal), 1000);
     for (size_t i = 0; i < normal.size(); ++i) EXPECT_NEAR(half[i], normal[i] / 2.0, 1.0) << i;
+}
+
+TEST_F(BassMusicInterfaceTest, EffectsAndMusicMixTogetherUnderOneMasterVolume) {
+    LoadModule(1, NoteAtOrderNineMod());
+    music.PlaySong(1, 9, false);
+    const std::vector<int16_t> alone = Pull(*mixer, 2000);
+    ASSERT_GT(PeakOf(alone), 1000);
+
+    DSoundManager sounds(mixer);
+    WriteBytes(dir / "hum.wav", ConstantWav(1000, 100));
+    ASSERT_TRUE(sounds.LoadSound(0, dir / "hum"));
+    SoundInstance* effect = sounds.CreateInstance(0);
+    ASSERT_TRUE(effect->Play(true, false));
+    music.PlaySong(1, 9, false);
+    const std::vector<int16_t> together = Pull(*mixer, 2000);
+    for (size_t i = 0; i < alone.size(); ++i) EXPECT_NEAR(together[i], alone[i] + 1000, 1.0) << i;
+
+    sounds.SetMasterVolume(0.5);
+    music.PlaySong(1, 9, false);
+    const std::vector<int16_t> halved = Pull(*mixer, 2000);
+    for (size_t i = 0; i < alone.size(); ++i) EXPECT_NEAR(halved[i], (alone[i] + 1000) / 2.0, 1.0) << i;
 }
 
 TEST_F(BassMusicInterfaceTest, UnknownIdsAreIgnored) {
