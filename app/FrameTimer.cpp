@@ -7,6 +7,8 @@
 #include "platform/Desktop.h"
 #include "platform/SignalWatcher.h"
 #include "platform/Threads.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -63,6 +65,7 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
     }
     if (fastForwarding) {
         fastForwarding = false;
+        if (soundManager != nullptr) soundManager->StopAllSounds();
         Unmute(true);
     }
 
@@ -145,6 +148,7 @@ bool KestoAppBase::TryUpdate() {
 void KestoAppBase::UpdateWidgets() {
     ++updateNumber;
     if (!minimized && widgetManager != nullptr) widgetManager->UpdateAllWidgets();
+    if (music != nullptr) music->Update();
 }
 
 bool KestoAppBase::Redraw() {

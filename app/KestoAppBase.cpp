@@ -9,6 +9,11 @@
 #include "platform/SignalWatcher.h"
 #include "platform/Threads.h"
 #include "platform/VersionBlock.h"
+#include "sound/BassMusicInterface.h"
+#include "sound/DSoundManager.h"
+#include "sound/FModMusicInterface.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundInstance.h"
 #include "support/StringUtil.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -46,6 +51,10 @@ KestoAppBase::~KestoAppBase() {
     EmptyDeferredDeletes();
     delete widgetManager;
     widgetManager = nullptr;
+    delete music;
+    music = nullptr;
+    delete soundManager;
+    soundManager = nullptr;
     mainWindow.Destroy();
     AwaitLoadingThread();
     if (loadingThread.joinable()) loadingThread.join();
@@ -202,6 +211,11 @@ void KestoAppBase::Init() {
 
     CreateMainWindow();
 
+    soundManager = new DSoundManager(noSound ? nullptr : &mainWindow, useFmod);
+    SetSfxVolume(sfxVolume);
+    music = MakeMusicInterface(&mainWindow);
+    SetMusicVolume(musicVolume);
+
     if (screensaverMode) {
         cursorKind = 5;
         ApplyCursor();
@@ -251,6 +265,7 @@ void KestoAppBase::Shutdown() {
     // The cursor thread watches `quitting`; it must be gone before the display stops.
     while (cursorLoopActive) clock->Sleep(10);
     if (cursorThread.joinable()) cursorThread.join();
+    if (music != nullptr) music->StopAllSongs();
     mainWindow.Hide();
 }
 
@@ -356,13 +371,43 @@ void KestoAppBase::HideAppWindow() {
 
 // --- volumes ---------------------------------------------------------------
 
-double KestoAppBase::GetMasterVolume() { return sfxVolume; }
+MusicInterface* KestoAppBase::MakeMusicInterface(PlatformWindow* window) {
+    if (noSound) return new MusicInterface();
+    if (useFmod) return new FModMusicInterface(window);
+    return new BassMusicInterface(window);
+}
 
-void KestoAppBase::SetMasterVolume(double volume) { sfxVolume = volume; }
+void KestoAppBase::PlaySoundEffect(int id, int pan) {
+    if (soundManager == nullptr || id < 0) return;
+    SoundInstance* instance = soundManager->CreateInstance(static_cast<unsigned>(id));
+    if (instance == nullptr) return;
+    instance->SetPan(pan);
+    instance->Play(false, true);
+}
 
-void KestoAppBase::SetMusicVolume(double volume) { musicVolume = volume; }
+void KestoAppBase::PlaySoundEffect(int id) {
+    if (soundManager == nullptr || id < 0) return;
+    SoundInstance* instance = soundManager->CreateInstance(static_cast<unsigned>(id));
+    if (instance != nullptr) instance->Play(false, true);
+}
 
-void KestoAppBase::SetSfxVolume(double volume) { sfxVolume = volume; }
+// The master volume is the mixer's own gain: the desktop's volume is never touched.
+double KestoAppBase::GetMasterVolume() { return soundManager != nullptr ? soundManager->GetMasterVolume() : sfxVolume; }
+
+void KestoAppBase::SetMasterVolume(double volume) {
+    sfxVolume = volume;
+    if (soundManager != nullptr) soundManager->SetMasterVolume(volume);
+}
+
+void KestoAppBase::SetMusicVolume(double volume) {
+    musicVolume = volume;
+    if (music != nullptr) music->SetVolume(silenceDepth > 0 ? 0.0 : volume);
+}
+
+void KestoAppBase::SetSfxVolume(double volume) {
+    sfxVolume = volume;
+    if (soundManager != nullptr) soundManager->SetVolume(silenceDepth > 0 ? 0.0 : volume);
+}
 
 void KestoAppBase::Mute(bool autoMute) {
     ++silenceDepth;

@@ -26,6 +26,8 @@
 
 namespace Kesto {
 
+class MusicInterface;
+class SoundManager;
 class Widget;
 class WidgetManager;
 
@@ -73,6 +75,9 @@ public:
     virtual void ParseCommandLineText(const std::string& text);
     virtual void HandleCommandLineParam(const std::string& key, const std::string& value);
     virtual void Start();
+    virtual MusicInterface* MakeMusicInterface(PlatformWindow* window);
+    virtual void PlaySoundEffect(int id, int pan);
+    virtual void PlaySoundEffect(int id);
     virtual bool KeepWorkingDirectory(const std::string& path) {
         (void)path;
         return false;
@@ -162,6 +167,8 @@ public:
     std::deque<WindowMessage> messageQueue;
     std::map<std::string, std::string> strings;
     WidgetManager* widgetManager = nullptr;
+    SoundManager* soundManager = nullptr;
+    MusicInterface* music = nullptr;
     uint32_t mainThreadId = 0;
     uint32_t startTick = 0;
     uint32_t randomSeed = 0;
