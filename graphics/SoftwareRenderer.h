@@ -65,7 +65,7 @@ struct RenderRequest {
     Rect clip;
     Rect rect;                     // FillRect
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // DrawLine
-    Color color;                   // tint, or the fill / line colour
+    Color color = Color::White;    // tint, or the fill / line colour
     int mode = 0;
     double angle = 0.0, centerX = 0.0, centerY = 0.0;
     bool mirrored = false;  // smooth stretch onto a surface: mirrored mapping
