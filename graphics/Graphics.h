@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/Color.h"
+#include "graphics/DrawMode.h"
 #include "graphics/Image.h"
 #include "graphics/Rect.h"
 
