@@ -1,0 +1,196 @@
+// SysFont on FreeType: the face comes from fontconfig, metrics from the
+// face at the requested pixel size, widths from the glyph advances, and
+// drawing blends antialiased coverage into the destination surface.
+#include "fonts/SysFont.h"
+
+#include "graphics/DDImage.h"
+#include "graphics/Graphics.h"
+#include "graphics/PixelMath.h"
+#include "graphics/Surface.h"
+#include "platform/Desktop.h"
+#include "platform/FontLookup.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace Kesto {
+
+namespace {
+
+// One FreeType library for the process, made on first use. FreeType calls
+// that create or destroy faces are serialised through its lock.
+std::mutex& LibraryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
+        return made;
+    }();
+    return library;
+}
+
+int CeilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
+
+}  // namespace
+
+struct SysFont::Face {
+    FT_Face face = nullptr;
+    FontFile file;
+    bool synthBold = false;
+    bool synthItalic = false;
+    ~Face() {
+        if (face != nullptr) {
+            std::lock_guard<std::mutex> guard(LibraryLock());
+            FT_Done_Face(face);
+        }
+    }
+    // Loads (and with render, rasterises) the glyph of one 8-bit character.
+    bool Load(char c, bool render) {
+        const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(c));
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
+        if (synthBold) FT_GlyphSlot_Embolden(face->glyph);
+        if (synthItalic) FT_GlyphSlot_Oblique(face->glyph);
+        if (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+        return true;
+    }
+    int Advance() const { return static_cast<int>((face->glyph->advance.x + 32) >> 6); }
+};
+
+int SysFont::MulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t half = std::llabs(c) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const int64_t magnitude = (std::llabs(product) + half) / std::llabs(c);
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+SysFont::SysFont(ImageRegistry* registry, const std::string& face, int points, int characterSet, bool isBold,
+                 bool isItalic, bool isUnderlined)
+    : SysFont(registry, face, points, characterSet, isBold, isItalic, isUnderlined, true) {}
+
+SysFont::SysFont(ImageRegistry* registry, const std::string& face, int points, int characterSet, bool isBold,
+                 bool isItalic, bool isUnderlined, bool useDevCaps)
+    : app(registry), faceName(face), pointSize(points), charSet(characterSet), bold(isBold), italics(isItalic),
+      underline(isUnderlined) {
+    if (useDevCaps) {
+        const float screenDpi = Desktop::DisplayDpi();
+        if (screenDpi > 0.0f) dpi = static_cast<int>(std::lround(screenDpi));
+    }
+    pixelSize = PixelSize(pointSize, dpi);
+    Open();
+}
+
+SysFont::SysFont(const SysFont& other)
+    : Font(other), app(other.app), faceName(other.faceName), pointSize(other.pointSize), charSet(other.charSet),
+      bold(other.bold), italics(other.italics), underline(other.underline), dpi(other.dpi),
+      pixelSize(other.pixelSize) {
+    Open();
+    ascent = other.ascent;
+    height = other.height;
+}
+
+SysFont::~SysFont() = default;
+
+Font* SysFont::Duplicate() { return new SysFont(*this); }
+
+bool SysFont::IsValid() const { return hFont != nullptr && hFont->face != nullptr; }
+
+const std::string& SysFont::GetFilePath() const {
+    static const std::string none;
+    return hFont ? hFont->file.path : none;
+}
+
+void SysFont::Open() {
+    hFont.reset();
+    auto made = std::make_unique<Face>();
+    if (!FontLookup::Find(faceName, bold, italics, made->file)) return;
+    {
+        std::lock_guard<std::mutex> guard(LibraryLock());
+        FT_Library library = Library();
+        if (library == nullptr || FT_New_Face(library, made->file.path.c_str(), made->file.index, &made->face) != 0) {
+            made->face = nullptr;
+            return;
+        }
+    }
+    // A character height, not a cell height: the em square is pixelSize.
+    if (FT_Set_Pixel_Sizes(made->face, 0, static_cast<FT_UInt>(std::max(pixelSize, 1))) != 0) return;
+    made->synthBold = bold && !made->file.bold;
+    made->synthItalic = italics && !made->file.italic;
+    const FT_Size_Metrics& metrics = made->face->size->metrics;
+    ascent = CeilPixels(metrics.ascender);
+    height = ascent + CeilPixels(-metrics.descender);
+    hFont = std::move(made);
+}
+
+int SysFont::StringWidth(const std::string& s) {
+    if (!IsValid()) return 0;
+    int width = 0;
+    for (const char c : s)
+        if (hFont->Load(c, false)) width += hFont->Advance();
+    return width;
+}
+
+void SysFont::DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) {
+    if (g == nullptr || !IsValid()) return;
+    auto* target = dynamic_cast<DDImage*>(g->targetImage);
+    if (target == nullptr) return;
+    if (!target->HasSurface() && !target->CreateSurfaceCopy()) return;
+    if (target->noLock || !target->LockSurface()) return;
+    Surface& surface = *target->GetSurface();
+    const Rect area = clip.Intersection(Rect(0, 0, surface.width, surface.height));
+    const int left = static_cast<int>(static_cast<float>(x) + g->originX);
+    const int top = static_cast<int>(static_cast<float>(y - ascent + 1) + g->originY);
+    const int baseline = top + ascent;
+    const PixelMath::Channels ch(surface.format);
+    const int colour[3] = {std::clamp(color.red, 0, 255), std::clamp(color.green, 0, 255), std::clamp(color.blue, 0, 255)};
+
+    auto blend = [&](int px, int py, int coverage) {
+        if (coverage <= 0 || !area.Contains(px, py)) return;
+        const uint32_t word = surface.Get(px, py);
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = static_cast<int>(ch.Read(word, c));
+            const int v = d + ((colour[c] - d) * coverage) / 255;
+            out |= ch.Write(static_cast<uint32_t>(v), c);
+        }
+        surface.Set(px, py, out);
+    };
+
+    int pen = left;
+    for (const char c : s) {
+        if (!hFont->Load(c, true)) continue;
+        const FT_GlyphSlot slot = hFont->face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int gx = pen + slot->bitmap_left;
+        const int gy = baseline - slot->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char* line = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+            for (unsigned col = 0; col < bitmap.width; ++col)
+                blend(gx + static_cast<int>(col), gy + static_cast<int>(row), line[col]);
+        }
+        pen += hFont->Advance();
+    }
+    if (underline) {
+        const FT_Face face = hFont->face;
+        const int thickness = std::max(1, static_cast<int>(FT_MulFix(face->underline_thickness, face->size->metrics.y_scale) >> 6));
+        const int offset = static_cast<int>(-FT_MulFix(face->underline_position, face->size->metrics.y_scale) >> 6);
+        for (int row = 0; row < thickness; ++row)
+            for (int px = left; px < pen; ++px) blend(px, baseline + offset + row, 255);
+    }
+    target->UnlockSurface();
+    target->DropMemoryCopies();
+    ++target->pixelChangeCount;
+}
+
+}  // namespace Kesto

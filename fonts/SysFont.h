@@ -1,0 +1,57 @@
+// A system font: a face resolved by name through fontconfig and rasterised
+// with FreeType, antialiased, at a pixel size of point size x dpi / 72
+// (rounded like MulDiv). Text is drawn into the destination DDImage's
+// surface in the colour's red, green and blue; y is the baseline (the text's
+// top lands at y - ascent + 1).
+#pragma once
+
+#include "fonts/Font.h"
+
+#include <memory>
+#include <string>
+
+namespace Kesto {
+
+class ImageRegistry;
+
+class SysFont : public Font {
+public:
+    SysFont(ImageRegistry* app, const std::string& faceName, int pointSize, int charSet = 0, bool bold = false,
+            bool italics = false, bool underline = false);
+    SysFont(ImageRegistry* app, const std::string& faceName, int pointSize, int charSet, bool bold, bool italics,
+            bool underline, bool useDevCaps);
+    SysFont(const SysFont& other);
+    ~SysFont() override;
+
+    int StringWidth(const std::string& s) override;
+    void DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) override;
+    Font* Duplicate() override;
+
+    // (a * b) / c rounded half away from zero, as MulDiv rounds.
+    static int MulDiv(int a, int b, int c);
+    // The character height in pixels asked of the rasteriser.
+    static int PixelSize(int pointSize, int dpi) { return MulDiv(pointSize, dpi, 72); }
+
+    // False when no face could be opened (then nothing is drawn or measured).
+    bool IsValid() const;
+    int GetPixelSize() const { return pixelSize; }
+    const std::string& GetFaceName() const { return faceName; }
+    const std::string& GetFilePath() const;
+
+private:
+    struct Face;
+    void Open();
+
+    ImageRegistry* app;
+    std::string faceName;
+    int pointSize;
+    int charSet;
+    bool bold;
+    bool italics;
+    bool underline;
+    int dpi = 96;
+    int pixelSize = 0;
+    std::unique_ptr<Face> hFont;  // the rasteriser's face, owned
+};
+
+}  // namespace Kesto

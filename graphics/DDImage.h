@@ -1,0 +1,93 @@
+// An image whose pixels can also live in a display surface. Opaque and
+// colour-keyed images are drawn on as surfaces; images with partial alpha
+// keep their pixels in memory and follow the MemoryImage rules. At most one
+// copy is newer than the other: every memory-side write (PixelsChanged)
+// releases the surface, every surface-side draw frees the memory copies.
+#pragma once
+
+#include "graphics/MemoryImage.h"
+#include "graphics/SoftwareRenderer.h"
+
+#include <memory>
+
+namespace Kesto {
+
+class DDInterface;
+class Surface;
+
+class DDImage : public MemoryImage {
+public:
+    // Registers with the display's image set (and with `app` like any image).
+    explicit DDImage(DDInterface* display);
+    DDImage(DDInterface* display, ImageRegistry* app);
+    // Copies the pixels (read back from the surface when needed); the copy
+    // starts without a surface.
+    DDImage(const DDImage& other);
+    ~DDImage() override;
+
+    // Drawing: surface routines when the image is opaque, else memory rules.
+    void FillRect(const Rect& rect, const Color& color, int mode) override;
+    void ClearRect(const Rect& rect) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
+    void Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) override;
+    void BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+                     int mode, double angle, double centerX, double centerY) override;
+    void BlitStretched(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
+                       const Color& color, int mode, bool fast) override;
+    void BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) override;
+    void BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
+                               const Color& color, int mode, bool fast) override;
+
+    void PixelsChanged() override;
+    // Nothing to recompute while a surface exists: the surface holds no alpha.
+    void CommitPixels() override;
+    void Create(int w, int h) override;
+    // Reads the surface back when there is no memory copy; null with noLock
+    // or when the surface cannot be locked.
+    uint32_t* GetPixels() override;
+    [[nodiscard]] bool Palletize() override;
+
+    virtual void UseVideoMemory(bool video);
+    // Makes the surface from the pixels; false for images with alpha.
+    virtual bool CreateSurfaceCopy();
+    virtual bool LockSurface();
+    virtual bool UnlockSurface();
+    // Wraps an existing surface (the draw surface): its size becomes the image's.
+    virtual void AdoptSurface(std::shared_ptr<Surface> adopted);
+
+    // CreateSurfaceCopy, then the memory copies go: the image lives as a surface.
+    void MoveToSurface();
+    // Makes sure the memory copy exists, then releases the surface.
+    void PurgeSurface();
+    void DropMemoryCopies();
+    void ReleaseSurface();
+
+    bool HasSurface() const { return surface != nullptr; }
+    Surface* GetSurface() const { return surface.get(); }
+    DDInterface* GetDisplay() const { return display; }
+    // The locked surface as a renderer destination (valid while locked).
+    const SurfaceView& LockedView() const { return view; }
+
+    DDInterface* display;
+    std::shared_ptr<Surface> surface;
+    bool noLock = false;
+    bool videoMemory = false;
+    bool surfaceGenerated = false;
+    bool surfaceOnly = false;
+    bool palletized = false;
+    int lockCount = 0;
+
+private:
+    // True when drawing goes to the surface (locked on return); false: memory rules.
+    enum class Path { Memory, Surface, Skip };
+    Path ChoosePath();
+    void FinishSurfaceDraw();
+    RenderRequest SurfaceRequest() const;
+    // Writes the memory pixels into an adopted surface (which is never released).
+    void WriteBackToAdopted();
+
+    bool adopted = false;
+    SurfaceView view;
+};
+
+}  // namespace Kesto

@@ -1,0 +1,142 @@
+// The display device: the draw surface the frame is drawn into, the screen
+// image that wraps it, the display PixelFormat and its tables, the cursor,
+// the set of all DDImages and the lock guarding them. It presents the draw
+// surface through SDL (a streaming texture copied to the window); full
+// screen is the desktop's full screen with the picture scaled to fit, so the
+// monitor's mode is never switched.
+//
+// Without a window (Init with null) everything works except that Redraw
+// presents nowhere; tests and tools use that.
+#pragma once
+
+#include "graphics/DisplayTables.h"
+#include "graphics/NativeDisplay.h"
+#include "graphics/PixelFormat.h"
+#include "graphics/Rect.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace Kesto {
+
+class DDImage;
+class ImageRegistry;
+class MemoryImage;
+class SdlPresenter;
+class Surface;
+
+class DDInterface : public NativeDisplay {
+public:
+    enum Result {
+        RESULT_OK = 0,
+        RESULT_FAIL = 1,
+        RESULT_DD_CREATE_FAIL = 2,
+        RESULT_SURFACE_FAIL = 3,
+        RESULT_EXCLUSIVE_FAIL = 4,
+        RESULT_DISPCHANGE_FAIL = 5,
+        RESULT_INVALID_COLORDEPTH = 6,
+        RESULT_3D_FAIL = 7,
+    };
+    // The name used in logs ("RESULT_OK" ... ; "RESULT_UNKNOWN" otherwise).
+    static const char* ResultName(int result);
+    // The monitor frequency clamped to 60..100 Hz; 60 when unknown (0).
+    static int ClampRefreshRate(int reported);
+
+    explicit DDInterface(ImageRegistry* app = nullptr);
+    ~DDInterface() override;
+    DDInterface(const DDInterface&) = delete;
+    DDInterface& operator=(const DDInterface&) = delete;
+
+    // What the application sets before Init: the logical screen size and
+    // the colour depth (16 or 32; anything else fails with
+    // RESULT_INVALID_COLORDEPTH).
+    void SetScreenMode(int screenWidth, int screenHeight, int bitsPerPixel);
+    // (Re)initialises on `window` (may be null: no presentation), windowed
+    // or desktop full screen. Every DDImage survives a re-initialisation.
+    int Init(SDL_Window* window, bool windowed);
+    // Presents the draw surface (the rectangle, or everything); false before
+    // a successful Init or when presentation fails (error text set).
+    bool Redraw(const Rect* rect = nullptr);
+
+    // Cursor: the image drawn as the mouse cursor, centred on the pointer in
+    // an area of cursorAreaSize. It is shown as a desktop colour cursor when
+    // the desktop has them, else drawn into each presented frame.
+    void SetPointerImage(MemoryImage* image);
+    MemoryImage* GetPointerImage() const { return cursorImage; }
+    void SetCursorAreaSize(int w, int h);
+    // Records the pointer position; safe from any thread.
+    void MoveSoftCursor(int x, int y);
+    void GetCursorPosition(int& x, int& y);
+    bool CursorDrawnInFrame() const { return !colorCursorActive && cursorImage != nullptr; }
+
+    // Makes the screen image draw to a surface that is never read back
+    // (noLock) or to the normal draw surface.
+    void UseVideoOnlySurface(bool videoOnly);
+    void RemoveImageTexture(MemoryImage* image);
+
+    // Surfaces in the display format, for DDImages.
+    std::shared_ptr<Surface> CreateSurface(int w, int h, bool videoMemory);
+    void AddDDImage(DDImage* image);
+    void RemoveDDImage(DDImage* image);
+    std::vector<DDImage*> DDImages();
+
+    // Stores "%s: %s" (step and detail) as the error text when failed; returns failed.
+    bool CheckDXError(bool failed, const std::string& step, const std::string& detail);
+    const std::string& GetErrorText() const { return errorText; }
+
+    std::recursive_mutex& GetLock() { return lock; }
+    const PixelFormat& GetPixelFormat() const { return tables.format; }
+    const DisplayTables& Tables() const { return tables; }
+    DDImage* GetScreenImage() const { return screenImage.get(); }
+    std::shared_ptr<Surface> GetDrawSurface() const { return drawSurface; }
+    SdlPresenter* GetPresenter() const { return presenter.get(); }
+    ImageRegistry* GetApp() const { return app; }
+    bool IsInitialized() const { return initialized; }
+    int GetInitCount() const { return initCount; }
+    int GetRefreshRate() const { return refreshRate; }
+    int GetMillisecondsPerFrame() const { return millisecondsPerFrame; }
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    bool IsWindowed() const { return windowed; }
+    // The hardware path does not exist yet.
+    bool Is3DActive() const { return false; }
+
+private:
+    void DrawCursorInto(Surface& target, int& savedX, int& savedY);
+    void RestoreUnderCursor(Surface& target, int savedX, int savedY);
+
+    ImageRegistry* app;
+    int width = 800;
+    int height = 600;
+    int requestedBits = 32;
+    bool windowed = true;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<SdlPresenter> presenter;
+    int refreshRate = 60;
+    int millisecondsPerFrame = 16;
+    std::shared_ptr<Surface> drawSurface;
+    std::shared_ptr<Surface> videoOnlySurface;
+    bool useVideoOnly = false;
+    std::unique_ptr<DDImage> screenImage;
+    DisplayTables tables;
+    std::set<DDImage*> images;
+    MemoryImage* cursorImage = nullptr;
+    bool colorCursorActive = false;
+    int cursorAreaWidth = 64;
+    int cursorAreaHeight = 64;
+    std::unique_ptr<DDImage> oldCursorArea;
+    std::unique_ptr<DDImage> newCursorArea;
+    int cursorX = 0;
+    int cursorY = 0;
+    bool initialized = false;
+    int initCount = 0;
+    std::string errorText;
+    std::recursive_mutex lock;
+};
+
+}  // namespace Kesto

@@ -1,0 +1,117 @@
+// An image whose pixels live in memory as 32-bit 0xAARRGGBB words (not
+// premultiplied, rows top to bottom without gaps), or after Palletize as
+// 8-bit indices into a 256-entry palette. It also keeps the derived buffers
+// the blitters read (premultiplied display-format words and run-length
+// tables); these are caches, dropped by PixelsChanged after every write and
+// rebuilt on first use.
+#pragma once
+
+#include "graphics/Image.h"
+#include "graphics/PixelFormat.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Kesto {
+
+class ImageRegistry;
+
+// The record the hardware path keeps per image; no hardware path exists yet,
+// so this is never filled.
+struct TextureData {
+    virtual ~TextureData() = default;
+    virtual int64_t MemoryUsage() const { return 0; }
+};
+
+class MemoryImage : public Image {
+public:
+    // Registers with `app` (the process-wide registry by default); may be null.
+    explicit MemoryImage(ImageRegistry* app);
+    MemoryImage();
+    MemoryImage(const MemoryImage& other);
+    MemoryImage& operator=(const MemoryImage&) = delete;
+    ~MemoryImage() override;
+
+    // Drawing operations (the pixel rules live in the software renderer).
+    void FillRect(const Rect& rect, const Color& color, int mode) override;
+    void ClearRect(const Rect& rect) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
+    void Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) override;
+    void BlitAtFloat(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+                     int mode) override;
+    void BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+                     int mode, double angle, double centerX, double centerY) override;
+    void BlitStretched(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
+                       const Color& color, int mode, bool fast) override;
+
+    // Derived data; each is built after CommitPixels and cached until the next
+    // PixelsChanged. Premultiplied words are in `format`'s layout with the
+    // source alpha in the top byte (256 words for a palettised image).
+    virtual uint32_t* GetPremultipliedPixels(const PixelFormat& format);
+    // Per pixel: the count of pixels from it to the end of its run of equal
+    // class (transparent / opaque / partial), capped at 255.
+    virtual uint8_t* GetAlphaRuns();
+    // The same run coding over black / non-black premultiplied words.
+    virtual uint8_t* GetAdditiveRuns(const PixelFormat& format);
+    virtual void DropSoftwareCaches();
+    virtual void DeleteTextureData();
+    virtual void DropAllCaches();
+    virtual void PixelsChanged();
+    // Recomputes hasTrans / hasAlpha when they are stale and not forced.
+    virtual void CommitPixels();
+    // Drops the caches that depend on the display's pixel format.
+    virtual void DropDisplayCaches();
+    virtual void Clear();
+    virtual void SetPixels(const uint32_t* pixels, int w, int h);
+    // New size, no pixels until the next GetPixels (which gives zeroes).
+    virtual void Create(int w, int h);
+    // The 32-bit pixels, made from the palette form or zeroed when missing.
+    // Does not mark the pixels changed: writers call PixelsChanged.
+    virtual uint32_t* GetPixels();
+    virtual void ForceTransparencyFlags(bool trans, bool alpha);
+    virtual void MarkVolatile(bool isVolatileNow);
+    // Converts to the palette form; false (image unchanged) past 256 colours
+    // or when there are no pixels.
+    [[nodiscard]] virtual bool Palletize();
+
+    bool HasPaletteForm() const { return paletteColors != nullptr && paletteIndices != nullptr; }
+    // The pixel word at (x, y) from whichever form is authoritative; the
+    // image must have one.
+    uint32_t PixelAt(int x, int y) const {
+        const size_t index = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        return bits ? bits[index] : paletteColors[paletteIndices[index]];
+    }
+    // Bytes held by pixels and caches (for the image list dump).
+    int64_t MemoryUsage() const;
+    ImageRegistry* GetApp() const { return app; }
+    // The format the display-dependent caches were built for.
+    const PixelFormat& CachedFormat() const { return cacheFormat; }
+
+    std::unique_ptr<uint32_t[]> bits;
+    int pixelChangeCount = 0;
+    std::unique_ptr<TextureData> textureData;
+    uint32_t textureFlags = 0;
+    std::unique_ptr<uint32_t[]> paletteColors;
+    std::unique_ptr<uint8_t[]> paletteIndices;
+    bool forcedMode = false;
+    bool hasTrans = false;
+    bool hasAlpha = false;
+    bool isVolatile = false;
+    std::unique_ptr<uint32_t[]> premultipliedPixels;
+    std::unique_ptr<uint8_t[]> alphaRuns;
+    std::unique_ptr<uint8_t[]> additiveRuns;
+    bool transparencyStale = false;
+
+protected:
+    size_t PixelCount() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+    // Pixel words for writing, or null for an empty image.
+    uint32_t* WritablePixels();
+
+    ImageRegistry* app = nullptr;
+    PixelFormat cacheFormat;  // the format premultipliedPixels and additiveRuns were built for
+};
+
+// Builds the premultiplied display word of one ARGB pixel (alpha kept on top).
+uint32_t PremultiplyToFormat(uint32_t pixel, const PixelFormat& format);
+
+}  // namespace Kesto

@@ -1,0 +1,102 @@
+// The software renderer's dispatch: every pixel-writing request is a
+// RenderRequest sent to the routine registered for its (operation, draw mode,
+// destination kind). Each entry has one plain routine that follows the
+// integer rules literally, and may have a fast routine that must produce the
+// same pixels; SetFastPathsEnabled(false) routes everything to the plain
+// ones so tests can compare the two.
+//
+// Callers own the bookkeeping: a MemoryImage destination is prepared with
+// GetPixels before and PixelsChanged after; a surface destination is locked
+// around the call.
+#pragma once
+
+#include "graphics/Color.h"
+#include "graphics/DisplayTables.h"
+#include "graphics/Rect.h"
+
+#include <cstdint>
+
+namespace Kesto {
+
+class MemoryImage;
+
+enum class DestKind { Memory = 0, Surface16 = 1, Surface32 = 2 };
+inline constexpr int DEST_KIND_COUNT = 3;
+
+enum class RenderOp {
+    Blit = 0,
+    BlitMirrored,
+    BlitRotated,
+    StretchFast,
+    StretchFastMirrored,
+    StretchSmooth,
+    FillRect,
+    DrawLine,
+};
+inline constexpr int RENDER_OP_COUNT = 8;
+
+// A destination in the display's pixel format (16 or 32 bits per pixel).
+struct SurfaceView {
+    uint8_t* pixels = nullptr;
+    int pitch = 0;  // bytes per row
+    int width = 0;
+    int height = 0;
+    const DisplayTables* tables = nullptr;
+};
+
+// A 32-bit ARGB destination and the transparency flags as they stand.
+struct MemoryView {
+    uint32_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    bool hasTrans = false;
+};
+
+struct RenderRequest {
+    DestKind kind = DestKind::Memory;
+    MemoryView memory;
+    SurfaceView surface;
+    MemoryImage* source = nullptr;
+    int x = 0, y = 0;              // Blit position
+    double fx = 0.0, fy = 0.0;     // BlitRotated position
+    Rect sourceRect;
+    Rect destRect;                 // stretch target before clipping
+    Rect clip;
+    Rect rect;                     // FillRect
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // DrawLine
+    Color color = Color::White;    // tint, or the fill / line colour
+    int mode = 0;
+    double angle = 0.0, centerX = 0.0, centerY = 0.0;
+    bool mirrored = false;  // smooth stretch onto a surface: mirrored mapping
+};
+
+using RenderRoutine = void (*)(const RenderRequest&);
+
+struct RoutineEntry {
+    RenderRoutine plain = nullptr;
+    RenderRoutine fast = nullptr;
+};
+
+class SoftwareRenderer {
+public:
+    // Runs the routine for the request; modes other than normal and additive
+    // draw nothing.
+    static void Run(RenderOp op, const RenderRequest& request);
+    static const RoutineEntry& Entry(RenderOp op, int mode, DestKind kind);
+    static void SetFastPathsEnabled(bool enabled);
+    static bool FastPathsEnabled();
+
+    // The byte saturation table: S8[i] = min(i, 255) for i in 0..511.
+    static const uint8_t* Saturate8();
+};
+
+// Routine sets, registered into the table by the renderer.
+namespace PlainRoutines {
+void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]);
+}
+namespace FastRoutines {
+void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]);
+}
+
+}  // namespace Kesto

@@ -1,0 +1,23 @@
+// Finds the font file for a face name through fontconfig, the way the
+// desktop resolves names ("SansSerif", "Tahoma", "Arial", "Courier New" all
+// resolve to an installed face).
+#pragma once
+
+#include <string>
+
+namespace Kesto {
+
+struct FontFile {
+    std::string path;
+    int index = 0;        // face index inside the file
+    bool bold = false;    // the file's face is bold itself
+    bool italic = false;  // the file's face is italic or oblique itself
+};
+
+class FontLookup {
+public:
+    // False when fontconfig knows no font at all.
+    [[nodiscard]] static bool Find(const std::string& family, bool bold, bool italic, FontFile& out);
+};
+
+}  // namespace Kesto

@@ -1,0 +1,62 @@
+// The SDL side of the display device: a renderer on the application's
+// window (accelerated when available, SDL's software renderer otherwise, so
+// the dummy video driver can present too), a streaming texture in the
+// display's pixel format that receives the draw surface, and the colour
+// cursor. The logical size keeps the picture at its own size scaled to fit
+// the window with its aspect kept; SDL maps mouse positions back to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Cursor;
+
+namespace Kesto {
+
+class SdlPresenter {
+public:
+    enum class Failure { None, FullScreen, Renderer, Texture, Upload, Copy };
+
+    SdlPresenter() = default;
+    ~SdlPresenter();
+    SdlPresenter(const SdlPresenter&) = delete;
+    SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+    // Sets up presentation of a width x height picture of 16 (5-6-5) or 32
+    // (X8R8G8B8) bits per pixel. On failure `step` names the SDL call and
+    // `detail` carries SDL's error text.
+    Failure Create(SDL_Window* window, int width, int height, int bitsPerPixel, bool fullScreen, std::string& step,
+                   std::string& detail);
+    void Destroy();
+    bool IsCreated() const { return renderer != nullptr; }
+
+    // Uploads the rectangle (x, y, w, h) of the picture and shows the whole
+    // texture; `pixels` points at the picture's first pixel.
+    Failure Present(const uint8_t* pixels, int pitch, int x, int y, int w, int h, std::string& step,
+                    std::string& detail);
+    // What the last Present put on the window's renderer, as X8R8G8B8 words
+    // of the logical size; false when it cannot be read.
+    bool ReadBack(std::vector<uint32_t>& out, int& width, int& height);
+
+    // The monitor's refresh rate in Hz for the window's display; 0 when unknown.
+    int RefreshRate() const;
+    // Shows `argb` (width x height, 0xAARRGGBB) as the mouse cursor with its
+    // hot spot at (hotX, hotY); null restores the system arrow. False when the
+    // desktop has no colour cursors (the caller then draws the cursor itself).
+    bool SetColorCursor(const uint32_t* argb, int width, int height, int hotX, int hotY);
+    void ShowSystemCursor(bool show);
+
+private:
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Cursor* cursor = nullptr;
+    int logicalWidth = 0;
+    int logicalHeight = 0;
+};
+
+}  // namespace Kesto

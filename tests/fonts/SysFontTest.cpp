@@ -1,0 +1,162 @@
+// Font metrics of the base class and of system fonts: pixel size, metrics,
+// widths, drawing into surfaces only, and independent duplicates.
+#include "fonts/Font.h"
+#include "fonts/SysFont.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/Surface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Kesto {
+namespace {
+
+class PlainFont : public Font {
+public:
+    Font* Duplicate() override { return new PlainFont(*this); }
+};
+
+TEST(FontTest, BaseMetrics) {
+    PlainFont font;
+    font.height = 20;
+    font.ascent = 15;
+    font.lineSpacingOffset = -2;
+    EXPECT_EQ(font.GetLineSpacing(), 18);
+    EXPECT_EQ(font.GetDescent(), 5);
+    EXPECT_EQ(font.StringWidth("abc"), 0);
+    EXPECT_EQ(font.CharAdvance('a', 'b'), 0);
+}
+
+TEST(SysFontTest, PixelSizeRoundsLikeMulDiv) {
+    struct Case {
+        int points, dpi, pixels;
+    } cases[] = {{10, 96, 13}, {12, 96, 16}, {8, 96, 11}, {14, 96, 19}, {9, 96, 12}, {10, 120, 17}};
+    for (const Case& c : cases) EXPECT_EQ(SysFont::PixelSize(c.points, c.dpi), c.pixels) << c.points;
+    EXPECT_EQ(SysFont::MulDiv(3, 1, 2), 2);   // 1.5 rounds away from zero
+    EXPECT_EQ(SysFont::MulDiv(-3, 1, 2), -2);
+    EXPECT_EQ(SysFont::MulDiv(5, 1, 4), 1);
+}
+
+TEST(SysFontTest, ResolvesFacesAndMeasures) {
+    SysFont font(nullptr, "SansSerif", 10, 0, false, false, false, false);
+    ASSERT_TRUE(font.IsValid()) << "no font installed";
+    EXPECT_EQ(font.GetPixelSize(), 13);
+    EXPECT_GT(font.GetAscent(), 8);
+    EXPECT_LT(font.GetAscent(), 16);
+    EXPECT_GT(font.GetDescent(), 0);
+    EXPECT_EQ(font.GetLineSpacing(), font.GetHeight());
+    EXPECT_EQ(font.GetAscentPadding(), 0);
+    const int a = font.CharWidth('a'), w = font.CharWidth('W');
+    EXPECT_GT(a, 0);
+    EXPECT_GT(w, a);
+    EXPECT_EQ(font.StringWidth("aW"), a + w);
+    EXPECT_EQ(font.StringWidth(""), 0);
+    for (char previous : {'\0', 'A', 'V', 'f'}) EXPECT_EQ(font.CharAdvance('a', previous), a);
+    for (const char* face : {"Tahoma", "Arial", "Courier New"}) {
+        SysFont other(nullptr, face, 8, 0, false, false, false, false);
+        EXPECT_TRUE(other.IsValid()) << face;
+        EXPECT_GT(other.StringWidth("x"), 0) << face;
+    }
+    SysFont bigger(nullptr, "SansSerif", 14, 0, true, false, false, false);
+    EXPECT_GT(bigger.GetHeight(), font.GetHeight());
+    EXPECT_GT(bigger.StringWidth("aW"), font.StringWidth("aW"));
+}
+
+TEST(SysFontTest, DrawsOnlyIntoSurfaces) {
+    SysFont font(nullptr, "SansSerif", 10, 0, false, false, false, false);
+    ASSERT_TRUE(font.IsValid());
+    MemoryImage memory(nullptr);
+    std::vector<uint32_t> white(40 * 20, 0xFFFFFFFF);
+    memory.SetPixels(white.data(), 40, 20);
+    Graphics g(&memory);
+    g.SetFont(&font);
+    g.DrawString("Hi", 2, 15);
+    for (int i = 0; i < 40 * 20; ++i) ASSERT_EQ(memory.bits[i], 0xFFFFFFFFu);
+}
+
+// The bounding box of pixels that differ from white on a 32-bit surface.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < 0; }
+};
+
+Box InkBox(const Surface& surface) {
+    Box box;
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x)
+            if (surface.Get(x, y) != 0x00FFFFFFu) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+TEST(SysFontTest, DrawsAntialiasedTextOnTheBaseline) {
+    DDInterface display;
+    display.SetScreenMode(80, 40, 32);
+    ASSERT_EQ(display.Init(nullptr, true), DDInterface::RESULT_OK);
+    SysFont font(nullptr, "SansSerif", 10, 0, false, false, false, false);
+    ASSERT_TRUE(font.IsValid());
+    DDImage canvas(&display);
+    std::vector<uint32_t> white(80 * 40, 0xFFFFFFFF);
+    canvas.SetPixels(white.data(), 80, 40);
+    Graphics g(&canvas);
+    g.SetFont(&font);
+    g.SetColor(Color(200, 0, 0, 17));  // alpha is ignored
+    g.Translate(3, 0);
+    g.DrawString("HH", 10, 20);
+    ASSERT_TRUE(canvas.HasSurface());
+    EXPECT_EQ(canvas.bits, nullptr);  // drawn on the surface only
+    const Box box = InkBox(*canvas.GetSurface());
+    ASSERT_FALSE(box.Empty());
+    // 'H' sits on the baseline, which is y + 1 = 21: its lowest ink row is 20.
+    EXPECT_EQ(box.bottom, 20);
+    EXPECT_GE(box.top, 21 - font.GetAscent());
+    EXPECT_GE(box.left, 13);
+    EXPECT_LE(box.right, 13 + font.StringWidth("HH"));
+    // Full coverage inside a stem gives the colour itself; edges are blended.
+    bool solid = false, blended = false;
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x) {
+            const uint32_t p = canvas.GetSurface()->Get(x, y);
+            if (p == 0x00C80000u) solid = true;
+            else if (p != 0x00FFFFFFu) blended = true;
+        }
+    EXPECT_TRUE(solid);
+    EXPECT_TRUE(blended);
+
+    // A clip that excludes the text keeps everything white.
+    DDImage clean(&display);
+    clean.SetPixels(white.data(), 80, 40);
+    Graphics clipped(&clean);
+    clipped.SetFont(&font);
+    clipped.NarrowClip(60, 0, 20, 40);
+    clipped.DrawString("HH", 10, 20);
+    ASSERT_TRUE(clean.HasSurface());
+    EXPECT_TRUE(InkBox(*clean.GetSurface()).Empty());
+}
+
+TEST(SysFontTest, DuplicateIsIndependent) {
+    auto original = std::make_unique<SysFont>(nullptr, "SansSerif", 12, 0, false, false, false, false);
+    ASSERT_TRUE(original->IsValid());
+    const int width = original->StringWidth("Kesto");
+    std::unique_ptr<Font> copy(original->Duplicate());
+    EXPECT_EQ(copy->StringWidth("Kesto"), width);
+    EXPECT_EQ(copy->GetAscent(), original->GetAscent());
+    EXPECT_EQ(copy->GetHeight(), original->GetHeight());
+    copy.reset();
+    EXPECT_EQ(original->StringWidth("Kesto"), width);
+    std::unique_ptr<Font> second(original->Duplicate());
+    original.reset();
+    EXPECT_EQ(second->StringWidth("Kesto"), width);
+}
+
+}  // namespace
+}  // namespace Kesto
