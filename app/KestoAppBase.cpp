@@ -29,6 +29,7 @@ KestoAppBase* gApp = nullptr;
 
 KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     gApp = this;
+    ImageRegistry::SetCurrent(this);
     startTick = clock->GetTickCount();
     lastPresentTime = startTick;
     nextPresentTime = startTick;
@@ -60,7 +61,18 @@ KestoAppBase::~KestoAppBase() {
     if (loadingThread.joinable()) loadingThread.join();
     if (cursorThread.joinable()) cursorThread.join();
     if (gApp == this) gApp = nullptr;
+    if (ImageRegistry::Current() == this) ImageRegistry::SetCurrent(nullptr);
     instance.Release();
+}
+
+void KestoAppBase::RegisterImage(MemoryImage* image) {
+    std::lock_guard<std::mutex> hold(liveImagesLock);
+    liveImages.insert(image);
+}
+
+void KestoAppBase::UnregisterImage(MemoryImage* image) {
+    std::lock_guard<std::mutex> hold(liveImagesLock);
+    liveImages.erase(image);
 }
 
 // --- strings and version -------------------------------------------------

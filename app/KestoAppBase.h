@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/Buffer.h"
+#include "graphics/ImageRegistry.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
 #include "platform/SingleInstance.h"
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,7 +34,7 @@ class SoundManager;
 class Widget;
 class WidgetManager;
 
-class KestoAppBase : public ButtonListener {
+class KestoAppBase : public ButtonListener, public ImageRegistry {
 public:
     KestoAppBase();
     virtual ~KestoAppBase();
@@ -104,6 +107,11 @@ public:
     virtual bool Redraw();
     virtual void PresentFrame();
 
+    // Every live MemoryImage, for display restarts; guarded by `liveImagesLock`
+    // because the loading thread creates images too.
+    void RegisterImage(MemoryImage* image) override;
+    void UnregisterImage(MemoryImage* image) override;
+
     // --- non-virtual services ---
     // The command line as the process received it (program name first).
     void SetCommandLine(int argc, const char* const* argv);
@@ -166,6 +174,8 @@ public:
     Buffer demoStream;
     std::deque<WindowMessage> messageQueue;
     std::map<std::string, std::string> strings;
+    std::set<MemoryImage*> liveImages;
+    std::mutex liveImagesLock;
     WidgetManager* widgetManager = nullptr;
     SoundManager* soundManager = nullptr;
     MusicInterface* music = nullptr;

@@ -1,4 +1,5 @@
-// Volumes reach the music back end and the sound manager, and muting nests.
+// The application object: volumes reach the music back end and the sound
+// manager, muting nests, and live images register with it.
 #include "app/KestoAppBase.h"
 #include "sound/MusicInterface.h"
 
@@ -39,6 +40,23 @@ TEST(VolumeTest, MutingNestsAndRestoresTheStoredVolume) {
     app.minimized = true;
     app.UpdateWidgets();
     EXPECT_EQ(music->updates, 2);
+}
+
+}  // namespace
+}  // namespace Kesto
+
+#include "graphics/MemoryImage.h"
+
+namespace Kesto {
+namespace {
+
+TEST(ImageRegistryTest, LiveImagesRegisterWithTheApplication) {
+    KestoAppBase app;
+    {
+        MemoryImage image;
+        EXPECT_EQ(app.liveImages.count(&image), 1u);
+    }
+    EXPECT_TRUE(app.liveImages.empty());
 }
 
 }  // namespace
