@@ -1,18 +1,434 @@
 // Fast routines: the same pixels as the plain routines, reached through run
-// tables, premultiplied native words and wide arithmetic. Each is registered
-// beside the plain routine it must equal; the renderer tests compare the two
-// over randomised inputs.
+// tables, premultiplied native words and wide arithmetic. AVX2 kernels are
+// chosen at run time when the processor has AVX2 (one binary for any
+// x86-64); otherwise scalar kernels with the same formulas run. Each routine
+// is registered beside the plain routine it must equal; the renderer tests
+// compare the two over randomised inputs.
+//
+// Exact integer division in the vector kernels: x / 255 for x < 66052 is
+// (x * 32897) >> 23, and n / d for n <= 65025, d in 1..255 is the truncated
+// single-precision quotient (the rounding error stays below the distance to
+// the next integer).
+//
+// Sections: span kernels (scalar, AVX2); memory blits; surface blits;
+// rotation; registration.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
 #include "graphics/RenderCores.h"
 #include "graphics/SoftwareRenderer.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace Kesto::FastRoutines {
 
 using namespace PixelMath;
 
-void Register(RoutineEntry[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {}
+namespace {
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool TintInRange(const Color& t) {
+    auto ok = [](int32_t v) { return v >= 0 && v <= 255; };
+    return ok(t.red) && ok(t.green) && ok(t.blue) && ok(t.alpha);
+}
+
+// --- scalar span kernels ---------------------------------------------------------
+
+void OverOpaqueScalar(const uint32_t* s, uint32_t* d, int n) {
+    for (int i = 0; i < n; ++i) d[i] = OverOpaque(s[i], d[i]);
+}
+
+void CompositeScalar(const uint32_t* s, uint32_t* d, int n) {
+    for (int i = 0; i < n; ++i)
+        if (A(s[i]) != 0) d[i] = Composite(s[i], d[i]);
+}
+
+void TintedScalar(const uint32_t* s, uint32_t* d, int n, const Color& t) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t out;
+        if (CompositeTinted(s[i], d[i], t, out)) d[i] = out;
+    }
+}
+
+void AdditiveScalar(const uint32_t* s, uint32_t* d, int n, const AdditiveAmounts& amounts) {
+    const uint8_t* s8 = SoftwareRenderer::Saturate8();
+    for (int i = 0; i < n; ++i) d[i] = amounts.Apply(s8, s[i], d[i]);
+}
+
+// Premultiplied "over" onto an 8-8-8 surface (fields at 16, 8, 0).
+void SurfaceOverScalar(const uint32_t* p, uint32_t* d, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t ia = 256 - (p[i] >> 24);
+        d[i] = ((p[i] & 0xFF0000u) + ((((d[i] & 0xFF0000u) * ia) >> 8) & 0xFF0000u)) |
+               ((p[i] & 0xFF00u) + ((((d[i] & 0xFF00u) * ia) >> 8) & 0xFF00u)) |
+               ((p[i] & 0xFFu) + ((((d[i] & 0xFFu) * ia) >> 8) & 0xFFu));
+    }
+}
+
+// --- AVX2 span kernels --------------------------------------------------------------
+
+#define KESTO_AVX2 __attribute__((target("avx2")))
+
+KESTO_AVX2 inline __m256i BroadcastAlpha16(__m256i v16) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF);
+}
+
+KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i out[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i s16 = half == 0 ? _mm256_unpacklo_epi8(sv, zero) : _mm256_unpackhi_epi8(sv, zero);
+            const __m256i d16 = half == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
+            const __m256i a16 = BroadcastAlpha16(s16);
+            const __m256i sa = _mm256_mullo_epi16(s16, a16);
+            const __m256i db = _mm256_mullo_epi16(d16, _mm256_sub_epi16(c256, a16));
+            const __m256i summed = _mm256_srli_epi16(_mm256_add_epi16(sa, db), 8);
+            const __m256i separate = _mm256_add_epi16(_mm256_srli_epi16(sa, 8), _mm256_srli_epi16(db, 8));
+            out[half] = _mm256_blend_epi16(summed, separate, 0x11);  // blue divides each product alone
+        }
+        const __m256i packed = _mm256_or_si256(_mm256_packus_epi16(out[0], out[1]), opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), packed);
+    }
+    OverOpaqueScalar(s + i, d + i, n - i);
+}
+
+KESTO_AVX2 inline __m256i Div255(__m256i x) { return _mm256_srli_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(32897)), 23); }
+
+KESTO_AVX2 inline __m256i DivExact(__m256i n, __m256i d) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(d)));
+}
+
+KESTO_AVX2 inline __m256i Channel(__m256i v, int shift) {
+    return _mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(0xFF));
+}
+
+KESTO_AVX2 inline __m256i PackArgb(__m256i a, __m256i r, __m256i g, __m256i b) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+}
+
+KESTO_AVX2 void CompositeAvx2(const uint32_t* s, uint32_t* d, int n) {
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i a = _mm256_srli_epi32(sv, 24);
+        const __m256i skip = _mm256_cmpeq_epi32(a, zero);
+        if (_mm256_movemask_epi8(skip) == -1) continue;
+        const __m256i dA = _mm256_srli_epi32(dv, 24);
+        const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), a)));
+        const __m256i safeOutA = _mm256_max_epi32(outA, _mm256_set1_epi32(1));
+        const __m256i w = DivExact(_mm256_mullo_epi32(a, c255), safeOutA);
+        const __m256i iw = _mm256_sub_epi32(c256, w);
+        const __m256i r = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(Channel(sv, 16), w), _mm256_mullo_epi32(Channel(dv, 16), iw)), 8);
+        const __m256i g = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(Channel(sv, 8), w), _mm256_mullo_epi32(Channel(dv, 8), iw)), 8);
+        const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8),
+                                           _mm256_srli_epi32(_mm256_mullo_epi32(Channel(sv, 0), w), 8));
+        const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    CompositeScalar(s + i, d + i, n - i);
+}
+
+KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t) {
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    const __m256i ta = _mm256_set1_epi32(t.alpha), tr = _mm256_set1_epi32(t.red), tg = _mm256_set1_epi32(t.green),
+                  tb = _mm256_set1_epi32(t.blue);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i a = Div255(_mm256_mullo_epi32(ta, _mm256_srli_epi32(sv, 24)));
+        const __m256i skip = _mm256_cmpeq_epi32(a, zero);
+        if (_mm256_movemask_epi8(skip) == -1) continue;
+        const __m256i dA = _mm256_srli_epi32(dv, 24);
+        const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), a)));
+        const __m256i w = DivExact(_mm256_mullo_epi32(a, c255), _mm256_max_epi32(outA, _mm256_set1_epi32(1)));
+        const __m256i iw = _mm256_sub_epi32(c256, w);
+        const __m256i sr = _mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 16), tr), w);
+        const __m256i r =
+            _mm256_srli_epi32(_mm256_add_epi32(sr, _mm256_slli_epi32(_mm256_mullo_epi32(Channel(dv, 16), iw), 8)), 16);
+        const __m256i sg = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 8), tg), w), 8);
+        const __m256i g = _mm256_srli_epi32(_mm256_add_epi32(sg, _mm256_mullo_epi32(Channel(dv, 8), iw)), 8);
+        const __m256i sb = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 0), tb), w), 16);
+        const __m256i b = _mm256_add_epi32(sb, _mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8));
+        const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    TintedScalar(s + i, d + i, n - i, t);
+}
+
+KESTO_AVX2 void AdditiveWhiteAvx2(const uint32_t* s, uint32_t* d, int n, bool sourceHasAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i add;
+        if (sourceHasAlpha) {
+            const __m256i lo = _mm256_unpacklo_epi8(sv, zero), hi = _mm256_unpackhi_epi8(sv, zero);
+            const __m256i plo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, BroadcastAlpha16(lo)), 8);
+            const __m256i phi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, BroadcastAlpha16(hi)), 8);
+            add = _mm256_packus_epi16(plo, phi);
+        } else {
+            add = sv;
+        }
+        const __m256i out = _mm256_adds_epu8(dv, _mm256_and_si256(add, colour));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    AdditiveScalar(s + i, d + i, n - i, AdditiveAmounts(Color::White, sourceHasAlpha));
+}
+
+KESTO_AVX2 void SurfaceOverAvx2(const uint32_t* p, uint32_t* d, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i part[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i p16 = half == 0 ? _mm256_unpacklo_epi8(pv, zero) : _mm256_unpackhi_epi8(pv, zero);
+            const __m256i d16 = half == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
+            const __m256i ia = _mm256_sub_epi16(c256, BroadcastAlpha16(p16));
+            part[half] = _mm256_srli_epi16(_mm256_mullo_epi16(d16, ia), 8);
+        }
+        // Colour fields of P plus the destination parts; no field can carry.
+        const __m256i parts = _mm256_packus_epi16(part[0], part[1]);
+        const __m256i out = _mm256_and_si256(_mm256_add_epi8(_mm256_and_si256(pv, colour), parts), colour);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    SurfaceOverScalar(p + i, d + i, n - i);
+}
+
+// Dispatch of the span kernels by processor.
+void OverOpaqueSpan(const uint32_t* s, uint32_t* d, int n) {
+    if (HasAvx2()) OverOpaqueAvx2(s, d, n);
+    else OverOpaqueScalar(s, d, n);
+}
+void CompositeSpan(const uint32_t* s, uint32_t* d, int n) {
+    if (HasAvx2()) CompositeAvx2(s, d, n);
+    else CompositeScalar(s, d, n);
+}
+void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
+    if (HasAvx2()) TintedAvx2(s, d, n, t);
+    else TintedScalar(s, d, n, t);
+}
+void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
+    if (HasAvx2()) SurfaceOverAvx2(p, d, n);
+    else SurfaceOverScalar(p, d, n);
+}
+
+void RunPlain(RenderOp op, const RenderRequest& q) {
+    SoftwareRenderer::Entry(op, q.mode, q.kind).plain(q);
+}
+
+// --- memory blits -------------------------------------------------------------------
+
+void BlitNormalMemory(const RenderRequest& q) {
+    MemoryImage& src = *q.source;
+    const bool white = IsWhite(q.color);
+    if (!src.bits || (!white && !TintInRange(q.color))) return RunPlain(RenderOp::Blit, q);
+    const MemoryView& dest = q.memory;
+    const Rect& sr = q.sourceRect;
+    const bool opaqueDest = white && !dest.hasAlpha && !dest.hasTrans;
+    const uint8_t* runs = opaqueDest ? src.GetAlphaRuns() : nullptr;
+    for (int j = 0; j < sr.height; ++j) {
+        const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
+        const uint32_t* s = src.bits.get() + srcIndex;
+        uint32_t* d = dest.bits + static_cast<size_t>(q.y + j) * dest.width + q.x;
+        if (!opaqueDest) {
+            if (white) CompositeSpan(s, d, sr.width);
+            else TintedSpan(s, d, sr.width, q.color);
+            continue;
+        }
+        const uint8_t* rowRuns = runs + srcIndex;
+        int i = 0;
+        while (i < sr.width) {
+            const int run = std::min<int>(rowRuns[i], sr.width - i);
+            const uint32_t a = A(s[i]);
+            if (a == 255) std::memcpy(d + i, s + i, static_cast<size_t>(run) * 4);
+            else if (a != 0) OverOpaqueSpan(s + i, d + i, run);
+            i += run;
+        }
+    }
+}
+
+void BlitAdditiveMemory(const RenderRequest& q) {
+    MemoryImage& src = *q.source;
+    if (!src.bits) return RunPlain(RenderOp::Blit, q);
+    const MemoryView& dest = q.memory;
+    const Rect& sr = q.sourceRect;
+    const bool white = IsWhite(q.color);
+    const AdditiveAmounts amounts(q.color, src.hasAlpha);
+    for (int j = 0; j < sr.height; ++j) {
+        const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y + j) * src.width + sr.x;
+        uint32_t* d = dest.bits + static_cast<size_t>(q.y + j) * dest.width + q.x;
+        if (white && HasAvx2()) AdditiveWhiteAvx2(s, d, sr.width, src.hasAlpha);
+        else AdditiveScalar(s, d, sr.width, amounts);
+    }
+}
+
+// --- surface blits -------------------------------------------------------------------
+
+bool Is888(const PixelFormat& f) {
+    return f.bitsPerPixel == 32 && f.redMask == 0xFF0000u && f.greenMask == 0xFF00u && f.blueMask == 0xFFu;
+}
+
+// Run-length surface blit from premultiplied native words: whole transparent
+// runs skipped, opaque runs copied (white tint), the rest per pixel.
+template <typename Word>
+void BlitNormalSurface(const RenderRequest& q) {
+    MemoryImage& src = *q.source;
+    const bool white = IsWhite(q.color);
+    if (src.isVolatile && white) return RunPlain(RenderOp::Blit, q);  // volatile sources build no caches
+    const SurfaceView& dest = q.surface;
+    const PixelFormat& format = dest.tables->format;
+    const uint32_t* native = src.GetPremultipliedPixels(format);
+    const uint8_t* runs = src.GetAlphaRuns();
+    const bool palettised = !src.bits;
+    const SurfacePixelRules rules(*dest.tables, q.color);
+    const bool wide = sizeof(Word) == 4 && Is888(format) && white;
+    const Rect& sr = q.sourceRect;
+    uint32_t rowWords[256];
+    for (int j = 0; j < sr.height; ++j) {
+        const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
+        Word* d = reinterpret_cast<Word*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
+        const uint8_t* rowRuns = runs + srcIndex;
+        int i = 0;
+        while (i < sr.width) {
+            const int run = std::min<int>(rowRuns[i], sr.width - i);
+            const uint32_t* p = native + srcIndex + i;
+            if (palettised) {
+                for (int k = 0; k < run; ++k) rowWords[k] = native[src.paletteIndices[srcIndex + i + k]];
+                p = rowWords;
+            }
+            const uint32_t a = p[0] >> 24;
+            if (a == 0) {
+                // transparent run
+            } else if (white && a == 255) {
+                if constexpr (sizeof(Word) == 4) std::memcpy(d + i, p, static_cast<size_t>(run) * 4);
+                else
+                    for (int k = 0; k < run; ++k) d[i + k] = static_cast<Word>(p[k]);
+            } else if (wide) {
+                if constexpr (sizeof(Word) == 4) SurfaceOverSpan(p, reinterpret_cast<uint32_t*>(d + i), run);
+            } else {
+                for (int k = 0; k < run; ++k) d[i + k] = static_cast<Word>(rules.Normal(d[i + k], p[k]));
+            }
+            i += run;
+        }
+    }
+}
+
+template <typename Word>
+void BlitAdditiveSurface(const RenderRequest& q) {
+    MemoryImage& src = *q.source;
+    const SurfaceView& dest = q.surface;
+    const PixelFormat& format = dest.tables->format;
+    const uint32_t* native = src.GetPremultipliedPixels(format);
+    const uint8_t* runs = src.GetAdditiveRuns(format);
+    const bool palettised = !src.bits;
+    const SurfacePixelRules rules(*dest.tables, q.color);
+    const Rect& sr = q.sourceRect;
+    for (int j = 0; j < sr.height; ++j) {
+        const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
+        Word* d = reinterpret_cast<Word*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
+        const uint8_t* rowRuns = runs + srcIndex;
+        int i = 0;
+        while (i < sr.width) {
+            const int run = std::min<int>(rowRuns[i], sr.width - i);
+            auto word = [&](int k) {
+                return palettised ? native[src.paletteIndices[srcIndex + k]] : native[srcIndex + k];
+            };
+            if ((word(i) & 0x00FFFFFFu) != 0)
+                for (int k = i; k < i + run; ++k) d[k] = static_cast<Word>(rules.Additive(d[k], word(k)));
+            i += run;
+        }
+    }
+}
+
+// --- rotation ----------------------------------------------------------------------
+
+// The plain rotation with direct access to the source words.
+void BlitRotatedMemory(const RenderRequest& q) {
+    const MemoryImage& src = *q.source;
+    if (!src.bits) return RunPlain(RenderOp::BlitRotated, q);
+    const MemoryView& dest = q.memory;
+    RotatedSetup setup;
+    if (!SetupRotation(q, dest.width, dest.height, setup)) return;
+    const bool white = IsWhite(q.color);
+    const uint32_t* base = src.bits.get() + static_cast<size_t>(q.sourceRect.y) * src.width + q.sourceRect.x;
+    const size_t stride = static_cast<size_t>(src.width);
+    for (const RotatedRow& row : setup.rows) {
+        uint32_t* drow = dest.bits + static_cast<size_t>(row.y) * dest.width + row.x0;
+        int64_t u = row.uStart + row.start * setup.du, v = row.vStart + row.start * setup.dv;
+        for (int64_t k = row.start; k <= row.end; ++k, u += setup.du, v += setup.dv) {
+            const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
+            const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
+            if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;  // every weight is 0
+            const uint32_t fx = (static_cast<uint32_t>(u & 0xFFFF) & ~1u) + 1;
+            const uint32_t fy = (static_cast<uint32_t>(v & 0xFFFF) & ~1u) + 1;
+            const uint32_t gx = 0xFFFF - fx, gy = 0xFFFF - fy;
+            const uint32_t w00 = (A(p00) * ((gx * gy) >> 16)) >> 16;
+            const uint32_t w10 = (A(p10) * ((fx * gy) >> 16)) >> 16;
+            const uint32_t w01 = (A(p01) * ((gx * fy) >> 16)) >> 16;
+            const uint32_t w11 = (A(p11) * ((fx * fy) >> 16)) >> 16;
+            uint32_t weight = w00 + w10 + w01 + w11;
+            if (weight == 0) continue;
+            uint32_t sum[3] = {R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11,
+                               G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11,
+                               B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11};
+            uint32_t& d = drow[k];
+            const uint32_t dc[3] = {R(d), G(d), B(d)};
+            uint32_t out[3];
+            if (q.mode == 0) {
+                if (!white) {
+                    TintSample(q.color, weight, sum);
+                    if (weight == 0) continue;
+                }
+                uint32_t outA;
+                RotatedOver(weight, sum, dc, A(d), out, outA);
+                d = Pack(outA, out[0] & 0xFF, out[1] & 0xFF, out[2] & 0xFF);
+            } else {
+                RotatedAdditive(q.color, sum, dc, out);
+                d = (d & 0xFF000000u) | Pack(0, out[0], out[1], out[2]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
+    auto set = [&](RenderOp op, int mode, DestKind kind, RenderRoutine routine) {
+        table[static_cast<int>(op)][mode][static_cast<int>(kind)].fast = routine;
+    };
+    constexpr DestKind M = DestKind::Memory, S16 = DestKind::Surface16, S32 = DestKind::Surface32;
+    set(RenderOp::Blit, 0, M, BlitNormalMemory);
+    set(RenderOp::Blit, 1, M, BlitAdditiveMemory);
+    set(RenderOp::Blit, 0, S16, BlitNormalSurface<uint16_t>);
+    set(RenderOp::Blit, 0, S32, BlitNormalSurface<uint32_t>);
+    set(RenderOp::Blit, 1, S16, BlitAdditiveSurface<uint16_t>);
+    set(RenderOp::Blit, 1, S32, BlitAdditiveSurface<uint32_t>);
+    set(RenderOp::BlitRotated, 0, M, BlitRotatedMemory);
+    set(RenderOp::BlitRotated, 1, M, BlitRotatedMemory);
+}
 
 }  // namespace Kesto::FastRoutines

@@ -28,10 +28,11 @@ uint32_t* MemRow(const MemoryView& view, int y) { return view.bits + static_cast
 
 void BlitNormalMemory(const RenderRequest& q) {
     const MemoryView& dest = q.memory;
-    const MemoryImage& src = *q.source;
+    MemoryImage& src = *q.source;
     const Rect& sr = q.sourceRect;
     const bool white = IsWhite(q.color);
     const bool opaqueDest = white && !dest.hasAlpha && !dest.hasTrans;
+    if (opaqueDest) src.CommitPixels();  // this path reads the source's alpha runs, which commit first
     for (int j = 0; j < sr.height; ++j) {
         uint32_t* row = MemRow(dest, q.y + j) + q.x;
         for (int i = 0; i < sr.width; ++i) {
@@ -63,36 +64,6 @@ void BlitAdditiveMemory(const RenderRequest& q) {
 }
 
 // --- rotation ------------------------------------------------------------------
-
-// The bilinear result scaled by a non-white tint (normal mode): colour and
-// weight both scale, so a tinted rotation composites like a tinted Blit.
-void TintSample(const Color& t, uint32_t& weight, uint32_t q[3]) {
-    const int64_t tc[3] = {t.red, t.green, t.blue};
-    for (int c = 0; c < 3; ++c)
-        q[c] = static_cast<uint32_t>(std::max<int64_t>(0, (static_cast<int64_t>(q[c]) * tc[c] * t.alpha) / (255 * 255)));
-    weight = static_cast<uint32_t>(std::max<int64_t>(0, (static_cast<int64_t>(weight) * t.alpha) / 255));
-}
-
-// Normal-mode rotation result over an 8-bit destination pixel.
-void RotatedOver(uint32_t weight, const uint32_t q[3], const uint32_t dc[3], uint32_t dA, uint32_t out[3],
-                 uint32_t& outA) {
-    if (weight >= 251) {
-        for (int c = 0; c < 3; ++c) out[c] = q[c] / 256;
-        outA = 255;
-        return;
-    }
-    const uint32_t k = 256 - weight;
-    const uint32_t newA = 256 - ((256 - dA) * k) / 256;
-    for (int c = 0; c < 3; ++c) out[c] = ((q[c] & ~255u) + ((dc[c] * dA) / 256) * k) / newA;
-    outA = newA - 1;
-}
-
-void RotatedAdditive(const Color& t, const uint32_t q[3], const uint32_t dc[3], uint32_t out[3]) {
-    const bool white = IsWhite(t);
-    const int64_t k[3] = {TintFactor(t.red, t.alpha), TintFactor(t.green, t.alpha), TintFactor(t.blue, t.alpha)};
-    for (int c = 0; c < 3; ++c)
-        out[c] = Sat8(S8(), dc[c] + (white ? q[c] / 256 : (k[c] * q[c]) / 65536));
-}
 
 void BlitRotatedMemory(const RenderRequest& q) {
     const MemoryView& dest = q.memory;
@@ -153,6 +124,7 @@ template <typename Word>
 void BlitNormalSurface(const RenderRequest& q) {
     const SurfaceView& dest = q.surface;
     MemoryImage& src = *q.source;
+    src.CommitPixels();  // native words are built after a commit
     const SurfacePixelRules rules(*dest.tables, q.color);
     const Rect& sr = q.sourceRect;
     for (int j = 0; j < sr.height; ++j) {
@@ -169,6 +141,7 @@ template <typename Word>
 void BlitAdditiveSurface(const RenderRequest& q) {
     const SurfaceView& dest = q.surface;
     MemoryImage& src = *q.source;
+    src.CommitPixels();  // native words are built after a commit
     const SurfacePixelRules rules(*dest.tables, q.color);
     const Rect& sr = q.sourceRect;
     for (int j = 0; j < sr.height; ++j) {
@@ -221,6 +194,7 @@ template <typename Word>
 void StretchFastSurfaceImpl(const RenderRequest& q, bool mirrored) {
     const SurfaceView& dest = q.surface;
     MemoryImage& src = *q.source;
+    src.CommitPixels();  // native words are built after a commit
     const SurfacePixelRules rules(*dest.tables, q.color);
     StretchMapping map;
     if (!MapStretch(q, dest.width, dest.height, mirrored, map)) return;

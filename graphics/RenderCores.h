@@ -141,6 +141,36 @@ inline void SampleBilinear(const MemoryImage& src, const Rect& sr, int64_t u, in
     sum[2] = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
 }
 
+// The bilinear result scaled by a non-white tint (normal mode): colour and
+// weight both scale, so a tinted rotation composites like a tinted Blit.
+inline void TintSample(const Color& t, uint32_t& weight, uint32_t q[3]) {
+    const int64_t tc[3] = {t.red, t.green, t.blue};
+    for (int c = 0; c < 3; ++c)
+        q[c] = static_cast<uint32_t>(std::max<int64_t>(0, (static_cast<int64_t>(q[c]) * tc[c] * t.alpha) / (255 * 255)));
+    weight = static_cast<uint32_t>(std::max<int64_t>(0, (static_cast<int64_t>(weight) * t.alpha) / 255));
+}
+
+// Normal-mode rotation result over an 8-bit destination pixel.
+inline void RotatedOver(uint32_t weight, const uint32_t q[3], const uint32_t dc[3], uint32_t dA, uint32_t out[3],
+                 uint32_t& outA) {
+    if (weight >= 251) {
+        for (int c = 0; c < 3; ++c) out[c] = q[c] / 256;
+        outA = 255;
+        return;
+    }
+    const uint32_t k = 256 - weight;
+    const uint32_t newA = 256 - ((256 - dA) * k) / 256;
+    for (int c = 0; c < 3; ++c) out[c] = ((q[c] & ~255u) + ((dc[c] * dA) / 256) * k) / newA;
+    outA = newA - 1;
+}
+
+inline void RotatedAdditive(const Color& t, const uint32_t q[3], const uint32_t dc[3], uint32_t out[3]) {
+    const bool white = PixelMath::IsWhite(t);
+    const int64_t k[3] = {PixelMath::TintFactor(t.red, t.alpha), PixelMath::TintFactor(t.green, t.alpha), PixelMath::TintFactor(t.blue, t.alpha)};
+    for (int c = 0; c < 3; ++c)
+        out[c] = PixelMath::Sat8(SoftwareRenderer::Saturate8(), dc[c] + (white ? q[c] / 256 : (k[c] * q[c]) / 65536));
+}
+
 // Calls fn(X, Y, weight, sums) for every drawable pixel with weight > 0.
 template <typename Fn>
 void RotateSpans(const RenderRequest& q, int destW, int destH, Fn fn) {

@@ -1,0 +1,214 @@
+// Randomised comparison of every fast routine with the plain routine of the
+// same (operation, mode, destination kind): same inputs, same pixels. Each
+// case is seeded by its number; KESTO_RENDER_CASE=n replays one case alone.
+#include "graphics/MemoryImage.h"
+#include "graphics/SoftwareRenderer.h"
+
+#include "graphics/RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+namespace {
+
+struct SourceRecipe {
+    int width = 1, height = 1;
+    std::vector<uint32_t> pixels;
+    bool palettise = false;
+    int forced = -1;  // -1 none, else bit 0 trans, bit 1 alpha
+    bool isVolatile = false;
+
+    std::unique_ptr<MemoryImage> Make() const {
+        auto image = std::make_unique<MemoryImage>(nullptr);
+        image->SetPixels(pixels.data(), width, height);
+        if (palettise) (void)image->Palletize();
+        if (forced >= 0) image->ForceTransparencyFlags((forced & 1) != 0, (forced & 2) != 0);
+        image->MarkVolatile(isVolatile);
+        return image;
+    }
+};
+
+uint32_t RandomPixel(std::mt19937& rng, int& previousClass, int palette) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    int cls = previousClass;
+    if (cls < 0 || percent(rng) < 25) cls = percent(rng) % 3;
+    previousClass = cls;
+    uint32_t rgb = rng() & 0x00FFFFFFu;
+    if (palette > 0) rgb = (rng() % palette) * 0x00030507u & 0x00FFFFFFu;
+    const uint32_t a = cls == 0 ? 0u : cls == 1 ? 255u : 1u + rng() % 254u;
+    return (a << 24) | rgb;
+}
+
+SourceRecipe RandomSource(std::mt19937& rng) {
+    SourceRecipe s;
+    s.width = 1 + static_cast<int>(rng() % 70);
+    s.height = 1 + static_cast<int>(rng() % 30);
+    const int palette = rng() % 4 == 0 ? 20 : 0;
+    int cls = -1;
+    const int mostly = static_cast<int>(rng() % 4);  // 0 mixed, 1 opaque, 2 partial, 3 transparent-heavy
+    for (int i = 0; i < s.width * s.height; ++i) {
+        uint32_t p = RandomPixel(rng, cls, palette);
+        if (mostly == 1) p |= 0xFF000000u;
+        if (mostly == 2) p = (p & 0x00FFFFFFu) | ((1u + rng() % 254u) << 24);  // long partial runs
+        s.pixels.push_back(p);
+    }
+    s.palettise = palette > 0 && rng() % 2 == 0;
+    if (rng() % 8 == 0) s.forced = static_cast<int>(rng() % 4);
+    s.isVolatile = rng() % 8 == 0;
+    return s;
+}
+
+Color RandomTint(std::mt19937& rng) {
+    switch (rng() % 4) {
+        case 0:
+        case 1: return Color::White;
+        case 2: return Color(rng() % 256, rng() % 256, rng() % 256, 128);
+        default: return Color(rng() % 256, rng() % 256, rng() % 256, rng() % 256);
+    }
+}
+
+struct Outcome {
+    std::vector<uint32_t> memory;
+    std::vector<uint8_t> surface;
+};
+
+// Runs one randomised request with fast paths on or off.
+Outcome RunCase(unsigned seed, bool fast, std::string& description) {
+    std::mt19937 rng(seed);
+    // Blits, the busiest routines, come up more often.
+    const RenderOp ops[] = {RenderOp::Blit,        RenderOp::Blit,                RenderOp::Blit,
+                            RenderOp::BlitMirrored, RenderOp::BlitRotated,        RenderOp::BlitRotated,
+                            RenderOp::StretchFast, RenderOp::StretchFastMirrored, RenderOp::StretchSmooth,
+                            RenderOp::FillRect,    RenderOp::DrawLine};
+    const RenderOp op = ops[rng() % 11];
+    const auto kind = static_cast<DestKind>(rng() % 3);
+    const int mode = static_cast<int>(rng() % 2);
+    const SourceRecipe recipe = RandomSource(rng);
+    const int dw = 1 + static_cast<int>(rng() % 80), dh = 1 + static_cast<int>(rng() % 40);
+
+    Outcome out;
+    std::unique_ptr<Testing::TestSurface> surface;
+    MemoryView view;
+    if (kind == DestKind::Memory) {
+        int cls = -1;
+        const bool opaque = rng() % 2 == 0;
+        for (int i = 0; i < dw * dh; ++i) out.memory.push_back(opaque ? (rng() | 0xFF000000u) : RandomPixel(rng, cls, 0));
+        view.bits = out.memory.data();
+        view.width = dw;
+        view.height = dh;
+        view.hasAlpha = !opaque && rng() % 4 != 0;
+        view.hasTrans = !opaque && rng() % 4 != 0;
+    } else {
+        const PixelFormat format = kind == DestKind::Surface16 ? PixelFormat::R5G6B5() : PixelFormat::X8R8G8B8();
+        surface = std::make_unique<Testing::TestSurface>(format, dw, dh, 0);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) surface->Set(x, y, rng());
+    }
+    auto source = recipe.Make();
+    RenderRequest q;
+    if (surface) q = surface->Request();
+    q.kind = kind;
+    q.memory = view;
+    q.source = source.get();
+    q.mode = mode;
+    q.color = op == RenderOp::FillRect || op == RenderOp::DrawLine ? Color(rng() % 256, rng() % 256, rng() % 256,
+                                                                           rng() % 3 == 0 ? 255 : rng() % 256)
+                                                                   : RandomTint(rng);
+    auto coord = [&](int limit) { return static_cast<int>(rng() % (limit + 20)) - 10; };
+    q.x = coord(dw);
+    q.y = coord(dh);
+    const int sx = static_cast<int>(rng() % recipe.width), sy = static_cast<int>(rng() % recipe.height);
+    q.sourceRect = Rect(sx, sy, 1 + static_cast<int>(rng() % (recipe.width - sx)), 1 + static_cast<int>(rng() % (recipe.height - sy)));
+    if (rng() % 3 == 0) q.sourceRect = Rect(0, 0, recipe.width, recipe.height);
+    q.fx = coord(dw) + (rng() % 100) / 100.0;
+    q.fy = coord(dh) + (rng() % 100) / 100.0;
+    q.angle = (rng() % 4 == 0) ? 0.0 : (static_cast<int>(rng() % 1000) - 500) / 80.0;
+    q.centerX = rng() % (recipe.width + 1);
+    q.centerY = rng() % (recipe.height + 1);
+    q.destRect = Rect(coord(dw), coord(dh), 1 + static_cast<int>(rng() % 60), 1 + static_cast<int>(rng() % 50));
+    q.clip = rng() % 2 == 0 ? Rect(0, 0, dw, dh) : Rect(coord(dw), coord(dh), static_cast<int>(rng() % dw) + 1, static_cast<int>(rng() % dh) + 1);
+    q.rect = Rect(coord(dw), coord(dh), static_cast<int>(rng() % dw) + 1, static_cast<int>(rng() % dh) + 1);
+    q.x1 = coord(dw), q.y1 = coord(dh), q.x2 = coord(dw), q.y2 = coord(dh);
+    if (op == RenderOp::DrawLine) {  // lines arrive clipped to the image
+        q.x1 = std::clamp(q.x1, 0.0, dw - 1.0), q.x2 = std::clamp(q.x2, 0.0, dw - 1.0);
+        q.y1 = std::clamp(q.y1, 0.0, dh - 1.0), q.y2 = std::clamp(q.y2, 0.0, dh - 1.0);
+    }
+    description = "op " + std::to_string(static_cast<int>(op)) + " kind " + std::to_string(static_cast<int>(kind)) +
+                  " mode " + std::to_string(mode);
+
+    SoftwareRenderer::SetFastPathsEnabled(fast);
+    SoftwareRenderer::Run(op, q);
+    SoftwareRenderer::SetFastPathsEnabled(true);
+    if (surface) out.surface = surface->bytes;
+    return out;
+}
+
+void CompareCase(unsigned seed) {
+    std::string description;
+    const Outcome plain = RunCase(seed, false, description);
+    const Outcome fast = RunCase(seed, true, description);
+    ASSERT_EQ(plain.memory, fast.memory) << "case " << seed << ": " << description;
+    ASSERT_EQ(plain.surface, fast.surface) << "case " << seed << ": " << description;
+}
+
+TEST(FastPathTest, FastRoutinesMatchPlainRoutines) {
+    if (const char* one = std::getenv("KESTO_RENDER_CASE")) {
+        CompareCase(static_cast<unsigned>(std::strtoul(one, nullptr, 10)));
+        return;
+    }
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        CompareCase(seed);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(FastPathTest, WideSpansMatch) {
+    // Long rows exercise the vector bodies and their tails on every path.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 300);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * 3);
+        for (auto& p : pixels) {
+            const uint32_t cls = rng() % 4;
+            p = (rng() & 0xFFFFFF) | ((cls == 0 ? 0u : cls == 1 ? 255u : 1u + rng() % 254u) << 24);
+        }
+        const Color tints[] = {Color::White, Color(200, 100, 50, 128), Color(255, 255, 255, 77)};
+        for (const Color& tint : tints) {
+            for (int mode = 0; mode < 2; ++mode) {
+                for (int opaqueDest = 0; opaqueDest < 2; ++opaqueDest) {
+                    std::vector<uint32_t> results[2];
+                    std::vector<uint32_t> start(static_cast<size_t>(w) * 3);
+                    for (auto& d : start) d = opaqueDest ? (rng() | 0xFF000000u) : rng();
+                    for (int fast = 0; fast < 2; ++fast) {
+                        MemoryImage src(nullptr);
+                        src.SetPixels(pixels.data(), w, 3);
+                        std::vector<uint32_t> dest = start;
+                        RenderRequest q;
+                        q.memory.bits = dest.data();
+                        q.memory.width = w;
+                        q.memory.height = 3;
+                        q.memory.hasAlpha = q.memory.hasTrans = !opaqueDest;
+                        q.source = &src;
+                        q.sourceRect = Rect(0, 0, w, 3);
+                        q.color = tint;
+                        q.mode = mode;
+                        SoftwareRenderer::SetFastPathsEnabled(fast == 1);
+                        SoftwareRenderer::Run(RenderOp::Blit, q);
+                        SoftwareRenderer::SetFastPathsEnabled(true);
+                        results[fast] = dest;
+                    }
+                    ASSERT_EQ(results[0], results[1]) << "round " << round << " mode " << mode;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Kesto
