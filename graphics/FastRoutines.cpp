@@ -218,6 +218,76 @@ KESTO_AVX2 void SurfaceOverAvx2(const uint32_t* p, uint32_t* d, int n) {
     SurfaceOverScalar(p + i, d + i, n - i);
 }
 
+KESTO_AVX2 inline __m256i NeighbourWeight(__m256i p, __m256i a, __m256i b) {
+    return _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(p, 24), _mm256_srli_epi32(_mm256_mullo_epi32(a, b), 16)), 16);
+}
+
+KESTO_AVX2 inline __m256i WeightedSum(__m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i w00, __m256i w10,
+                                      __m256i w01, __m256i w11, int shift) {
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(Channel(p00, shift), w00), _mm256_mullo_epi32(Channel(p10, shift), w10)),
+        _mm256_add_epi32(_mm256_mullo_epi32(Channel(p01, shift), w01), _mm256_mullo_epi32(Channel(p11, shift), w11)));
+}
+
+// out_c = (Q'_c + ((d_c * dA) / 256) * k) / newA
+KESTO_AVX2 inline __m256i RotatedChannel(__m256i q, __m256i d, __m256i dA, __m256i k, __m256i newA, int shift) {
+    const __m256i dpart = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(d, shift), dA), 8), k);
+    const __m256i numerator = _mm256_add_epi32(_mm256_and_si256(q, _mm256_set1_epi32(~255)), dpart);
+    return _mm256_and_si256(DivExact(numerator, newA), _mm256_set1_epi32(255));
+}
+
+// Eight samples of a rotated row at once (white tint): gathers of the 2 x 2
+// neighbourhoods, the bilinear weights in 32-bit lanes, and the normal or
+// additive result. Returns the first index it did not do.
+KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, int64_t v0, int64_t du, int64_t dv,
+                                  int64_t start, int64_t end, uint32_t* drow, int mode) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i duv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du)));
+    const __m256i dvv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv)));
+    const __m256i strideV = _mm256_set1_epi32(stride);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFE), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(0xFFFF);
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256);
+    const int* words = reinterpret_cast<const int*>(base);
+    int64_t k = start;
+    for (; k + 8 <= end + 1; k += 8) {
+        const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u0 + k * du)), duv);
+        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v0 + k * dv)), dvv);
+        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 16), strideV), _mm256_srai_epi32(u, 16));
+        const __m256i p00 = _mm256_i32gather_epi32(words, offset, 4);
+        const __m256i p10 = _mm256_i32gather_epi32(words + 1, offset, 4);
+        const __m256i p01 = _mm256_i32gather_epi32(words + stride, offset, 4);
+        const __m256i p11 = _mm256_i32gather_epi32(words + stride + 1, offset, 4);
+        const __m256i fx = _mm256_add_epi32(_mm256_and_si256(u, low16), one);
+        const __m256i fy = _mm256_add_epi32(_mm256_and_si256(v, low16), one);
+        const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);
+        const __m256i w00 = NeighbourWeight(p00, gx, gy), w10 = NeighbourWeight(p10, fx, gy);
+        const __m256i w01 = NeighbourWeight(p01, gx, fy), w11 = NeighbourWeight(p11, fx, fy);
+        const __m256i total = _mm256_add_epi32(_mm256_add_epi32(w00, w10), _mm256_add_epi32(w01, w11));
+        const __m256i qr = WeightedSum(p00, p10, p01, p11, w00, w10, w01, w11, 16);
+        const __m256i qg = WeightedSum(p00, p10, p01, p11, w00, w10, w01, w11, 8);
+        const __m256i qb = WeightedSum(p00, p10, p01, p11, w00, w10, w01, w11, 0);
+        const __m256i dv8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(drow + k));
+        const __m256i skip = _mm256_cmpeq_epi32(total, zero);
+        __m256i out;
+        if (mode == 0) {
+            const __m256i high = _mm256_cmpgt_epi32(total, _mm256_set1_epi32(250));
+            const __m256i highOut = PackArgb(c255, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
+            const __m256i dA = _mm256_srli_epi32(dv8, 24);
+            const __m256i kk = _mm256_sub_epi32(c256, total);
+            const __m256i newA = _mm256_sub_epi32(c256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(c256, dA), kk), 8));
+            const __m256i lowOut = PackArgb(_mm256_sub_epi32(newA, one), RotatedChannel(qr, dv8, dA, kk, newA, 16),
+                                            RotatedChannel(qg, dv8, dA, kk, newA, 8), RotatedChannel(qb, dv8, dA, kk, newA, 0));
+            out = _mm256_blendv_epi8(lowOut, highOut, high);
+        } else {
+            const __m256i add = PackArgb(zero, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
+            out = _mm256_adds_epu8(dv8, add);
+        }
+        out = _mm256_blendv_epi8(out, dv8, skip);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + k), out);
+    }
+    return k;
+}
+
 // Dispatch of the span kernels by processor.
 void OverOpaqueSpan(const uint32_t* s, uint32_t* d, int n) {
     if (HasAvx2()) OverOpaqueAvx2(s, d, n);
@@ -250,6 +320,20 @@ void BlitNormalMemory(const RenderRequest& q) {
     const Rect& sr = q.sourceRect;
     const bool opaqueDest = white && !dest.hasAlpha && !dest.hasTrans;
     const uint8_t* runs = opaqueDest ? src.GetAlphaRuns() : nullptr;
+    if (opaqueDest && !src.hasAlpha && !src.hasTrans && !src.forcedMode) {
+        // Every source pixel is opaque: rows are plain copies, and whole
+        // images one block.
+        const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y) * src.width + sr.x;
+        uint32_t* d = dest.bits + static_cast<size_t>(q.y) * dest.width + q.x;
+        if (sr.width == src.width && sr.width == dest.width) {
+            std::memcpy(d, s, static_cast<size_t>(sr.width) * sr.height * 4);
+            return;
+        }
+        for (int j = 0; j < sr.height; ++j)
+            std::memcpy(d + static_cast<size_t>(j) * dest.width, s + static_cast<size_t>(j) * src.width,
+                        static_cast<size_t>(sr.width) * 4);
+        return;
+    }
     for (int j = 0; j < sr.height; ++j) {
         const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
         const uint32_t* s = src.bits.get() + srcIndex;
@@ -376,10 +460,14 @@ void BlitRotatedMemory(const RenderRequest& q) {
     const bool white = IsWhite(q.color);
     const uint32_t* base = src.bits.get() + static_cast<size_t>(q.sourceRect.y) * src.width + q.sourceRect.x;
     const size_t stride = static_cast<size_t>(src.width);
+    // 32-bit gather offsets must reach every source word.
+    const bool vector = white && HasAvx2() && static_cast<int64_t>(src.width) * src.height < (int64_t{1} << 30);
     for (const RotatedRow& row : setup.rows) {
         uint32_t* drow = dest.bits + static_cast<size_t>(row.y) * dest.width + row.x0;
-        int64_t u = row.uStart + row.start * setup.du, v = row.vStart + row.start * setup.dv;
-        for (int64_t k = row.start; k <= row.end; ++k, u += setup.du, v += setup.dv) {
+        int64_t first = row.start;
+        if (vector) first = RotatedRowAvx2(base, src.width, row.uStart, row.vStart, setup.du, setup.dv, row.start, row.end, drow, q.mode);
+        int64_t u = row.uStart + first * setup.du, v = row.vStart + first * setup.dv;
+        for (int64_t k = first; k <= row.end; ++k, u += setup.du, v += setup.dv) {
             const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
             const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
             if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;  // every weight is 0
