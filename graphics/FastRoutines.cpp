@@ -20,7 +20,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Kesto::FastRoutines {
 
@@ -502,6 +504,170 @@ void BlitRotatedMemory(const RenderRequest& q) {
     }
 }
 
+
+// --- smooth stretching ------------------------------------------------------------
+
+// Composites eight smooth-stretch results (o, R, G, B packed as ARGB words)
+// onto eight destination pixels; o = 0 leaves the pixel.
+KESTO_AVX2 void CompositeShiftedAvx2(const uint32_t* colours, uint32_t* d) {
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i o = _mm256_srli_epi32(sv, 24);
+    const __m256i skip = _mm256_cmpeq_epi32(o, zero);
+    if (_mm256_movemask_epi8(skip) == -1) return;
+    const __m256i dA = _mm256_srli_epi32(dv, 24);
+    const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), o)));
+    const __m256i w = DivExact(_mm256_mullo_epi32(o, c255), _mm256_max_epi32(outA, _mm256_set1_epi32(1)));
+    const __m256i iw = _mm256_sub_epi32(c256, w);
+    const __m256i r = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 16), iw), 8),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(w, Channel(sv, 16)), 8));
+    const __m256i g = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 8), iw), 8),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(w, Channel(sv, 8)), 8));
+    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(w, Channel(sv, 0)), 8));
+    const __m256i out = PackArgb(outA, _mm256_and_si256(r, c255), _mm256_and_si256(g, c255), _mm256_and_si256(b, c255));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(out, dv, skip));
+}
+
+// One output row of the enlarging vertical step: cell sums (b, g, r, a per
+// cell) of two horizontal rows weighed wt and wb, shifted down by 16 and
+// packed into ARGB words.
+KESTO_AVX2 void BlendRowsAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wt, uint32_t wb, int cells,
+                              uint32_t* out) {
+    const __m256i vt = _mm256_set1_epi32(static_cast<int>(wt)), vb = _mm256_set1_epi32(static_cast<int>(wb));
+    int j = 0;
+    for (; j + 8 <= cells; j += 8) {
+        __m256i packed[4];
+        for (int part = 0; part < 4; ++part) {  // two cells per vector
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + (j + part * 2) * 4));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + (j + part * 2) * 4));
+            packed[part] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, vt), _mm256_mullo_epi32(b, vb)), 16);
+        }
+        // Each 32-bit channel is at most 255: pack to bytes, cells in order.
+        const __m256i w01 = _mm256_packus_epi32(packed[0], packed[1]);
+        const __m256i w23 = _mm256_packus_epi32(packed[2], packed[3]);
+        const __m256i bytes = _mm256_packus_epi16(w01, w23);
+        // Lanes hold cells 0,1,2,3 | ... after the in-lane packs: fix the order.
+        const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), ordered);
+    }
+    for (; j < cells; ++j) {
+        uint32_t c[4];
+        for (int n = 0; n < 4; ++n) c[n] = (wt * top[j * 4 + n] + wb * bottom[j * 4 + n]) >> 16;
+        out[j] = (c[3] << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
+    }
+}
+
+// The smooth stretch when it enlarges vertically, streamed row by row: each
+// output row needs two horizontal rows, computed once each, so no buffer of
+// the whole picture is made. The same integer steps as the plain routine.
+void StretchSmoothMemory(const RenderRequest& q) {
+    StretchMapping map;
+    if (!MapStretch(q, q.memory.width, q.memory.height, q.mirrored, map)) return;
+    const MemoryImage& src = *q.source;
+    const int cw = map.c.width, ch = map.c.height;
+    if (!(ch > map.mh) || !src.bits || !HasAvx2()) return RunPlain(RenderOp::StretchSmooth, q);
+    const int SW = src.width, SH = src.height;
+    const double mx = map.mx, my = map.my, mw = map.mw, mh = map.mh;
+    int64_t x0 = static_cast<int64_t>(std::floor(mx)), y0 = static_cast<int64_t>(std::floor(my));
+    int64_t nx = static_cast<int64_t>(std::ceil(mx - x0 + mw)), ny = static_cast<int64_t>(std::ceil(my - y0 + mh));
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    if (x0 + nx > SW) nx = SW - x0;
+    if (y0 + ny > SH) ny = SH - y0;
+    if (nx < 1 || ny < 1) return;
+
+    // Horizontal weights depend on the column only.
+    struct Tap {
+        int64_t cell;  // 1-based cell, or source column for enlarging
+        int64_t next;
+        uint32_t w0, w1;
+        bool split;
+    };
+    std::vector<Tap> taps;
+    const bool shrinkX = cw <= mw;
+    if (shrinkX) {
+        const double r = cw / mw;
+        for (int64_t i = 0; i < nx; ++i) {
+            const double sPos = (x0 - mx) * r + 1 + i * r;
+            const int64_t L = static_cast<int64_t>(sPos), M = static_cast<int64_t>(sPos + r);
+            if (L == M) taps.push_back({L, 0, static_cast<uint32_t>(r * 257), 0, false});
+            else taps.push_back({L, 0, static_cast<uint32_t>((M - sPos) * 257), static_cast<uint32_t>((sPos + r - M) * 257), true});
+        }
+    } else {
+        double step = cw > 1 ? (mw - 1) / (cw - 1) : 0.0;
+        if (step < 0) step = 0;
+        for (int k = 1; k <= cw; ++k) {
+            const double pos = (k - 1) * step + mx;
+            int64_t col = static_cast<int64_t>(pos);
+            const uint32_t wl = static_cast<uint32_t>((1 - (pos - col)) * 257);
+            col = std::clamp<int64_t>(col, 0, SW - 1);
+            taps.push_back({col, col + 1 < SW ? col + 1 : col, wl, 257 - wl, false});
+        }
+    }
+    const int64_t stride = cw + 4;
+    auto computeRow = [&](int64_t j, uint32_t* row) {
+        const uint32_t* pixels = src.bits.get() + static_cast<size_t>(y0 + j) * SW;
+        if (shrinkX) {
+            std::fill_n(row, stride * 4, 0u);
+            for (int64_t i = 0; i < nx; ++i) {
+                const Tap& t = taps[static_cast<size_t>(i)];
+                const uint32_t p = pixels[x0 + i];
+                const uint32_t ch4[4] = {B(p), G(p), R(p), A(p)};
+                if (t.cell >= 0 && t.cell < stride)
+                    for (int n = 0; n < 4; ++n) row[t.cell * 4 + n] += t.w0 * ch4[n];
+                if (t.split && t.cell + 1 >= 0 && t.cell + 1 < stride)
+                    for (int n = 0; n < 4; ++n) row[(t.cell + 1) * 4 + n] += t.w1 * ch4[n];
+            }
+        } else {
+            for (int k = 1; k <= cw; ++k) {
+                const Tap& t = taps[static_cast<size_t>(k - 1)];
+                const uint32_t pl = pixels[t.cell], pr = pixels[t.next];
+                uint32_t* c = row + k * 4;
+                c[0] = t.w0 * B(pl) + t.w1 * B(pr);
+                c[1] = t.w0 * G(pl) + t.w1 * G(pr);
+                c[2] = t.w0 * R(pl) + t.w1 * R(pr);
+                c[3] = t.w0 * A(pl) + t.w1 * A(pr);
+            }
+        }
+    };
+    // Two cached horizontal rows (the vertical position only moves down).
+    std::vector<uint32_t> rows[2] = {std::vector<uint32_t>(static_cast<size_t>(stride * 4)),
+                                     std::vector<uint32_t>(static_cast<size_t>(stride * 4))};
+    int64_t cached[2] = {-1, -1};
+    auto rowFor = [&](int64_t j) -> const uint32_t* {
+        for (int n = 0; n < 2; ++n)
+            if (cached[n] == j) return rows[n].data();
+        const int slot = (cached[0] < cached[1]) ? 0 : 1;  // drop the older row
+        computeRow(j, rows[slot].data());
+        cached[slot] = j;
+        return rows[slot].data();
+    };
+    double step = ch > 1 ? (mh - 1) / (ch - 1) : 0.0;
+    if (step < 0) step = 0;
+    const double frac = my - std::trunc(my);
+    std::vector<uint32_t> colours(static_cast<size_t>(cw));
+    for (int k = 1; k <= ch; ++k) {
+        const double pos = frac + (k - 1) * step;
+        int64_t top = static_cast<int64_t>(pos);
+        const uint32_t wt = static_cast<uint32_t>((1 - (pos - top)) * 256);
+        const uint32_t wb = 256 - wt;
+        top = std::clamp<int64_t>(top, 0, ny - 1);
+        const int64_t lower = top == ny - 1 ? top : top + 1;
+        const uint32_t* a = rowFor(top);
+        const uint32_t* b = rowFor(lower);
+        BlendRowsAvx2(a + 4, b + 4, wt, wb, cw, colours.data());
+        uint32_t* drow = q.memory.bits + static_cast<size_t>(map.c.y + k - 1) * q.memory.width + map.c.x;
+        int j = 0;
+        for (; j + 8 <= cw; j += 8) CompositeShiftedAvx2(colours.data() + j, drow + j);
+        for (; j < cw; ++j) {
+            const uint32_t c = colours[static_cast<size_t>(j)];
+            if ((c >> 24) != 0) drow[j] = CompositeShifted(c >> 24, R(c), G(c), B(c), drow[j]);
+        }
+    }
+}
+
 }  // namespace
 
 void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
@@ -517,6 +683,8 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     set(RenderOp::Blit, 1, S32, BlitAdditiveSurface<uint32_t>);
     set(RenderOp::BlitRotated, 0, M, BlitRotatedMemory);
     set(RenderOp::BlitRotated, 1, M, BlitRotatedMemory);
+    set(RenderOp::StretchSmooth, 0, M, StretchSmoothMemory);
+    set(RenderOp::StretchSmooth, 1, M, StretchSmoothMemory);
 }
 
 }  // namespace Kesto::FastRoutines
