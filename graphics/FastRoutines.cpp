@@ -559,6 +559,27 @@ KESTO_AVX2 void BlendRowsAvx2(const uint32_t* top, const uint32_t* bottom, uint3
     }
 }
 
+// Horizontal enlarging step for one source row: cell k (1-based) =
+// wl * pixel(col) + wr * pixel(next) per channel, two cells per vector.
+KESTO_AVX2 void EnlargeRowAvx2(const uint32_t* pixels, const int32_t* cols, const int32_t* nexts, const uint32_t* wl4,
+                               const uint32_t* wr4, int cells, uint32_t* row) {
+    int k = 0;
+    for (; k + 2 <= cells; k += 2) {
+        const __m128i left = _mm_set_epi32(0, 0, static_cast<int>(pixels[cols[k + 1]]), static_cast<int>(pixels[cols[k]]));
+        const __m128i right = _mm_set_epi32(0, 0, static_cast<int>(pixels[nexts[k + 1]]), static_cast<int>(pixels[nexts[k]]));
+        const __m256i l = _mm256_cvtepu8_epi32(left), r = _mm256_cvtepu8_epi32(right);
+        const __m256i wl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wl4 + k * 4));
+        const __m256i wr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wr4 + k * 4));
+        const __m256i cell = _mm256_add_epi32(_mm256_mullo_epi32(l, wl), _mm256_mullo_epi32(r, wr));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + (k + 1) * 4), cell);
+    }
+    for (; k < cells; ++k) {
+        const uint32_t pl = pixels[cols[k]], pr = pixels[nexts[k]];
+        uint32_t* c = row + (k + 1) * 4;
+        for (int n = 0; n < 4; ++n) c[n] = wl4[k * 4] * ((pl >> (8 * n)) & 0xFF) + wr4[k * 4] * ((pr >> (8 * n)) & 0xFF);
+    }
+}
+
 // The smooth stretch when it enlarges vertically, streamed row by row: each
 // output row needs two horizontal rows, computed once each, so no buffer of
 // the whole picture is made. The same integer steps as the plain routine.
@@ -607,6 +628,18 @@ void StretchSmoothMemory(const RenderRequest& q) {
         }
     }
     const int64_t stride = cw + 4;
+    std::vector<int32_t> cols, nexts;
+    std::vector<uint32_t> wl4, wr4;
+    if (!shrinkX) {
+        for (const Tap& t : taps) {
+            cols.push_back(static_cast<int32_t>(t.cell));
+            nexts.push_back(static_cast<int32_t>(t.next));
+            for (int n = 0; n < 4; ++n) {
+                wl4.push_back(t.w0);
+                wr4.push_back(t.w1);
+            }
+        }
+    }
     auto computeRow = [&](int64_t j, uint32_t* row) {
         const uint32_t* pixels = src.bits.get() + static_cast<size_t>(y0 + j) * SW;
         if (shrinkX) {
@@ -621,15 +654,7 @@ void StretchSmoothMemory(const RenderRequest& q) {
                     for (int n = 0; n < 4; ++n) row[(t.cell + 1) * 4 + n] += t.w1 * ch4[n];
             }
         } else {
-            for (int k = 1; k <= cw; ++k) {
-                const Tap& t = taps[static_cast<size_t>(k - 1)];
-                const uint32_t pl = pixels[t.cell], pr = pixels[t.next];
-                uint32_t* c = row + k * 4;
-                c[0] = t.w0 * B(pl) + t.w1 * B(pr);
-                c[1] = t.w0 * G(pl) + t.w1 * G(pr);
-                c[2] = t.w0 * R(pl) + t.w1 * R(pr);
-                c[3] = t.w0 * A(pl) + t.w1 * A(pr);
-            }
+            EnlargeRowAvx2(pixels, cols.data(), nexts.data(), wl4.data(), wr4.data(), cw, row);
         }
     };
     // Two cached horizontal rows (the vertical position only moves down).
