@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -51,11 +52,20 @@ std::unique_ptr<MemoryImage> Image(const std::vector<uint32_t>& pixels, int w, i
     return image;
 }
 
+// The reference's pixels start at a chosen offset within a 4 KiB page, so
+// that source and destination never alias in the store buffer whatever the
+// allocator hands out; the reference is measured at its best.
 struct PixmanImage {
-    std::vector<uint32_t> bits;
+    std::vector<uint32_t> storage;
+    uint32_t* bits = nullptr;
     pixman_image_t* image = nullptr;
-    PixmanImage(pixman_format_code_t format, int w, int h, std::vector<uint32_t> data) : bits(std::move(data)) {
-        image = pixman_image_create_bits(format, w, h, bits.data(), w * 4);
+    PixmanImage(pixman_format_code_t format, int w, int h, const std::vector<uint32_t>& data, size_t pageOffset) {
+        storage.resize(data.size() + 2048);
+        auto address = reinterpret_cast<uintptr_t>(storage.data());
+        const uintptr_t aligned = ((address + 4095) & ~uintptr_t{4095}) + pageOffset;
+        bits = reinterpret_cast<uint32_t*>(aligned);
+        std::memcpy(bits, data.data(), data.size() * 4);
+        image = pixman_image_create_bits(format, w, h, bits, w * 4);
     }
     ~PixmanImage() { pixman_image_unref(image); }
 };
@@ -153,8 +163,8 @@ void RefMemcpy(benchmark::State& state) {
 void RefComposite(benchmark::State& state, pixman_op_t op, pixman_format_code_t destFormat, int maskAlpha,
                   int transform) {
     const int sw = transform == 2 ? 533 : W, sh = transform == 2 ? 400 : H;
-    PixmanImage src(PIXMAN_a8r8g8b8, sw, sh, Premultiplied(Pixels(sw, sh, 1, 1)));
-    PixmanImage dst(destFormat, W, H, Premultiplied(Pixels(W, H, destFormat == PIXMAN_a8r8g8b8 ? 1 : 0, 2)));
+    PixmanImage src(PIXMAN_a8r8g8b8, sw, sh, Premultiplied(Pixels(sw, sh, 1, 1)), 0);
+    PixmanImage dst(destFormat, W, H, Premultiplied(Pixels(W, H, destFormat == PIXMAN_a8r8g8b8 ? 1 : 0, 2)), 2048);
     pixman_image_t* mask = nullptr;
     if (maskAlpha >= 0) {
         const pixman_color_t colour{0, 0, 0, static_cast<uint16_t>(maskAlpha * 257)};
@@ -190,8 +200,8 @@ void RefRotated(benchmark::State& s) { RefComposite(s, PIXMAN_OP_OVER, PIXMAN_x8
 void RefStretched(benchmark::State& s) { RefComposite(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, -1, 2); }
 
 void RefSprites(benchmark::State& state) {
-    PixmanImage src(PIXMAN_a8r8g8b8, 64, 64, Premultiplied(Pixels(64, 64, 1, 1)));
-    PixmanImage dst(PIXMAN_x8r8g8b8, W, H, Pixels(W, H, 0, 2));
+    PixmanImage src(PIXMAN_a8r8g8b8, 64, 64, Premultiplied(Pixels(64, 64, 1, 1)), 0);
+    PixmanImage dst(PIXMAN_x8r8g8b8, W, H, Pixels(W, H, 0, 2), 2048);
     const auto positions = SpritePositions();
     for (auto _ : state)
         for (const auto& [x, y] : positions)
@@ -220,9 +230,17 @@ const Case cases[] = {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With --benchmark_repetitions the fastest repetition counts: the
+        // machine may be shared, and interference only ever adds time.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.run_name.str();
+            const double t = run.GetAdjustedRealTime();
+            auto it = times.find(name);
+            if (it == times.end() || t < it->second) times[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -240,15 +258,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-46s %-34s %8s %6s\n", "case (800 x 600)", "reference", "ratio", "goal");
+    std::printf("\n%-46s %-34s %10s %10s %8s %6s\n", "case (800 x 600)", "reference", "ours us", "ref us", "ratio",
+                "goal");
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const std::string id = std::to_string(i);
-        const auto ours = reporter.times.find("ours/" + id + " " + cases[i].name);
-        const auto ref = reporter.times.find("reference/" + id + " " + cases[i].referenceName);
+        const auto ours = reporter.times.find(std::string("ours/") + id + " " + cases[i].name);
+        const auto ref = reporter.times.find(std::string("reference/") + id + " " + cases[i].referenceName);
         if (ours == reporter.times.end() || ref == reporter.times.end()) continue;
         const double ratio = ours->second / ref->second;
-        std::printf("%-46s %-34s %8.2f %6.2f %s\n", cases[i].name, cases[i].referenceName, ratio, cases[i].goal,
-                    ratio <= cases[i].goal ? "met" : "missed");
+        std::printf("%-46s %-34s %10.1f %10.1f %8.2f %6.2f %s\n", cases[i].name, cases[i].referenceName, ours->second,
+                    ref->second, ratio, cases[i].goal, ratio <= cases[i].goal ? "met" : "missed");
     }
     benchmark::Shutdown();
     return 0;

@@ -82,27 +82,31 @@ KESTO_AVX2 inline __m256i BroadcastAlpha16(__m256i v16) {
 }
 
 KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
-    const __m256i zero = _mm256_setzero_si256();
+    // Red and blue, then green and alpha, sit in the two 16-bit halves of
+    // each pixel, so one vector carries eight pixels without unpacking.
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i c256 = _mm256_set1_epi16(256);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        __m256i out[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m256i s16 = half == 0 ? _mm256_unpacklo_epi8(sv, zero) : _mm256_unpackhi_epi8(sv, zero);
-            const __m256i d16 = half == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
-            const __m256i a16 = BroadcastAlpha16(s16);
-            const __m256i sa = _mm256_mullo_epi16(s16, a16);
-            const __m256i db = _mm256_mullo_epi16(d16, _mm256_sub_epi16(c256, a16));
-            const __m256i summed = _mm256_srli_epi16(_mm256_add_epi16(sa, db), 8);
-            const __m256i separate = _mm256_add_epi16(_mm256_srli_epi16(sa, 8), _mm256_srli_epi16(db, 8));
-            out[half] = _mm256_blend_epi16(summed, separate, 0x11);  // blue divides each product alone
-        }
-        const __m256i packed = _mm256_or_si256(_mm256_packus_epi16(out[0], out[1]), opaque);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), packed);
+        const __m256i a = _mm256_shuffle_epi8(sv, alphaToHalves);
+        const __m256i ia = _mm256_sub_epi16(c256, a);
+        const __m256i saRB = _mm256_mullo_epi16(_mm256_and_si256(sv, low), a);
+        const __m256i dbRB = _mm256_mullo_epi16(_mm256_and_si256(dv, low), ia);
+        const __m256i saG = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(sv, 8), low), a);
+        const __m256i dbG = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 8), low), ia);
+        const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(saRB, dbRB), 8);
+        const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(saRB, 8), _mm256_srli_epi16(dbRB, 8));
+        const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);  // blue divides each product alone
+        const __m256i g = _mm256_and_si256(_mm256_add_epi16(saG, dbG), _mm256_set1_epi32(0x0000FF00));
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     OverOpaqueScalar(s + i, d + i, n - i);
 }
 
@@ -144,6 +148,7 @@ KESTO_AVX2 void CompositeAvx2(const uint32_t* s, uint32_t* d, int n) {
         const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     CompositeScalar(s + i, d + i, n - i);
 }
 
@@ -172,6 +177,7 @@ KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t
         const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     TintedScalar(s + i, d + i, n - i, t);
 }
 
@@ -194,29 +200,29 @@ KESTO_AVX2 void AdditiveWhiteAvx2(const uint32_t* s, uint32_t* d, int n, bool so
         const __m256i out = _mm256_adds_epu8(dv, _mm256_and_si256(add, colour));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     AdditiveScalar(s + i, d + i, n - i, AdditiveAmounts(Color::White, sourceHasAlpha));
 }
 
 KESTO_AVX2 void SurfaceOverAvx2(const uint32_t* p, uint32_t* d, int n) {
-    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i c256 = _mm256_set1_epi16(256);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        __m256i part[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m256i p16 = half == 0 ? _mm256_unpacklo_epi8(pv, zero) : _mm256_unpackhi_epi8(pv, zero);
-            const __m256i d16 = half == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
-            const __m256i ia = _mm256_sub_epi16(c256, BroadcastAlpha16(p16));
-            part[half] = _mm256_srli_epi16(_mm256_mullo_epi16(d16, ia), 8);
-        }
+        const __m256i ia = _mm256_sub_epi16(c256, _mm256_shuffle_epi8(pv, alphaToHalves));
+        const __m256i rb = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), ia), 8), low);
+        const __m256i g = _mm256_and_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 8), low), ia),
+                                           _mm256_set1_epi32(0x0000FF00));
         // Colour fields of P plus the destination parts; no field can carry.
-        const __m256i parts = _mm256_packus_epi16(part[0], part[1]);
-        const __m256i out = _mm256_and_si256(_mm256_add_epi8(_mm256_and_si256(pv, colour), parts), colour);
+        const __m256i out = _mm256_and_si256(_mm256_add_epi32(_mm256_and_si256(pv, colour), _mm256_or_si256(rb, g)), colour);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     SurfaceOverScalar(p + i, d + i, n - i);
 }
 
@@ -287,6 +293,7 @@ KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, 
         out = _mm256_blendv_epi8(out, dv8, skip);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + k), out);
     }
+    _mm256_zeroupper();
     return k;
 }
 
@@ -306,6 +313,11 @@ void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
 void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
     if (HasAvx2()) SurfaceOverAvx2(p, d, n);
     else SurfaceOverScalar(p, d, n);
+}
+
+int AlphaClassOf(uint32_t pixel) {
+    const uint32_t a = pixel >> 24;
+    return a == 0 ? 0 : (a == 255 ? 1 : 2);
 }
 
 void RunPlain(RenderOp op, const RenderRequest& q) {
@@ -348,10 +360,13 @@ void BlitNormalMemory(const RenderRequest& q) {
         const uint8_t* rowRuns = runs + srcIndex;
         int i = 0;
         while (i < sr.width) {
-            const int run = std::min<int>(rowRuns[i], sr.width - i);
-            const uint32_t a = A(s[i]);
-            if (a == 255) std::memcpy(d + i, s + i, static_cast<size_t>(run) * 4);
-            else if (a != 0) OverOpaqueSpan(s + i, d + i, run);
+            // Runs are capped at 255: join the pieces of one long run.
+            const int cls = AlphaClassOf(s[i]);
+            int run = std::min<int>(rowRuns[i], sr.width - i);
+            while (i + run < sr.width && AlphaClassOf(s[i + run]) == cls)
+                run += std::min<int>(rowRuns[i + run], sr.width - i - run);
+            if (cls == 1) std::memcpy(d + i, s + i, static_cast<size_t>(run) * 4);
+            else if (cls == 2) OverOpaqueSpan(s + i, d + i, run);
             i += run;
         }
     }
