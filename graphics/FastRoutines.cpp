@@ -125,8 +125,27 @@ KESTO_AVX2 inline __m256i PackArgb(__m256i a, __m256i r, __m256i g, __m256i b) {
                            _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
 }
 
+// x / 255 for x <= 65535 held in the low half of each 32-bit lane.
+KESTO_AVX2 inline __m256i Div255Low(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(32897))), 7);
+}
+
+// The "over" of two weights per pixel in 16-bit halves: red and green take
+// (s * w + d * iw) / 256, blue (s * w) / 256 + (d * iw) / 256. sRB/dRB hold
+// blue and red, sG/dG green (and alpha, discarded).
+KESTO_AVX2 inline __m256i BlendHalves(__m256i sRB, __m256i sG, __m256i dRB, __m256i dG, __m256i w2, __m256i iw2) {
+    const __m256i saRB = _mm256_mullo_epi16(sRB, w2), dbRB = _mm256_mullo_epi16(dRB, iw2);
+    const __m256i saG = _mm256_mullo_epi16(sG, w2), dbG = _mm256_mullo_epi16(dG, iw2);
+    const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(saRB, dbRB), 8);
+    const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(saRB, 8), _mm256_srli_epi16(dbRB, 8));
+    const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);
+    const __m256i g = _mm256_and_si256(_mm256_add_epi16(saG, dbG), _mm256_set1_epi32(0x0000FF00));
+    return _mm256_or_si256(rb, g);
+}
+
 KESTO_AVX2 void CompositeAvx2(const uint32_t* s, uint32_t* d, int n) {
-    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), one = _mm256_set1_epi32(1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -135,47 +154,55 @@ KESTO_AVX2 void CompositeAvx2(const uint32_t* s, uint32_t* d, int n) {
         const __m256i skip = _mm256_cmpeq_epi32(a, zero);
         if (_mm256_movemask_epi8(skip) == -1) continue;
         const __m256i dA = _mm256_srli_epi32(dv, 24);
-        const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), a)));
-        const __m256i safeOutA = _mm256_max_epi32(outA, _mm256_set1_epi32(1));
-        const __m256i w = DivExact(_mm256_mullo_epi32(a, c255), safeOutA);
-        const __m256i iw = _mm256_sub_epi32(c256, w);
-        const __m256i r = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(Channel(sv, 16), w), _mm256_mullo_epi32(Channel(dv, 16), iw)), 8);
-        const __m256i g = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(Channel(sv, 8), w), _mm256_mullo_epi32(Channel(dv, 8), iw)), 8);
-        const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8),
-                                           _mm256_srli_epi32(_mm256_mullo_epi32(Channel(sv, 0), w), 8));
-        const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+        __m256i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dA, c255)) != -1) {
+            outA = _mm256_add_epi32(dA, Div255Low(_mm256_mullo_epi16(_mm256_sub_epi32(c255, dA), a)));
+            w = DivExact(_mm256_mullo_epi16(a, c255), _mm256_max_epi32(outA, one));
+        }
+        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i iw2 = _mm256_sub_epi16(c256, w2);
+        const __m256i colour = BlendHalves(_mm256_and_si256(sv, low), _mm256_and_si256(_mm256_srli_epi16(sv, 8), low),
+                                           _mm256_and_si256(dv, low), _mm256_and_si256(_mm256_srli_epi16(dv, 8), low), w2, iw2);
+        const __m256i out = _mm256_or_si256(colour, _mm256_slli_epi32(outA, 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(out, dv, skip));
     }
     _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     CompositeScalar(s + i, d + i, n - i);
 }
 
 KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t) {
-    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
-    const __m256i ta = _mm256_set1_epi32(t.alpha), tr = _mm256_set1_epi32(t.red), tg = _mm256_set1_epi32(t.green),
-                  tb = _mm256_set1_epi32(t.blue);
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), one = _mm256_set1_epi32(1);
+    const __m256i ta = _mm256_set1_epi32(t.alpha);
+    const __m256i tRB = _mm256_set1_epi32(t.blue | (t.red << 16)), tG = _mm256_set1_epi32(t.green);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i a = Div255(_mm256_mullo_epi32(ta, _mm256_srli_epi32(sv, 24)));
+        const __m256i a = Div255Low(_mm256_mullo_epi16(ta, _mm256_srli_epi32(sv, 24)));
         const __m256i skip = _mm256_cmpeq_epi32(a, zero);
         if (_mm256_movemask_epi8(skip) == -1) continue;
         const __m256i dA = _mm256_srli_epi32(dv, 24);
-        const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), a)));
-        const __m256i w = DivExact(_mm256_mullo_epi32(a, c255), _mm256_max_epi32(outA, _mm256_set1_epi32(1)));
-        const __m256i iw = _mm256_sub_epi32(c256, w);
-        const __m256i sr = _mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 16), tr), w);
-        const __m256i r =
-            _mm256_srli_epi32(_mm256_add_epi32(sr, _mm256_slli_epi32(_mm256_mullo_epi32(Channel(dv, 16), iw), 8)), 16);
-        const __m256i sg = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 8), tg), w), 8);
-        const __m256i g = _mm256_srli_epi32(_mm256_add_epi32(sg, _mm256_mullo_epi32(Channel(dv, 8), iw)), 8);
-        const __m256i sb = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 0), tb), w), 16);
-        const __m256i b = _mm256_add_epi32(sb, _mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8));
-        const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+        __m256i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a'
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dA, c255)) != -1) {
+            outA = _mm256_add_epi32(dA, Div255Low(_mm256_mullo_epi16(_mm256_sub_epi32(c255, dA), a)));
+            w = DivExact(_mm256_mullo_epi16(a, c255), _mm256_max_epi32(outA, one));
+        }
+        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i iw2 = _mm256_sub_epi16(c256, w2);
+        const __m256i w8 = _mm256_slli_epi16(w2, 8);
+        // P = (s * T * w) / 256 per channel; red and green take (P + d * iw) / 256,
+        // blue P / 256 + (d * iw) / 256.
+        const __m256i pRB = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(sv, low), tRB), w8);
+        const __m256i pG = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(sv, 8), low), tG), w8);
+        const __m256i dRB = _mm256_mullo_epi16(_mm256_and_si256(dv, low), iw2);
+        const __m256i dG = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 8), low), iw2);
+        const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(pRB, dRB), 8);
+        const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(pRB, 8), _mm256_srli_epi16(dRB, 8));
+        const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);
+        const __m256i g = _mm256_and_si256(_mm256_add_epi16(pG, dG), _mm256_set1_epi32(0x0000FF00));
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), _mm256_slli_epi32(outA, 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(out, dv, skip));
     }
     _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     TintedScalar(s + i, d + i, n - i, t);
