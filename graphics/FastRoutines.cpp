@@ -83,7 +83,8 @@ KESTO_AVX2 inline __m256i BroadcastAlpha16(__m256i v16) {
 
 KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
     // Red and blue, then green and alpha, sit in the two 16-bit halves of
-    // each pixel, so one vector carries eight pixels without unpacking.
+    // each pixel, so one vector carries eight pixels without unpacking (a
+    // 16-bit shift by 8 leaves green and alpha already zero-extended).
     const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i c256 = _mm256_set1_epi16(256);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -97,8 +98,8 @@ KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
         const __m256i ia = _mm256_sub_epi16(c256, a);
         const __m256i saRB = _mm256_mullo_epi16(_mm256_and_si256(sv, low), a);
         const __m256i dbRB = _mm256_mullo_epi16(_mm256_and_si256(dv, low), ia);
-        const __m256i saG = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(sv, 8), low), a);
-        const __m256i dbG = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 8), low), ia);
+        const __m256i saG = _mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), a);
+        const __m256i dbG = _mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), ia);
         const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(saRB, dbRB), 8);
         const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(saRB, 8), _mm256_srli_epi16(dbRB, 8));
         const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);  // blue divides each product alone
@@ -152,7 +153,8 @@ KESTO_AVX2 void CompositeAvx2(const uint32_t* s, uint32_t* d, int n) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i a = _mm256_srli_epi32(sv, 24);
         const __m256i skip = _mm256_cmpeq_epi32(a, zero);
-        if (_mm256_movemask_epi8(skip) == -1) continue;
+        const int skipped = _mm256_movemask_epi8(skip);
+        if (skipped == -1) continue;
         const __m256i dA = _mm256_srli_epi32(dv, 24);
         __m256i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dA, c255)) != -1) {
@@ -161,10 +163,11 @@ KESTO_AVX2 void CompositeAvx2(const uint32_t* s, uint32_t* d, int n) {
         }
         const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
         const __m256i iw2 = _mm256_sub_epi16(c256, w2);
-        const __m256i colour = BlendHalves(_mm256_and_si256(sv, low), _mm256_and_si256(_mm256_srli_epi16(sv, 8), low),
-                                           _mm256_and_si256(dv, low), _mm256_and_si256(_mm256_srli_epi16(dv, 8), low), w2, iw2);
-        const __m256i out = _mm256_or_si256(colour, _mm256_slli_epi32(outA, 24));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(out, dv, skip));
+        const __m256i colour = BlendHalves(_mm256_and_si256(sv, low), _mm256_srli_epi16(sv, 8),
+                                           _mm256_and_si256(dv, low), _mm256_srli_epi16(dv, 8), w2, iw2);
+        __m256i out = _mm256_or_si256(colour, _mm256_slli_epi32(outA, 24));
+        if (skipped != 0) out = _mm256_blendv_epi8(out, dv, skip);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
     _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     CompositeScalar(s + i, d + i, n - i);
@@ -181,7 +184,8 @@ KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i a = Div255Low(_mm256_mullo_epi16(ta, _mm256_srli_epi32(sv, 24)));
         const __m256i skip = _mm256_cmpeq_epi32(a, zero);
-        if (_mm256_movemask_epi8(skip) == -1) continue;
+        const int skipped = _mm256_movemask_epi8(skip);
+        if (skipped == -1) continue;
         const __m256i dA = _mm256_srli_epi32(dv, 24);
         __m256i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a'
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dA, c255)) != -1) {
@@ -194,15 +198,16 @@ KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t
         // P = (s * T * w) / 256 per channel; red and green take (P + d * iw) / 256,
         // blue P / 256 + (d * iw) / 256.
         const __m256i pRB = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(sv, low), tRB), w8);
-        const __m256i pG = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(sv, 8), low), tG), w8);
+        const __m256i pG = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), tG), w8);
         const __m256i dRB = _mm256_mullo_epi16(_mm256_and_si256(dv, low), iw2);
-        const __m256i dG = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 8), low), iw2);
+        const __m256i dG = _mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), iw2);
         const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(pRB, dRB), 8);
         const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(pRB, 8), _mm256_srli_epi16(dRB, 8));
         const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);
         const __m256i g = _mm256_and_si256(_mm256_add_epi16(pG, dG), _mm256_set1_epi32(0x0000FF00));
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), _mm256_slli_epi32(outA, 24));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(out, dv, skip));
+        __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), _mm256_slli_epi32(outA, 24));
+        if (skipped != 0) out = _mm256_blendv_epi8(out, dv, skip);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
     _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     TintedScalar(s + i, d + i, n - i, t);
@@ -243,7 +248,7 @@ KESTO_AVX2 void SurfaceOverAvx2(const uint32_t* p, uint32_t* d, int n) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i ia = _mm256_sub_epi16(c256, _mm256_shuffle_epi8(pv, alphaToHalves));
         const __m256i rb = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), ia), 8), low);
-        const __m256i g = _mm256_and_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(dv, 8), low), ia),
+        const __m256i g = _mm256_and_si256(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), ia),
                                            _mm256_set1_epi32(0x0000FF00));
         // Colour fields of P plus the destination parts; no field can carry.
         const __m256i out = _mm256_and_si256(_mm256_add_epi32(_mm256_and_si256(pv, colour), _mm256_or_si256(rb, g)), colour);
