@@ -187,6 +187,11 @@ int DDInterface::Init(SDL_Window* targetWindow, bool isWindowed) {
     return RESULT_OK;
 }
 
+void DDInterface::WindowToScreen(int& x, int& y) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (presenter) presenter->WindowToPicture(x, y);
+}
+
 void DDInterface::UseVideoOnlySurface(bool videoOnly) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     useVideoOnly = videoOnly;

@@ -74,6 +74,11 @@ public:
     void GetCursorPosition(int& x, int& y);
     bool CursorDrawnInFrame() const { return !colorCursorActive && cursorImage != nullptr; }
 
+    // A mouse position in window pixels as a screen position: in full screen
+    // the picture is scaled to fit with its aspect kept. Mouse events from
+    // SDL already arrive mapped; positions queried from the window do not.
+    void WindowToScreen(int& x, int& y);
+
     // Makes the screen image draw to a surface that is never read back
     // (noLock) or to the normal draw surface.
     void UseVideoOnlySurface(bool videoOnly);

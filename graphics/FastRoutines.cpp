@@ -20,7 +20,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Kesto::FastRoutines {
 
@@ -80,27 +82,32 @@ KESTO_AVX2 inline __m256i BroadcastAlpha16(__m256i v16) {
 }
 
 KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
-    const __m256i zero = _mm256_setzero_si256();
+    // Red and blue, then green and alpha, sit in the two 16-bit halves of
+    // each pixel, so one vector carries eight pixels without unpacking (a
+    // 16-bit shift by 8 leaves green and alpha already zero-extended).
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i c256 = _mm256_set1_epi16(256);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        __m256i out[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m256i s16 = half == 0 ? _mm256_unpacklo_epi8(sv, zero) : _mm256_unpackhi_epi8(sv, zero);
-            const __m256i d16 = half == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
-            const __m256i a16 = BroadcastAlpha16(s16);
-            const __m256i sa = _mm256_mullo_epi16(s16, a16);
-            const __m256i db = _mm256_mullo_epi16(d16, _mm256_sub_epi16(c256, a16));
-            const __m256i summed = _mm256_srli_epi16(_mm256_add_epi16(sa, db), 8);
-            const __m256i separate = _mm256_add_epi16(_mm256_srli_epi16(sa, 8), _mm256_srli_epi16(db, 8));
-            out[half] = _mm256_blend_epi16(summed, separate, 0x11);  // blue divides each product alone
-        }
-        const __m256i packed = _mm256_or_si256(_mm256_packus_epi16(out[0], out[1]), opaque);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), packed);
+        const __m256i a = _mm256_shuffle_epi8(sv, alphaToHalves);
+        const __m256i ia = _mm256_sub_epi16(c256, a);
+        const __m256i saRB = _mm256_mullo_epi16(_mm256_and_si256(sv, low), a);
+        const __m256i dbRB = _mm256_mullo_epi16(_mm256_and_si256(dv, low), ia);
+        const __m256i saG = _mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), a);
+        const __m256i dbG = _mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), ia);
+        const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(saRB, dbRB), 8);
+        const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(saRB, 8), _mm256_srli_epi16(dbRB, 8));
+        const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);  // blue divides each product alone
+        const __m256i g = _mm256_and_si256(_mm256_add_epi16(saG, dbG), _mm256_set1_epi32(0x0000FF00));
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     OverOpaqueScalar(s + i, d + i, n - i);
 }
 
@@ -119,57 +126,90 @@ KESTO_AVX2 inline __m256i PackArgb(__m256i a, __m256i r, __m256i g, __m256i b) {
                            _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
 }
 
+// x / 255 for x <= 65535 held in the low half of each 32-bit lane.
+KESTO_AVX2 inline __m256i Div255Low(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(32897))), 7);
+}
+
+// The "over" of two weights per pixel in 16-bit halves: red and green take
+// (s * w + d * iw) / 256, blue (s * w) / 256 + (d * iw) / 256. sRB/dRB hold
+// blue and red, sG/dG green (and alpha, discarded).
+KESTO_AVX2 inline __m256i BlendHalves(__m256i sRB, __m256i sG, __m256i dRB, __m256i dG, __m256i w2, __m256i iw2) {
+    const __m256i saRB = _mm256_mullo_epi16(sRB, w2), dbRB = _mm256_mullo_epi16(dRB, iw2);
+    const __m256i saG = _mm256_mullo_epi16(sG, w2), dbG = _mm256_mullo_epi16(dG, iw2);
+    const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(saRB, dbRB), 8);
+    const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(saRB, 8), _mm256_srli_epi16(dbRB, 8));
+    const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);
+    const __m256i g = _mm256_and_si256(_mm256_add_epi16(saG, dbG), _mm256_set1_epi32(0x0000FF00));
+    return _mm256_or_si256(rb, g);
+}
+
 KESTO_AVX2 void CompositeAvx2(const uint32_t* s, uint32_t* d, int n) {
-    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), one = _mm256_set1_epi32(1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i a = _mm256_srli_epi32(sv, 24);
         const __m256i skip = _mm256_cmpeq_epi32(a, zero);
-        if (_mm256_movemask_epi8(skip) == -1) continue;
+        const int skipped = _mm256_movemask_epi8(skip);
+        if (skipped == -1) continue;
         const __m256i dA = _mm256_srli_epi32(dv, 24);
-        const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), a)));
-        const __m256i safeOutA = _mm256_max_epi32(outA, _mm256_set1_epi32(1));
-        const __m256i w = DivExact(_mm256_mullo_epi32(a, c255), safeOutA);
-        const __m256i iw = _mm256_sub_epi32(c256, w);
-        const __m256i r = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(Channel(sv, 16), w), _mm256_mullo_epi32(Channel(dv, 16), iw)), 8);
-        const __m256i g = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(Channel(sv, 8), w), _mm256_mullo_epi32(Channel(dv, 8), iw)), 8);
-        const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8),
-                                           _mm256_srli_epi32(_mm256_mullo_epi32(Channel(sv, 0), w), 8));
-        const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
+        __m256i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dA, c255)) != -1) {
+            outA = _mm256_add_epi32(dA, Div255Low(_mm256_mullo_epi16(_mm256_sub_epi32(c255, dA), a)));
+            w = DivExact(_mm256_mullo_epi16(a, c255), _mm256_max_epi32(outA, one));
+        }
+        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i iw2 = _mm256_sub_epi16(c256, w2);
+        const __m256i colour = BlendHalves(_mm256_and_si256(sv, low), _mm256_srli_epi16(sv, 8),
+                                           _mm256_and_si256(dv, low), _mm256_srli_epi16(dv, 8), w2, iw2);
+        __m256i out = _mm256_or_si256(colour, _mm256_slli_epi32(outA, 24));
+        if (skipped != 0) out = _mm256_blendv_epi8(out, dv, skip);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     CompositeScalar(s + i, d + i, n - i);
 }
 
 KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t) {
-    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
-    const __m256i ta = _mm256_set1_epi32(t.alpha), tr = _mm256_set1_epi32(t.red), tg = _mm256_set1_epi32(t.green),
-                  tb = _mm256_set1_epi32(t.blue);
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF), one = _mm256_set1_epi32(1);
+    const __m256i ta = _mm256_set1_epi32(t.alpha);
+    const __m256i tRB = _mm256_set1_epi32(t.blue | (t.red << 16)), tG = _mm256_set1_epi32(t.green);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i a = Div255(_mm256_mullo_epi32(ta, _mm256_srli_epi32(sv, 24)));
+        const __m256i a = Div255Low(_mm256_mullo_epi16(ta, _mm256_srli_epi32(sv, 24)));
         const __m256i skip = _mm256_cmpeq_epi32(a, zero);
-        if (_mm256_movemask_epi8(skip) == -1) continue;
+        const int skipped = _mm256_movemask_epi8(skip);
+        if (skipped == -1) continue;
         const __m256i dA = _mm256_srli_epi32(dv, 24);
-        const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), a)));
-        const __m256i w = DivExact(_mm256_mullo_epi32(a, c255), _mm256_max_epi32(outA, _mm256_set1_epi32(1)));
-        const __m256i iw = _mm256_sub_epi32(c256, w);
-        const __m256i sr = _mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 16), tr), w);
-        const __m256i r =
-            _mm256_srli_epi32(_mm256_add_epi32(sr, _mm256_slli_epi32(_mm256_mullo_epi32(Channel(dv, 16), iw), 8)), 16);
-        const __m256i sg = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 8), tg), w), 8);
-        const __m256i g = _mm256_srli_epi32(_mm256_add_epi32(sg, _mm256_mullo_epi32(Channel(dv, 8), iw)), 8);
-        const __m256i sb = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_mullo_epi32(Channel(sv, 0), tb), w), 16);
-        const __m256i b = _mm256_add_epi32(sb, _mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8));
-        const __m256i out = _mm256_blendv_epi8(PackArgb(outA, r, g, b), dv, skip);
+        __m256i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a'
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dA, c255)) != -1) {
+            outA = _mm256_add_epi32(dA, Div255Low(_mm256_mullo_epi16(_mm256_sub_epi32(c255, dA), a)));
+            w = DivExact(_mm256_mullo_epi16(a, c255), _mm256_max_epi32(outA, one));
+        }
+        const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        const __m256i iw2 = _mm256_sub_epi16(c256, w2);
+        const __m256i w8 = _mm256_slli_epi16(w2, 8);
+        // P = (s * T * w) / 256 per channel; red and green take (P + d * iw) / 256,
+        // blue P / 256 + (d * iw) / 256.
+        const __m256i pRB = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_and_si256(sv, low), tRB), w8);
+        const __m256i pG = _mm256_mulhi_epu16(_mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), tG), w8);
+        const __m256i dRB = _mm256_mullo_epi16(_mm256_and_si256(dv, low), iw2);
+        const __m256i dG = _mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), iw2);
+        const __m256i summedRB = _mm256_srli_epi16(_mm256_add_epi16(pRB, dRB), 8);
+        const __m256i separateRB = _mm256_add_epi16(_mm256_srli_epi16(pRB, 8), _mm256_srli_epi16(dRB, 8));
+        const __m256i rb = _mm256_blend_epi16(summedRB, separateRB, 0x55);
+        const __m256i g = _mm256_and_si256(_mm256_add_epi16(pG, dG), _mm256_set1_epi32(0x0000FF00));
+        __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), _mm256_slli_epi32(outA, 24));
+        if (skipped != 0) out = _mm256_blendv_epi8(out, dv, skip);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     TintedScalar(s + i, d + i, n - i, t);
 }
 
@@ -192,30 +232,101 @@ KESTO_AVX2 void AdditiveWhiteAvx2(const uint32_t* s, uint32_t* d, int n, bool so
         const __m256i out = _mm256_adds_epu8(dv, _mm256_and_si256(add, colour));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     AdditiveScalar(s + i, d + i, n - i, AdditiveAmounts(Color::White, sourceHasAlpha));
 }
 
 KESTO_AVX2 void SurfaceOverAvx2(const uint32_t* p, uint32_t* d, int n) {
-    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i c256 = _mm256_set1_epi16(256);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        __m256i part[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m256i p16 = half == 0 ? _mm256_unpacklo_epi8(pv, zero) : _mm256_unpackhi_epi8(pv, zero);
-            const __m256i d16 = half == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
-            const __m256i ia = _mm256_sub_epi16(c256, BroadcastAlpha16(p16));
-            part[half] = _mm256_srli_epi16(_mm256_mullo_epi16(d16, ia), 8);
-        }
+        const __m256i ia = _mm256_sub_epi16(c256, _mm256_shuffle_epi8(pv, alphaToHalves));
+        const __m256i rb = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), ia), 8), low);
+        const __m256i g = _mm256_and_si256(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), ia),
+                                           _mm256_set1_epi32(0x0000FF00));
         // Colour fields of P plus the destination parts; no field can carry.
-        const __m256i parts = _mm256_packus_epi16(part[0], part[1]);
-        const __m256i out = _mm256_and_si256(_mm256_add_epi8(_mm256_and_si256(pv, colour), parts), colour);
+        const __m256i out = _mm256_and_si256(_mm256_add_epi32(_mm256_and_si256(pv, colour), _mm256_or_si256(rb, g)), colour);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
+    _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     SurfaceOverScalar(p + i, d + i, n - i);
+}
+
+KESTO_AVX2 inline __m256i NeighbourWeight(__m256i p, __m256i a, __m256i b) {
+    return _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(p, 24), _mm256_srli_epi32(_mm256_mullo_epi32(a, b), 16)), 16);
+}
+
+KESTO_AVX2 inline __m256i WeightedSum(__m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i w00, __m256i w10,
+                                      __m256i w01, __m256i w11, int shift) {
+    return _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(Channel(p00, shift), w00), _mm256_mullo_epi32(Channel(p10, shift), w10)),
+        _mm256_add_epi32(_mm256_mullo_epi32(Channel(p01, shift), w01), _mm256_mullo_epi32(Channel(p11, shift), w11)));
+}
+
+// out_c = (Q'_c + ((d_c * dA) / 256) * k) / newA
+KESTO_AVX2 inline __m256i RotatedChannel(__m256i q, __m256i d, __m256i dA, __m256i k, __m256i newA, int shift) {
+    const __m256i dpart = _mm256_mullo_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(d, shift), dA), 8), k);
+    const __m256i numerator = _mm256_add_epi32(_mm256_and_si256(q, _mm256_set1_epi32(~255)), dpart);
+    return _mm256_and_si256(DivExact(numerator, newA), _mm256_set1_epi32(255));
+}
+
+// Eight samples of a rotated row at once (white tint): gathers of the 2 x 2
+// neighbourhoods, the bilinear weights in 32-bit lanes, and the normal or
+// additive result. Returns the first index it did not do.
+KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, int64_t v0, int64_t du, int64_t dv,
+                                  int64_t start, int64_t end, uint32_t* drow, int mode) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i duv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du)));
+    const __m256i dvv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv)));
+    const __m256i strideV = _mm256_set1_epi32(stride);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFE), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(0xFFFF);
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256);
+    const int* words = reinterpret_cast<const int*>(base);
+    int64_t k = start;
+    for (; k + 8 <= end + 1; k += 8) {
+        const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u0 + k * du)), duv);
+        const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v0 + k * dv)), dvv);
+        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 16), strideV), _mm256_srai_epi32(u, 16));
+        const __m256i p00 = _mm256_i32gather_epi32(words, offset, 4);
+        const __m256i p10 = _mm256_i32gather_epi32(words + 1, offset, 4);
+        const __m256i p01 = _mm256_i32gather_epi32(words + stride, offset, 4);
+        const __m256i p11 = _mm256_i32gather_epi32(words + stride + 1, offset, 4);
+        const __m256i fx = _mm256_add_epi32(_mm256_and_si256(u, low16), one);
+        const __m256i fy = _mm256_add_epi32(_mm256_and_si256(v, low16), one);
+        const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);
+        const __m256i w00 = NeighbourWeight(p00, gx, gy), w10 = NeighbourWeight(p10, fx, gy);
+        const __m256i w01 = NeighbourWeight(p01, gx, fy), w11 = NeighbourWeight(p11, fx, fy);
+        const __m256i total = _mm256_add_epi32(_mm256_add_epi32(w00, w10), _mm256_add_epi32(w01, w11));
+        const __m256i qr = WeightedSum(p00, p10, p01, p11, w00, w10, w01, w11, 16);
+        const __m256i qg = WeightedSum(p00, p10, p01, p11, w00, w10, w01, w11, 8);
+        const __m256i qb = WeightedSum(p00, p10, p01, p11, w00, w10, w01, w11, 0);
+        const __m256i dv8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(drow + k));
+        const __m256i skip = _mm256_cmpeq_epi32(total, zero);
+        __m256i out;
+        if (mode == 0) {
+            const __m256i high = _mm256_cmpgt_epi32(total, _mm256_set1_epi32(250));
+            const __m256i highOut = PackArgb(c255, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
+            const __m256i dA = _mm256_srli_epi32(dv8, 24);
+            const __m256i kk = _mm256_sub_epi32(c256, total);
+            const __m256i newA = _mm256_sub_epi32(c256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(c256, dA), kk), 8));
+            const __m256i lowOut = PackArgb(_mm256_sub_epi32(newA, one), RotatedChannel(qr, dv8, dA, kk, newA, 16),
+                                            RotatedChannel(qg, dv8, dA, kk, newA, 8), RotatedChannel(qb, dv8, dA, kk, newA, 0));
+            out = _mm256_blendv_epi8(lowOut, highOut, high);
+        } else {
+            const __m256i add = PackArgb(zero, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
+            out = _mm256_adds_epu8(dv8, add);
+        }
+        out = _mm256_blendv_epi8(out, dv8, skip);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + k), out);
+    }
+    _mm256_zeroupper();
+    return k;
 }
 
 // Dispatch of the span kernels by processor.
@@ -236,6 +347,11 @@ void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
     else SurfaceOverScalar(p, d, n);
 }
 
+int AlphaClassOf(uint32_t pixel) {
+    const uint32_t a = pixel >> 24;
+    return a == 0 ? 0 : (a == 255 ? 1 : 2);
+}
+
 void RunPlain(RenderOp op, const RenderRequest& q) {
     SoftwareRenderer::Entry(op, q.mode, q.kind).plain(q);
 }
@@ -250,6 +366,20 @@ void BlitNormalMemory(const RenderRequest& q) {
     const Rect& sr = q.sourceRect;
     const bool opaqueDest = white && !dest.hasAlpha && !dest.hasTrans;
     const uint8_t* runs = opaqueDest ? src.GetAlphaRuns() : nullptr;
+    if (opaqueDest && !src.hasAlpha && !src.hasTrans && !src.forcedMode) {
+        // Every source pixel is opaque: rows are plain copies, and whole
+        // images one block.
+        const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y) * src.width + sr.x;
+        uint32_t* d = dest.bits + static_cast<size_t>(q.y) * dest.width + q.x;
+        if (sr.width == src.width && sr.width == dest.width) {
+            std::memcpy(d, s, static_cast<size_t>(sr.width) * sr.height * 4);
+            return;
+        }
+        for (int j = 0; j < sr.height; ++j)
+            std::memcpy(d + static_cast<size_t>(j) * dest.width, s + static_cast<size_t>(j) * src.width,
+                        static_cast<size_t>(sr.width) * 4);
+        return;
+    }
     for (int j = 0; j < sr.height; ++j) {
         const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
         const uint32_t* s = src.bits.get() + srcIndex;
@@ -262,10 +392,13 @@ void BlitNormalMemory(const RenderRequest& q) {
         const uint8_t* rowRuns = runs + srcIndex;
         int i = 0;
         while (i < sr.width) {
-            const int run = std::min<int>(rowRuns[i], sr.width - i);
-            const uint32_t a = A(s[i]);
-            if (a == 255) std::memcpy(d + i, s + i, static_cast<size_t>(run) * 4);
-            else if (a != 0) OverOpaqueSpan(s + i, d + i, run);
+            // Runs are capped at 255: join the pieces of one long run.
+            const int cls = AlphaClassOf(s[i]);
+            int run = std::min<int>(rowRuns[i], sr.width - i);
+            while (i + run < sr.width && AlphaClassOf(s[i + run]) == cls)
+                run += std::min<int>(rowRuns[i + run], sr.width - i - run);
+            if (cls == 1) std::memcpy(d + i, s + i, static_cast<size_t>(run) * 4);
+            else if (cls == 2) OverOpaqueSpan(s + i, d + i, run);
             i += run;
         }
     }
@@ -376,10 +509,14 @@ void BlitRotatedMemory(const RenderRequest& q) {
     const bool white = IsWhite(q.color);
     const uint32_t* base = src.bits.get() + static_cast<size_t>(q.sourceRect.y) * src.width + q.sourceRect.x;
     const size_t stride = static_cast<size_t>(src.width);
+    // 32-bit gather offsets must reach every source word.
+    const bool vector = white && HasAvx2() && static_cast<int64_t>(src.width) * src.height < (int64_t{1} << 30);
     for (const RotatedRow& row : setup.rows) {
         uint32_t* drow = dest.bits + static_cast<size_t>(row.y) * dest.width + row.x0;
-        int64_t u = row.uStart + row.start * setup.du, v = row.vStart + row.start * setup.dv;
-        for (int64_t k = row.start; k <= row.end; ++k, u += setup.du, v += setup.dv) {
+        int64_t first = row.start;
+        if (vector) first = RotatedRowAvx2(base, src.width, row.uStart, row.vStart, setup.du, setup.dv, row.start, row.end, drow, q.mode);
+        int64_t u = row.uStart + first * setup.du, v = row.vStart + first * setup.dv;
+        for (int64_t k = first; k <= row.end; ++k, u += setup.du, v += setup.dv) {
             const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
             const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
             if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;  // every weight is 0
@@ -414,6 +551,195 @@ void BlitRotatedMemory(const RenderRequest& q) {
     }
 }
 
+
+// --- smooth stretching ------------------------------------------------------------
+
+// Composites eight smooth-stretch results (o, R, G, B packed as ARGB words)
+// onto eight destination pixels; o = 0 leaves the pixel.
+KESTO_AVX2 void CompositeShiftedAvx2(const uint32_t* colours, uint32_t* d) {
+    const __m256i c255 = _mm256_set1_epi32(255), c256 = _mm256_set1_epi32(256), zero = _mm256_setzero_si256();
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i o = _mm256_srli_epi32(sv, 24);
+    const __m256i skip = _mm256_cmpeq_epi32(o, zero);
+    if (_mm256_movemask_epi8(skip) == -1) return;
+    const __m256i dA = _mm256_srli_epi32(dv, 24);
+    const __m256i outA = _mm256_add_epi32(dA, Div255(_mm256_mullo_epi32(_mm256_sub_epi32(c255, dA), o)));
+    const __m256i w = DivExact(_mm256_mullo_epi32(o, c255), _mm256_max_epi32(outA, _mm256_set1_epi32(1)));
+    const __m256i iw = _mm256_sub_epi32(c256, w);
+    const __m256i r = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 16), iw), 8),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(w, Channel(sv, 16)), 8));
+    const __m256i g = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 8), iw), 8),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(w, Channel(sv, 8)), 8));
+    const __m256i b = _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(Channel(dv, 0), iw), 8),
+                                       _mm256_srli_epi32(_mm256_mullo_epi32(w, Channel(sv, 0)), 8));
+    const __m256i out = PackArgb(outA, _mm256_and_si256(r, c255), _mm256_and_si256(g, c255), _mm256_and_si256(b, c255));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(out, dv, skip));
+}
+
+// One output row of the enlarging vertical step: cell sums (b, g, r, a per
+// cell) of two horizontal rows weighed wt and wb, shifted down by 16 and
+// packed into ARGB words.
+KESTO_AVX2 void BlendRowsAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wt, uint32_t wb, int cells,
+                              uint32_t* out) {
+    const __m256i vt = _mm256_set1_epi32(static_cast<int>(wt)), vb = _mm256_set1_epi32(static_cast<int>(wb));
+    int j = 0;
+    for (; j + 8 <= cells; j += 8) {
+        __m256i packed[4];
+        for (int part = 0; part < 4; ++part) {  // two cells per vector
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + (j + part * 2) * 4));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + (j + part * 2) * 4));
+            packed[part] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, vt), _mm256_mullo_epi32(b, vb)), 16);
+        }
+        // Each 32-bit channel is at most 255: pack to bytes, cells in order.
+        const __m256i w01 = _mm256_packus_epi32(packed[0], packed[1]);
+        const __m256i w23 = _mm256_packus_epi32(packed[2], packed[3]);
+        const __m256i bytes = _mm256_packus_epi16(w01, w23);
+        // Lanes hold cells 0,1,2,3 | ... after the in-lane packs: fix the order.
+        const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), ordered);
+    }
+    for (; j < cells; ++j) {
+        uint32_t c[4];
+        for (int n = 0; n < 4; ++n) c[n] = (wt * top[j * 4 + n] + wb * bottom[j * 4 + n]) >> 16;
+        out[j] = (c[3] << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
+    }
+}
+
+// Horizontal enlarging step for one source row: cell k (1-based) =
+// wl * pixel(col) + wr * pixel(next) per channel, two cells per vector.
+KESTO_AVX2 void EnlargeRowAvx2(const uint32_t* pixels, const int32_t* cols, const int32_t* nexts, const uint32_t* wl4,
+                               const uint32_t* wr4, int cells, uint32_t* row) {
+    int k = 0;
+    for (; k + 2 <= cells; k += 2) {
+        const __m128i left = _mm_set_epi32(0, 0, static_cast<int>(pixels[cols[k + 1]]), static_cast<int>(pixels[cols[k]]));
+        const __m128i right = _mm_set_epi32(0, 0, static_cast<int>(pixels[nexts[k + 1]]), static_cast<int>(pixels[nexts[k]]));
+        const __m256i l = _mm256_cvtepu8_epi32(left), r = _mm256_cvtepu8_epi32(right);
+        const __m256i wl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wl4 + k * 4));
+        const __m256i wr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wr4 + k * 4));
+        const __m256i cell = _mm256_add_epi32(_mm256_mullo_epi32(l, wl), _mm256_mullo_epi32(r, wr));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + (k + 1) * 4), cell);
+    }
+    for (; k < cells; ++k) {
+        const uint32_t pl = pixels[cols[k]], pr = pixels[nexts[k]];
+        uint32_t* c = row + (k + 1) * 4;
+        for (int n = 0; n < 4; ++n) c[n] = wl4[k * 4] * ((pl >> (8 * n)) & 0xFF) + wr4[k * 4] * ((pr >> (8 * n)) & 0xFF);
+    }
+}
+
+// The smooth stretch when it enlarges vertically, streamed row by row: each
+// output row needs two horizontal rows, computed once each, so no buffer of
+// the whole picture is made. The same integer steps as the plain routine.
+void StretchSmoothMemory(const RenderRequest& q) {
+    StretchMapping map;
+    if (!MapStretch(q, q.memory.width, q.memory.height, q.mirrored, map)) return;
+    const MemoryImage& src = *q.source;
+    const int cw = map.c.width, ch = map.c.height;
+    if (!(ch > map.mh) || !src.bits || !HasAvx2()) return RunPlain(RenderOp::StretchSmooth, q);
+    const int SW = src.width, SH = src.height;
+    const double mx = map.mx, my = map.my, mw = map.mw, mh = map.mh;
+    int64_t x0 = static_cast<int64_t>(std::floor(mx)), y0 = static_cast<int64_t>(std::floor(my));
+    int64_t nx = static_cast<int64_t>(std::ceil(mx - x0 + mw)), ny = static_cast<int64_t>(std::ceil(my - y0 + mh));
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    if (x0 + nx > SW) nx = SW - x0;
+    if (y0 + ny > SH) ny = SH - y0;
+    if (nx < 1 || ny < 1) return;
+
+    // Horizontal weights depend on the column only.
+    struct Tap {
+        int64_t cell;  // 1-based cell, or source column for enlarging
+        int64_t next;
+        uint32_t w0, w1;
+        bool split;
+    };
+    std::vector<Tap> taps;
+    const bool shrinkX = cw <= mw;
+    if (shrinkX) {
+        const double r = cw / mw;
+        for (int64_t i = 0; i < nx; ++i) {
+            const double sPos = (x0 - mx) * r + 1 + i * r;
+            const int64_t L = static_cast<int64_t>(sPos), M = static_cast<int64_t>(sPos + r);
+            if (L == M) taps.push_back({L, 0, static_cast<uint32_t>(r * 257), 0, false});
+            else taps.push_back({L, 0, static_cast<uint32_t>((M - sPos) * 257), static_cast<uint32_t>((sPos + r - M) * 257), true});
+        }
+    } else {
+        double step = cw > 1 ? (mw - 1) / (cw - 1) : 0.0;
+        if (step < 0) step = 0;
+        for (int k = 1; k <= cw; ++k) {
+            const double pos = (k - 1) * step + mx;
+            int64_t col = static_cast<int64_t>(pos);
+            const uint32_t wl = static_cast<uint32_t>((1 - (pos - col)) * 257);
+            col = std::clamp<int64_t>(col, 0, SW - 1);
+            taps.push_back({col, col + 1 < SW ? col + 1 : col, wl, 257 - wl, false});
+        }
+    }
+    const int64_t stride = cw + 4;
+    std::vector<int32_t> cols, nexts;
+    std::vector<uint32_t> wl4, wr4;
+    if (!shrinkX) {
+        for (const Tap& t : taps) {
+            cols.push_back(static_cast<int32_t>(t.cell));
+            nexts.push_back(static_cast<int32_t>(t.next));
+            for (int n = 0; n < 4; ++n) {
+                wl4.push_back(t.w0);
+                wr4.push_back(t.w1);
+            }
+        }
+    }
+    auto computeRow = [&](int64_t j, uint32_t* row) {
+        const uint32_t* pixels = src.bits.get() + static_cast<size_t>(y0 + j) * SW;
+        if (shrinkX) {
+            std::fill_n(row, stride * 4, 0u);
+            for (int64_t i = 0; i < nx; ++i) {
+                const Tap& t = taps[static_cast<size_t>(i)];
+                const uint32_t p = pixels[x0 + i];
+                const uint32_t ch4[4] = {B(p), G(p), R(p), A(p)};
+                if (t.cell >= 0 && t.cell < stride)
+                    for (int n = 0; n < 4; ++n) row[t.cell * 4 + n] += t.w0 * ch4[n];
+                if (t.split && t.cell + 1 >= 0 && t.cell + 1 < stride)
+                    for (int n = 0; n < 4; ++n) row[(t.cell + 1) * 4 + n] += t.w1 * ch4[n];
+            }
+        } else {
+            EnlargeRowAvx2(pixels, cols.data(), nexts.data(), wl4.data(), wr4.data(), cw, row);
+        }
+    };
+    // Two cached horizontal rows (the vertical position only moves down).
+    std::vector<uint32_t> rows[2] = {std::vector<uint32_t>(static_cast<size_t>(stride * 4)),
+                                     std::vector<uint32_t>(static_cast<size_t>(stride * 4))};
+    int64_t cached[2] = {-1, -1};
+    auto rowFor = [&](int64_t j) -> const uint32_t* {
+        for (int n = 0; n < 2; ++n)
+            if (cached[n] == j) return rows[n].data();
+        const int slot = (cached[0] < cached[1]) ? 0 : 1;  // drop the older row
+        computeRow(j, rows[slot].data());
+        cached[slot] = j;
+        return rows[slot].data();
+    };
+    double step = ch > 1 ? (mh - 1) / (ch - 1) : 0.0;
+    if (step < 0) step = 0;
+    const double frac = my - std::trunc(my);
+    std::vector<uint32_t> colours(static_cast<size_t>(cw));
+    for (int k = 1; k <= ch; ++k) {
+        const double pos = frac + (k - 1) * step;
+        int64_t top = static_cast<int64_t>(pos);
+        const uint32_t wt = static_cast<uint32_t>((1 - (pos - top)) * 256);
+        const uint32_t wb = 256 - wt;
+        top = std::clamp<int64_t>(top, 0, ny - 1);
+        const int64_t lower = top == ny - 1 ? top : top + 1;
+        const uint32_t* a = rowFor(top);
+        const uint32_t* b = rowFor(lower);
+        BlendRowsAvx2(a + 4, b + 4, wt, wb, cw, colours.data());
+        uint32_t* drow = q.memory.bits + static_cast<size_t>(map.c.y + k - 1) * q.memory.width + map.c.x;
+        int j = 0;
+        for (; j + 8 <= cw; j += 8) CompositeShiftedAvx2(colours.data() + j, drow + j);
+        for (; j < cw; ++j) {
+            const uint32_t c = colours[static_cast<size_t>(j)];
+            if ((c >> 24) != 0) drow[j] = CompositeShifted(c >> 24, R(c), G(c), B(c), drow[j]);
+        }
+    }
+}
+
 }  // namespace
 
 void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
@@ -429,6 +755,8 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     set(RenderOp::Blit, 1, S32, BlitAdditiveSurface<uint32_t>);
     set(RenderOp::BlitRotated, 0, M, BlitRotatedMemory);
     set(RenderOp::BlitRotated, 1, M, BlitRotatedMemory);
+    set(RenderOp::StretchSmooth, 0, M, StretchSmoothMemory);
+    set(RenderOp::StretchSmooth, 1, M, StretchSmoothMemory);
 }
 
 }  // namespace Kesto::FastRoutines

@@ -93,6 +93,14 @@ bool SdlPresenter::ReadBack(std::vector<uint32_t>& out, int& width, int& height)
     return ok == 0;
 }
 
+void SdlPresenter::WindowToPicture(int& x, int& y) const {
+    if (renderer == nullptr) return;
+    float logicalX = 0.0f, logicalY = 0.0f;
+    SDL_RenderWindowToLogical(renderer, x, y, &logicalX, &logicalY);
+    x = static_cast<int>(logicalX);
+    y = static_cast<int>(logicalY);
+}
+
 int SdlPresenter::RefreshRate() const {
     if (window == nullptr) return 0;
     const int display = SDL_GetWindowDisplayIndex(window);

@@ -42,6 +42,10 @@ public:
     // of the logical size; false when it cannot be read.
     bool ReadBack(std::vector<uint32_t>& out, int& width, int& height);
 
+    // Turns a position in window pixels into picture pixels (full screen
+    // scales and letterboxes the picture); unchanged without a renderer.
+    void WindowToPicture(int& x, int& y) const;
+
     // The monitor's refresh rate in Hz for the window's display; 0 when unknown.
     int RefreshRate() const;
     // Shows `argb` (width x height, 0xAARRGGBB) as the mouse cursor with its

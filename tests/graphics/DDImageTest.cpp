@@ -241,3 +241,56 @@ TEST(DDInterfaceTest, ImagesOutlivingTheDisplayKeepTheirPixels) {
 
 }  // namespace
 }  // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+class OutlineRecorder : public Image {
+public:
+    void FillRect(const Rect& r, const Color&, int) override { fills.push_back(r); }
+    std::vector<Rect> fills;
+};
+
+TEST(ImageTest, OutlineAndSpansAreFills) {
+    OutlineRecorder image;
+    image.DrawRect(Rect(2, 3, 4, 5), Color::White, 0);
+    EXPECT_EQ(image.fills, (std::vector<Rect>{Rect(2, 3, 5, 1), Rect(2, 8, 5, 1), Rect(2, 4, 1, 4), Rect(6, 4, 1, 4)}));
+    image.fills.clear();
+    const Span spans[] = {{1, 2, 3}, {4, 0, 7}};
+    image.FillSpans(spans, 2, Color::White, 0);
+    EXPECT_EQ(image.fills, (std::vector<Rect>{Rect(2, 1, 3, 1), Rect(0, 4, 7, 1)}));
+    EXPECT_FALSE(image.FillPolygon(nullptr, 0, Rect(), Color::White, 0, 0, 0, false));
+}
+
+TEST_F(DDImageTest, VideoOnlyScreenSkipsSoftwareDrawing) {
+    Start(32);
+    display.UseVideoOnlySurface(true);
+    DDImage* screen = display.GetScreenImage();
+    EXPECT_TRUE(screen->noLock);
+    screen->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0), 0);
+    EXPECT_EQ(screen->GetSurface()->Get(0, 0), 0u);
+    EXPECT_EQ(screen->GetPixels(), nullptr);  // never read back
+    display.UseVideoOnlySurface(false);
+    EXPECT_FALSE(screen->noLock);
+    screen->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0), 0);
+    EXPECT_EQ(display.GetDrawSurface()->Get(0, 0), 0x00FF0000u);
+}
+
+TEST_F(DDImageTest, PurgeAndMemoryKind) {
+    Start(16);
+    auto image = Make(1, 1, {0xFF00FF00});
+    image->MoveToSurface();
+    ASSERT_TRUE(image->HasSurface());
+    image->UseVideoMemory(true);  // made again in the other memory: read back first
+    EXPECT_FALSE(image->HasSurface());
+    ASSERT_NE(image->bits, nullptr);
+    EXPECT_EQ(image->bits[0], 0xFF00FC00u);  // green 63 -> 252 on 5-6-5
+    ASSERT_TRUE(image->CreateSurfaceCopy());
+    EXPECT_TRUE(image->GetSurface()->videoMemory);
+    image->PurgeSurface();
+    EXPECT_FALSE(image->HasSurface());
+    ASSERT_NE(image->bits, nullptr);
+}
+
+}  // namespace
+}  // namespace Kesto

@@ -148,6 +148,12 @@ TEST_P(DisplaySceneTest, PresentsTheDrawnScene) {
         }
     }
 
+    // Windowed at the picture's own size, window and screen positions agree.
+    int mx = 123, my = 45;
+    display.WindowToScreen(mx, my);
+    EXPECT_EQ(mx, 123);
+    EXPECT_EQ(my, 45);
+
     // Partial presentation: only the rectangle is uploaded.
     Graphics g(display.GetScreenImage());
     g.SetColor(Color(255, 0, 0));
@@ -205,6 +211,34 @@ TEST(DisplayCursorTest, CursorIsDrawnIntoTheFrameAndRemoved) {
     display.GetCursorPosition(x, y);
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 40);
+}
+
+}  // namespace
+}  // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+TEST(DisplayFullScreenTest, DesktopFullScreenScalesThePicture) {
+    std::string error;
+    ASSERT_TRUE(Desktop::InitVideo(error)) << error;
+    PlatformWindow window;
+    ASSERT_TRUE(window.Create("Kesto full screen", 0, 0, 800, 600, true, error)) << error;
+    DDInterface display;
+    display.SetScreenMode(800, 600, 32);
+    ASSERT_EQ(display.Init(window.Native(), false), DDInterface::RESULT_OK) << display.GetErrorText();
+    EXPECT_FALSE(display.IsWindowed());
+    EXPECT_EQ(display.GetWidth(), 800);
+    ASSERT_TRUE(display.Redraw());
+    // The picture keeps its size and aspect: the desktop's centre is the picture's centre.
+    const DesktopArea desktop = Desktop::DisplayBounds();
+    int x = desktop.width / 2, y = desktop.height / 2;
+    display.WindowToScreen(x, y);
+    EXPECT_NEAR(x, 400, 1);
+    EXPECT_NEAR(y, 300, 1);
+    // Back to a window keeps working on the same device.
+    ASSERT_EQ(display.Init(window.Native(), true), DDInterface::RESULT_OK) << display.GetErrorText();
+    EXPECT_TRUE(display.IsWindowed());
 }
 
 }  // namespace
