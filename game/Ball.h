@@ -10,6 +10,7 @@
 namespace Kesto {
 
 class Board;
+class Graphics;
 class Image;
 
 class Ball {
@@ -26,6 +27,9 @@ public:
     // Contact of this ball (A) with `other` (B); not symmetric.
     void Collide(Ball* other);
     void Launch(int targetX, int targetY);
+    // Draws the ball tinted with its colour and faded by `alpha` (the caller
+    // switches image tinting on), with its eyes once at rest.
+    void Draw(Graphics* g) const;
     bool ContainsPoint(int px, int py) const;
     // Half the image width (integer division); 0 without an image.
     int Radius() const;

@@ -26,7 +26,7 @@ void Board::ClearBalls() {
     hero = nullptr;
     for (Ball* ball : balls) delete ball;
     balls.clear();
-    selected = nullptr;
+    selectedBall = nullptr;
 }
 
 void Board::OnAddedToManager(WidgetManager* theManager) {
@@ -151,7 +151,7 @@ void Board::Update() {
         for (size_t i = 0; i < balls.size();) {
             Ball* ball = balls[i];
             ball->Update();
-            if (ball == selected) {
+            if (ball == selectedBall) {
                 const float px = ball->x + static_cast<float>(NextRandom() % 10 - 5 - 10);
                 const float py = ball->y + static_cast<float>(NextRandom() % 10 - 5 - 10);
                 SpawnSparkParticle(px, py, 0.5f, 128);
@@ -159,7 +159,7 @@ void Board::Update() {
             if (stateTicks > 50 && hero != nullptr) hero->Collide(ball);
             if (ball->gone) {
                 BallOut(ball);
-                if (selected == ball) selected = nullptr;
+                if (selectedBall == ball) selectedBall = nullptr;
                 delete ball;
                 balls.erase(balls.begin() + static_cast<long>(i));
                 if (balls.empty()) SetState(STATE_COMPLETED);

@@ -21,6 +21,11 @@ namespace Kesto {
 class Image;
 class KestoAppBase;
 
+// The last mouse position seen by the board's press and drag handling; kept
+// across games and levels.
+extern int32_t lastMouseX;
+extern int32_t lastMouseY;
+
 enum : int {
     STATE_PLAYING = 0,
     STATE_INTRO = 10,
@@ -35,7 +40,13 @@ public:
     ~Board() override;
 
     void OnAddedToManager(WidgetManager* theManager) override;
+    void OnRemovedFromManager(WidgetManager* theManager) override;
     void Update() override;
+    void Draw(Graphics* g) override;
+    void KeyDown(int key) override;
+    void MouseMove(int mx, int my) override;
+    void MouseDown(int mx, int my, int clickCode) override;
+    void MouseDrag(int mx, int my) override;
 
     // Discards the current level and builds level `levelNumber` from its files.
     void LoadLevel();
@@ -82,11 +93,18 @@ public:
     int comboCount = 0;
     float comboTimer = 0;
 
+    // The mouse position the aim follows.
+    float aimX = 0, aimY = 0;
+
     // Edit mode (level designers).
     bool editMode = false;
-    Ball* selected = nullptr;
+    bool editLock = false;
+    Ball* selectedBall = nullptr;
 
 private:
+    void EditKeys(int key);
+    void EditClick(int mx, int my, int clickCode);
+    void PlayClick(int mx, int my);
     void ClearBalls();
     void ReadLevelFile();
     void ReadMapFile();

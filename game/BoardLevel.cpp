@@ -129,7 +129,7 @@ void Board::LoadLevel() {
     comboCount = 0;
     comboTimer = 0;
     heavyHero = vanishOnTouch = repelField = sharedPush = false;
-    selected = nullptr;
+    selectedBall = nullptr;
 }
 
 void Board::ReadLevelFile() {
