@@ -10,6 +10,7 @@
 #include "platform/Threads.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
+#include "widgets/Dialog.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -20,12 +21,16 @@
 namespace Kesto {
 
 void KestoAppBase::RunLoop(int dialogId) {
-    // Dialog-bound loops arrive with the dialog registry; until then only the main loop exists.
-    if (dialogId != -1) return;
+    if (dialogId != -1 && FindDialog(dialogId) == nullptr) return;
     while (!quitting) {
         DispatchWindowMessages();
         ProcessMessageQueue();
         if (quitting) break;
+        if (dialogId != -1) {
+            // A dialog closed meanwhile has its result too (0 when unanswered).
+            const Dialog* dialog = FindDialog(dialogId);
+            if (dialog == nullptr || dialog->result != -1) break;
+        }
         RunFramePass(true);
     }
 }

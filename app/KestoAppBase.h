@@ -115,6 +115,28 @@ public:
     void RegisterImage(MemoryImage* image) override;
     void UnregisterImage(MemoryImage* image) override;
 
+    // --- dialog registry ---
+    // Open dialogs by number; the application owns them (app/DialogRegistry.cpp).
+    // The base makes no dialog: a subclass that opens dialogs creates them here.
+    virtual class Dialog* MakeDialog(int dialogId, bool isModal, const std::string& header, const std::string& lines,
+                                     const std::string& footer, int buttonSet);
+    virtual Dialog* OpenDialog(int dialogId, bool isModal, const std::string& header, const std::string& lines,
+                               const std::string& footer, int buttonSet);
+    virtual Dialog* FindDialog(int dialogId);
+    virtual void RegisterDialog(int dialogId, Dialog* dialog);
+    virtual bool CloseDialog(Dialog* dialog);
+    virtual bool CloseDialog(int dialogId);
+    virtual int CountDialogs();
+    virtual void OnModalOpened() {}
+    virtual void OnModalClosed() {}
+    // Removes every open dialog from the widget manager and deletes it (destruction).
+    void DeleteAllDialogs();
+    struct DialogTable {
+        std::map<int, Dialog*> byId;
+        std::vector<Dialog*> opened;  // in opening order
+        ~DialogTable();               // deletes what DeleteAllDialogs left
+    } dialogs;
+
     // --- non-virtual services ---
     // The command line as the process received it (program name first).
     void SetCommandLine(int argc, const char* const* argv);

@@ -1,7 +1,16 @@
 #include "widgets/Widget.h"
 
-#include "platform/WindowMessage.h"
 #include "widgets/WidgetManager.h"
+
+#include "fonts/Font.h"
+#include "fonts/SysFont.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/ImageRegistry.h"
+#include "platform/WindowMessage.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace Kesto {
 
@@ -14,6 +23,33 @@ void Widget::SetVisible(bool isVisible) {
         InvalidateWithBelow();
     }
     if (manager != nullptr) manager->RefreshMouseOver();
+}
+
+void Widget::SetColorTable(const int rgbaTable[][4], int count) {
+    colors.clear();
+    for (int i = 0; i < count; ++i)
+        colors.emplace_back(rgbaTable[i][0], rgbaTable[i][1], rgbaTable[i][2], rgbaTable[i][3]);
+    Invalidate();
+}
+
+void Widget::SetColorTable(const int rgbTable[][3], int count) {
+    colors.clear();
+    for (int i = 0; i < count; ++i) colors.emplace_back(rgbTable[i][0], rgbTable[i][1], rgbTable[i][2]);
+    Invalidate();
+}
+
+void Widget::SetColor(int index, const Color& color) {
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= colors.size()) colors.resize(static_cast<size_t>(index) + 1, Color::Black);
+    colors[static_cast<size_t>(index)] = color;
+    Invalidate();
+}
+
+Color& Widget::GetColor(int index) {
+    // A negative index has no entry; it reads (and writes) entry 0.
+    index = std::max(index, 0);
+    if (static_cast<size_t>(index) >= colors.size()) colors.resize(static_cast<size_t>(index) + 1, Color::Black);
+    return colors[static_cast<size_t>(index)];
 }
 
 void Widget::SetFloating(bool isFloating) {
@@ -37,8 +73,15 @@ void Widget::SetDisabled(bool isDisabled) {
     }
 }
 
-void Widget::SetHandCursor(bool on) {
-    if (manager != nullptr) manager->RequestCursor(on ? 1 : 0);
+void Widget::SetHandCursor(bool on) { RequestCursor(on ? 1 : 0); }
+
+void Widget::RequestCursor(int kind) {
+    if (manager != nullptr) manager->RequestCursor(kind);
+}
+
+Font* Widget::MakeSysFont(const std::string& face, int pointSize, int charSet, bool bold) {
+    if (manager != nullptr && manager->fontMaker) return manager->fontMaker(face, pointSize, charSet, bold);
+    return new SysFont(ImageRegistry::Current(), face, pointSize, charSet, bold);
 }
 
 void Widget::Resize(int newX, int newY, int newWidth, int newHeight) {
@@ -101,9 +144,71 @@ int Widget::CountDigits(int n) {
     return digits;
 }
 
-bool Widget::Intersects(Widget* other) {
-    return x < other->x + other->width && other->x < x + width && y < other->y + other->height &&
-           other->y < y + height && width > 0 && height > 0 && other->width > 0 && other->height > 0;
+bool Widget::Intersects(const Widget* other) {
+    const Rect overlap = GetRect().Intersection(other->GetRect());
+    return overlap.width > 0 && overlap.height > 0;
+}
+
+Rect Widget::DrawCenteredText(Graphics* g, int ty, const std::string& s) {
+    Font* font = g->GetFont();
+    if (font == nullptr) return Rect();
+    const int w = font->StringWidth(s);
+    const int left = (width - w) / 2;
+    g->DrawString(s, left, ty);
+    return Rect(left, ty - font->GetAscent(), w, font->GetHeight());
+}
+
+Rect Widget::DrawCenteredTextShadowed(Graphics* g, int ty, const std::string& s, const Color& color,
+                                      const Color& shadow, Point offset) {
+    Font* font = g->GetFont();
+    if (font == nullptr) return Rect();
+    const int w = font->StringWidth(s);
+    const int left = (width - w) / 2;
+    g->SetColor(shadow);
+    g->DrawString(s, left + offset.x, ty + offset.y);
+    g->SetColor(color);
+    g->DrawString(s, left, ty);
+    return Rect(left + std::min(offset.x, 0), ty + std::min(offset.y, 0) - font->GetAscent(), w + std::abs(offset.x),
+                font->GetHeight() + std::abs(offset.y));
+}
+
+int Widget::DrawText(Graphics* g, const std::string& s, int tx, int ty, int areaWidth, int justify, bool draw,
+                     int offset, int length) {
+    const bool saved = g->colorCodesOn;
+    g->colorCodesOn = true;
+    const int result = g->DrawTextRun(s, tx, ty, areaWidth, justify, draw, offset, length);
+    g->colorCodesOn = saved;
+    return result;
+}
+
+int Widget::DrawWrappedText(Graphics* g, const Rect& area, const std::string& s, int lineSpacing, int justify) {
+    const bool saved = g->colorCodesOn;
+    g->colorCodesOn = true;
+    const int result = g->DrawWordWrapped(area, s, lineSpacing, justify);
+    g->colorCodesOn = saved;
+    return result;
+}
+
+int Widget::MeasureWrappedText(Graphics* g, int areaWidth, const std::string& s, int lineSpacing) {
+    return g->MeasureWordWrapped(areaWidth, s, lineSpacing);
+}
+
+void Widget::DrawDigitsFromStrip(Graphics* g, int number, int dx, int dy, Image* strip, int spacing) {
+    if (strip == nullptr) return;
+    const int cell = strip->GetWidth() / 10;
+    const int digits = CountDigits(number);
+    int divisor = 1;
+    for (int i = 1; i < digits; ++i) divisor *= 10;
+    int offset = 0;
+    for (int i = 0; i < digits; ++i) {
+        // Negative numbers have one digit by the count; show its magnitude's last digit.
+        const int digit = std::abs((number / divisor) % 10);
+        divisor /= 10;
+        Graphics clip(*g);
+        clip.NarrowClip(dx + offset, dy, cell, strip->GetHeight());
+        clip.DrawImage(strip, dx + offset - cell * digit, dy);
+        offset += cell + spacing;
+    }
 }
 
 void Widget::InvalidateWithBelow() {

@@ -6,10 +6,18 @@
 // A widget in a manager must be removed before it is deleted.
 #pragma once
 
+#include "graphics/Color.h"
+#include "graphics/Point.h"
+#include "graphics/Rect.h"
+
+#include <string>
+#include <vector>
 
 namespace Kesto {
 
+class Font;
 class Graphics;
+class Image;
 class WidgetManager;
 
 // Flags of PlaceRelative, applied from the lowest bit to the highest.
@@ -50,9 +58,16 @@ public:
     }
     virtual void OrderChanged() {}
     virtual void SetVisible(bool isVisible);
+    // Rows of red, green, blue, alpha (or red, green, blue with alpha 255).
+    virtual void SetColorTable(const int rgbaTable[][4], int count);
+    virtual void SetColorTable(const int rgbTable[][3], int count);
+    // Both grow the table to index + 1 entries when needed (new entries opaque black).
+    virtual void SetColor(int index, const Color& color);
+    virtual Color& GetColor(int index);
     virtual void SetFloating(bool isFloating);
     virtual void SetDisabled(bool isDisabled);
     virtual void SetHandCursor(bool on);
+    virtual void Resize(const Rect& rect) { Resize(rect.x, rect.y, rect.width, rect.height); }
     virtual void Resize(int newX, int newY, int newWidth, int newHeight);
     virtual void Move(int newX, int newY) { Resize(newX, newY, width, height); }
     virtual bool AcceptsFocus() { return false; }
@@ -85,18 +100,41 @@ public:
         (void)px, (void)py;
         return true;
     }
+
+    // Text in the Graphics' current font; y is the baseline. The returned
+    // rectangles are in the widget's own coordinates.
+    virtual Rect DrawCenteredTextShadowed(Graphics* g, int ty, const std::string& s, const Color& color,
+                                          const Color& shadow, Point offset);
+    virtual Rect DrawCenteredText(Graphics* g, int ty, const std::string& s);
+    // Colour codes ("^RRGGBB^") are honoured for the call; returns the width.
+    virtual int DrawText(Graphics* g, const std::string& s, int tx, int ty, int areaWidth, int justify, bool draw,
+                         int offset, int length);
+    // Returns the height used.
+    virtual int DrawWrappedText(Graphics* g, const Rect& area, const std::string& s, int lineSpacing, int justify);
+    virtual int MeasureWrappedText(Graphics* g, int areaWidth, const std::string& s, int lineSpacing);
     virtual int CountDigits(int n);
+    // `strip` holds the digits 0..9 side by side in equal cells.
+    virtual void DrawDigitsFromStrip(Graphics* g, int number, int dx, int dy, Image* strip, int spacing);
+
     virtual bool Contains(int px, int py) { return px >= x && px < x + width && py >= y && py < y + height; }
     // The hit area: the rectangle shrunk by the insets.
-    bool HitAreaContains(int px, int py) const {
-        return px >= x + insetLeft && px < x + width - insetRight && py >= y + insetTop &&
-               py < y + height - insetBottom;
+    virtual Rect GetHitRect() const {
+        return Rect(x + insetLeft, y + insetTop, width - insetLeft - insetRight, height - insetTop - insetBottom);
     }
-    virtual bool Intersects(Widget* other);
+    virtual Rect GetRect() const { return Rect(x, y, width, height); }
+    // Touching edges do not count as overlap.
+    virtual bool Intersects(const Widget* other);
     virtual void InvalidateWithBelow();
     virtual void Invalidate();
 
     void PlaceRelative(int flags, Widget* ref, int dx, int dy, int dw, int dh);
+
+    // A system font for a control's label: made by the manager's font maker
+    // when one is installed, else a SysFont. The caller owns it; null when
+    // nothing could be made.
+    Font* MakeSysFont(const std::string& face, int pointSize, int charSet, bool bold);
+    // Asks the application for a cursor kind (0 arrow, 1 hand, 2 dragging hand).
+    void RequestCursor(int kind);
 
     // The click code's button bit: 1 left (codes 1, 2), 2 right (negative), 4 middle (3).
     static int ButtonBitOf(int clickCode);
@@ -115,6 +153,7 @@ public:
     bool seeThrough = false;
     bool dirtyPropagatesDown = false;
     WidgetManager* manager = nullptr;
+    std::vector<Color> colors;
     int insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
     bool handCursor = false;
     int updateNumber = 0;

@@ -1,11 +1,19 @@
 #include "widgets/WidgetManager.h"
 
-#include "platform/WindowMessage.h"
+#include "widgets/CursorWidget.h"
 #include "widgets/Widget.h"
 
+#include "graphics/DDImage.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "platform/WindowMessage.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace Kesto {
+
+WidgetManager::WidgetManager() : cursorWidget(std::make_unique<CursorWidget>()) {}
 
 WidgetManager::~WidgetManager() = default;
 
@@ -144,6 +152,7 @@ void WidgetManager::SetSize(int newWidth, int newHeight) {
     if (width == newWidth && height == newHeight) return;
     width = newWidth;
     height = newHeight;
+    cacheImage.reset();  // made again at the new size
 }
 
 void WidgetManager::Invalidate(Widget* widget) {
@@ -211,17 +220,88 @@ void WidgetManager::UpdateAllWidgets() {
     updating = false;
 }
 
+MemoryImage* WidgetManager::CacheImage() {
+    if (!cacheImage) {
+        auto* screen = dynamic_cast<DDImage*>(screenImage);
+        if (screen != nullptr && screen->GetDisplay() != nullptr) {
+            cacheImage = std::make_unique<DDImage>(screen->GetDisplay());
+        } else {
+            cacheImage = std::make_unique<MemoryImage>();
+        }
+        // Opaque black: the layer is copied over the whole screen, never blended.
+        const std::vector<uint32_t> black(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0), 0xFF000000u);
+        cacheImage->SetPixels(black.data(), std::max(width, 0), std::max(height, 0));
+    }
+    return cacheImage.get();
+}
+
+void WidgetManager::DrawWidget(Widget* widget, const Graphics& target) {
+    Graphics g(target);
+    if (widget->clipped) g.NarrowClip(widget->x, widget->y, widget->width, widget->height);
+    g.Translate(widget->x, widget->y);
+    widget->Draw(&g);
+    g.Translate(-widget->x, -widget->y);
+    widget->dirty = false;
+}
+
 bool WidgetManager::PaintScreen() {
     // Without a screen there is nothing to paint into; the widgets stay dirty
     // so the first frame after the display starts draws them all.
     if (screenImage == nullptr) return false;
-    return false;
+
+    // Only visible widgets count as dirty: a hidden one is not drawn, so it
+    // would stay dirty and force a repaint of the floating layer every frame.
+    int dirtyCount = 0;
+    bool hasFloating = false;
+    bool floatingDirty = false;
+    for (Widget* widget : widgets) {
+        if (widget->dirty && widget->visible) ++dirtyCount;
+        if (widget->floating) {
+            hasFloating = true;
+            if (widget->dirty) floatingDirty = true;
+        }
+    }
+
+    auto* screen = dynamic_cast<DDImage*>(screenImage);
+    const bool locked = screen != nullptr && screen->LockSurface();
+
+    int drawn = 0;
+    const bool layerChanged = hasFloating != cacheWasUsed;
+    if (dirtyCount > 0 || layerChanged) {
+        Graphics target(hasFloating ? static_cast<Image*>(CacheImage()) : screenImage);
+        // A widget may reorder or remove widgets while drawing; walk a snapshot.
+        const std::vector<Widget*> order(widgets.begin(), widgets.end());
+        for (Widget* widget : order) {
+            if (widget->floating) break;
+            if (!widget->visible || (!widget->dirty && !layerChanged)) continue;
+            DrawWidget(widget, target);
+            ++drawn;
+        }
+    }
+
+    bool drewLayer = false;
+    if (hasFloating && (drawn > 0 || dirtyCount > 0 || floatingDirty || !cacheWasUsed)) {
+        Graphics target(screenImage);
+        target.DrawImage(CacheImage(), 0, 0);
+        drewLayer = true;
+        const std::vector<Widget*> order(widgets.begin(), widgets.end());
+        bool above = false;
+        for (Widget* widget : order) {
+            if (widget->floating) above = true;
+            if (!above || !widget->visible) continue;
+            DrawWidget(widget, target);
+        }
+    }
+    cacheWasUsed = hasFloating;
+
+    if (locked) screen->UnlockSurface();
+    return drawn > 0 || drewLayer;
 }
 
 Widget* WidgetManager::FindWidgetAt(int px, int py) {
     for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
         Widget* widget = *it;
-        if (widget->visible && widget->hitTestable && widget->HitAreaContains(px, py)) {
+        if (widget->visible && widget->hitTestable && widget->GetHitRect().Contains(px, py)) {
             if (widget->disabled) return nullptr;
             if (widget->AcceptsPointAt(px - widget->x, py - widget->y)) return widget;
         }
@@ -264,21 +344,22 @@ void WidgetManager::RefreshMouseOver() {
 
 void WidgetManager::MouseMove(int px, int py) {
     mouseInWindow = true;
-    if (pressedButtons == 0 || pressedWidget == nullptr) {
+    if (pressedButtons == 0) {
         SetMousePosition(px, py);
         return;
     }
+    // A drag: only the pressed widget (if the press hit one) hears the mouse.
     mouseX = px;
     mouseY = py;
-    Widget* pressed = pressedWidget;
-    if (hoverWidget != nullptr && hoverWidget != pressed) {
+    if (hoverWidget != nullptr && hoverWidget != pressedWidget) {
         Widget* old = hoverWidget;
         hoverWidget = nullptr;
         old->MouseLeave();
     }
-    pressed->MouseDrag(px - pressed->x, py - pressed->y);
-    if (pressedWidget == nullptr) return;  // the drag handler let go of it
-    if (FindWidgetAt(px, py) != pressed) {
+    if (pressedWidget != nullptr) pressedWidget->MouseDrag(px - pressedWidget->x, py - pressedWidget->y);
+    // The drag handler may have let go of the widget (removed or disabled it).
+    Widget* pressed = pressedWidget;
+    if (pressed == nullptr || FindWidgetAt(px, py) != pressed) {
         if (hoverWidget != nullptr) {
             Widget* old = hoverWidget;
             hoverWidget = nullptr;

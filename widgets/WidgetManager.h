@@ -8,15 +8,21 @@
 
 #include <functional>
 #include <list>
+#include <memory>
+#include <string>
 
 namespace Kesto {
 
+class CursorWidget;
+class Font;
+class Graphics;
 class Image;
+class MemoryImage;
 class Widget;
 
 class WidgetManager {
 public:
-    WidgetManager() = default;
+    WidgetManager();
     virtual ~WidgetManager();
     WidgetManager(const WidgetManager&) = delete;
     WidgetManager& operator=(const WidgetManager&) = delete;
@@ -59,11 +65,19 @@ public:
         if (cursorRequest) cursorRequest(kind);
     }
     std::function<void(int)> cursorRequest;
+    // Makes the system fonts of control labels (face, points, character set,
+    // bold); the caller owns the font. Unset: a SysFont of the current
+    // image registry.
+    std::function<Font*(const std::string&, int, int, bool)> fontMaker;
 
     int updateNumber = 0;
     Image* screenImage = nullptr;
+    // The layer below the first floating widget, kept between draws; a
+    // display image when the screen is one, else a memory image.
+    std::unique_ptr<MemoryImage> cacheImage;
     bool cacheWasUsed = false;
     int width = 0, height = 0;
+    std::unique_ptr<CursorWidget> cursorWidget;
     std::list<Widget*> widgets;
     bool appHasFocus = true;
     Widget* keyboardFocus = nullptr;
@@ -80,6 +94,10 @@ private:
     // Unlinks `it`, moving the update walk's cursor past it first.
     void Unlink(std::list<Widget*>::iterator it);
     bool LiesBelow(const Widget* a, const Widget* b) const;
+    MemoryImage* CacheImage();
+    // Draws `widget` through a copy of `target`: clipped to its rectangle when
+    // `clipped`, translated to its corner; then it is clean.
+    static void DrawWidget(Widget* widget, const Graphics& target);
 
     std::list<Widget*>::iterator updateCursor = widgets.end();
     bool updateCursorAdvanced = false;

@@ -1,0 +1,35 @@
+#include "widgets/Checkbox.h"
+
+#include "widgets/CheckboxListener.h"
+
+#include "graphics/Graphics.h"
+
+namespace Kesto {
+
+Checkbox::Checkbox(Image* off, Image* on, int boxId, CheckboxListener* boxListener)
+    : listener(boxListener), id(boxId), offImage(off), onImage(on) {
+    handCursor = true;
+}
+
+void Checkbox::Draw(Graphics* g) {
+    if (onRect.width > 0) {
+        g->DrawImage(offImage, 0, 0, checked ? onRect : offRect);
+    } else {
+        g->DrawImage(checked ? onImage : offImage, 0, 0);
+    }
+}
+
+void Checkbox::MouseDown(int mx, int my, int clickCode) {
+    Widget::MouseDown(mx, my, clickCode);
+    checked = !checked;
+    if (listener != nullptr) listener->OnCheckboxToggled(id, checked);
+    Invalidate();
+}
+
+void Checkbox::SetChecked(bool isChecked, bool notify) {
+    checked = isChecked;
+    if (notify && listener != nullptr) listener->OnCheckboxToggled(id, checked);
+    Invalidate();
+}
+
+}  // namespace Kesto
