@@ -167,6 +167,7 @@ public:
     // The window procedure: queues input and window-state messages.
     void WindowProc(const WindowMessage& message);
     void SetClock(Clock* newClock) { clock = newClock; }
+    PlatformWindow& MainWindow() { return mainWindow; }
     Clock& GetClock() { return *clock; }
     // Ends the process; the run's exit status is `code`.
     [[noreturn]] virtual void ExitProcess(int code);
