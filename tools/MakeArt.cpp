@@ -259,15 +259,15 @@ Canvas Strip(const std::vector<Canvas>& cels) {
 
 // A four-pointed sparkle with a glow, shrinking over its cels.
 Canvas Star(float scale) {
-    Canvas c(24, 24);
+    Canvas c(32, 32);
     c.Shade([&](float x, float y) {
-        const float dx = x - 12, dy = y - 12;
-        const float d = std::hypot(dx, dy);
-        const float glow = std::exp(-d * d / (18.0f * scale * scale)) * 0.8f;
-        const float rays = std::exp(-std::fabs(dx) * 1.6f) * std::exp(-std::fabs(dy) / (5.0f * scale)) +
-                           std::exp(-std::fabs(dy) * 1.6f) * std::exp(-std::fabs(dx) / (5.0f * scale));
-        const float v = Clamp01(glow + rays * scale);
-        return Rgba{1, 1, 1, v};
+        const float dx = x - 16, dy = y - 16;
+        const float d2 = dx * dx + dy * dy;
+        const float core = std::exp(-d2 / (4.0f * scale * scale));
+        const float glow = std::exp(-d2 / (40.0f * scale * scale)) * 0.7f;
+        const float rays = std::exp(-std::fabs(dx) * 1.2f) * std::exp(-std::fabs(dy) / (7.0f * scale)) +
+                           std::exp(-std::fabs(dy) * 1.2f) * std::exp(-std::fabs(dx) / (7.0f * scale));
+        return Rgba{1, 1, 1, Clamp01(core + glow + rays * scale)};
     });
     return c;
 }
