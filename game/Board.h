@@ -65,6 +65,8 @@ public:
     // A particle of random colour.
     void SpawnSparkParticle(float px, float py, float speed, int alpha);
     int LogicClock() const;
+    // Green near the hero turning red toward 500 pixels and beyond.
+    static Color AimColor(double distance);
 
     static std::string LevelFileName(int number);
     static std::string MapFileName(int number);

@@ -34,6 +34,11 @@ void Ball::Draw(Graphics* g) const {
     }
 }
 
+Color Board::AimColor(double distance) {
+    const double t = std::min(1.0, 0.002 * distance);
+    return Color(static_cast<int>(200 * t), static_cast<int>(200 * (1 - t)), 0, 128);
+}
+
 void Board::Draw(Graphics* g) {
     const GameArt& art = Art();
     g->SetFont(art.fontShow);
@@ -62,8 +67,7 @@ void Board::Draw(Graphics* g) {
         const int ay = static_cast<int>(aimY);
         const double dx = aimX - hero->x;
         const double dy = aimY - hero->y;
-        const double t = std::min(1.0, 0.002 * std::sqrt(dx * dx + dy * dy));
-        const Color aim(static_cast<int>(200 * t), static_cast<int>(200 * (1 - t)), 0, 128);
+        const Color aim = AimColor(std::sqrt(dx * dx + dy * dy));
         const double angle = std::atan2(static_cast<double>(hy - ay), static_cast<double>(ax - hx));
         hero->eyeAngle = static_cast<float>(angle);
 

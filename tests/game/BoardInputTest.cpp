@@ -127,6 +127,15 @@ TEST_F(BoardInputTest, SaveKeyWritesTheCurrentLayout) {
     EXPECT_EQ(Read("levels/maps/map01.txt"), "hero 300 300\nball 150 100 1 2 0\nball 200 100 2 2 0\n");
 }
 
+TEST_F(BoardInputTest, AimColourByDistance) {
+    struct Case {
+        double distance;
+        uint32_t packed;
+    };
+    const Case cases[] = {{0, 0x8000C800}, {250, 0x80646400}, {500, 0x80C80000}, {900, 0x80C80000}, {100, 0x8028A000}};
+    for (const Case& c : cases) EXPECT_EQ(Board::AimColor(c.distance).ToInt(), c.packed) << c.distance;
+}
+
 TEST_F(BoardInputTest, DrawsEachStateWithoutFonts) {
     MemoryImage screen(nullptr);
     screen.Create(626, 600);
