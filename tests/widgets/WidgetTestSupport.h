@@ -142,6 +142,7 @@ struct ButtonLog : ButtonListener {
     void OnButtonPressed(int id, int clickCode) override {
         events.push_back("press" + std::to_string(id) + "/" + std::to_string(clickCode));
     }
+    void OnButtonPressed(int id) override { events.push_back("press" + std::to_string(id)); }
     void OnButtonClicked(int id) override { events.push_back("click" + std::to_string(id)); }
     void OnButtonHeld(int id) override { events.push_back("held" + std::to_string(id)); }
     std::vector<std::string> events;
