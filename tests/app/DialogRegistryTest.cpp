@@ -167,7 +167,8 @@ TEST(DialogRegistryTest, AwaitResultRunsTheLoopUntilAButtonAnswers) {
         EXPECT_EQ(dialog->AwaitResult(c.autoKill), c.result);
         EXPECT_EQ(app.FindDialog(8) == nullptr, c.autoKill);
         const int id = c.accept ? 2008 : 3008;
-        std::vector<std::string> heard{"modal-opened", "pressed" + std::to_string(id), "clicked" + std::to_string(id)};
+        std::vector<std::string> heard{"modal-opened", "pressed" + std::to_string(id),
+                                       "clicked" + std::to_string(id)};
         if (c.autoKill) heard.push_back("modal-closed");
         EXPECT_EQ(app.events, heard);
     }

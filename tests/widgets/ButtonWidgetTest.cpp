@@ -1,7 +1,7 @@
 // The push button stepped through press, hold, release and fade with input
 // given to the manager, and its looks drawn into a memory image.
-#include "widgets/ButtonWidget.h"
 #include "WidgetTestSupport.h"
+#include "widgets/ButtonWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +104,18 @@ TEST_F(ButtonFixture, HoverFadesInAndOut) {
         double in, out;
         std::vector<FadeStep> steps;
     } cases[] = {
-        {0.25, 0.5, {{"enter", 0}, {"update", 0.25}, {"update", 0.5}, {"update", 0.75}, {"update", 1},
-                     {"update", 1}, {"leave", 1}, {"update", 0.5}, {"update", 0}, {"update", 0}}},
+        {0.25,
+         0.5,
+         {{"enter", 0},
+          {"update", 0.25},
+          {"update", 0.5},
+          {"update", 0.75},
+          {"update", 1},
+          {"update", 1},
+          {"leave", 1},
+          {"update", 0.5},
+          {"update", 0},
+          {"update", 0}}},
         // Without a fade-in the over look fades out from full strength.
         {0, 0.5, {{"enter", 0}, {"update", 0}, {"leave", 1}, {"update", 0.5}, {"enter", 0}}},
         // Without a fade-out the fade ends at once on leaving.
@@ -145,19 +155,15 @@ TEST(ButtonWidgetTest, DefaultBevelledLooks) {
     auto screen = SolidImage(6, 5, 0xFF123456u);
     Graphics g(screen.get());
     button.Draw(&g);
-    ExpectGrid(*screen, {{W, W, W, W, W, K},
-                         {W, L, L, L, G, K},
-                         {W, L, L, L, G, K},
-                         {W, G, G, G, G, K},
-                         {K, K, K, K, K, K}});
+    ExpectGrid(
+        *screen,
+        {{W, W, W, W, W, K}, {W, L, L, L, G, K}, {W, L, L, L, G, K}, {W, G, G, G, G, K}, {K, K, K, K, K, K}});
     button.isDown = true;
     button.isOver = true;
     button.Draw(&g);
-    ExpectGrid(*screen, {{K, K, K, K, K, W},
-                         {K, G, G, G, L, W},
-                         {K, G, L, L, L, W},
-                         {K, L, L, L, L, W},
-                         {W, W, W, W, W, W}});
+    ExpectGrid(
+        *screen,
+        {{K, K, K, K, K, W}, {K, G, G, G, L, W}, {K, G, L, L, L, W}, {K, L, L, L, L, W}, {W, W, W, W, W, W}});
     // Inverted: held draws raised.
     button.inverted = true;
     button.Draw(&g);
@@ -185,11 +191,9 @@ TEST(ButtonWidgetTest, LabelPlacementColoursAndDefaultFont) {
         int align;
         TextDraw expected;
     } cases[] = {
-        {false, false, 0, {13, 14, "ab", Color(1, 1, 1)}},
-        {false, true, 0, {13, 14, "ab", Color(2, 2, 2)}},
+        {false, false, 0, {13, 14, "ab", Color(1, 1, 1)}}, {false, true, 0, {13, 14, "ab", Color(2, 2, 2)}},
         {true, true, 0, {14, 15, "ab", Color(0, 0, 0)}},  // pressed: shifted, black
-        {false, false, 1, {26, 14, "ab", Color(1, 1, 1)}},
-        {false, false, 2, {0, 14, "ab", Color(1, 1, 1)}},
+        {false, false, 1, {26, 14, "ab", Color(1, 1, 1)}}, {false, false, 2, {0, 14, "ab", Color(1, 1, 1)}},
     };
     for (const auto& c : cases) {
         manager.text->clear();
@@ -220,14 +224,12 @@ TEST(ButtonWidgetTest, ImageLooksFromRectanglesOfOneImage) {
         bool down, over, disabled, hasPress, hasHover;
         int atX, sourceColumn;  // the screen column checked at row 1, and the source column expected there
     } cases[] = {
-        {false, false, false, true, true, 1, 1},
-        {false, true, false, true, true, 1, 5},
+        {false, false, false, true, true, 1, 1}, {false, true, false, true, true, 1, 5},
         {true, false, false, true, true, 1, 5},   // held but off it: the over look
         {true, true, false, true, true, 1, 9},    // the down look at (0, 0)
         {true, true, false, false, true, 1, 4},   // no down look: the over look at (1, 1)
         {true, true, false, false, false, 1, 0},  // nor an over look: the normal look at (1, 1)
-        {false, false, true, true, true, 1, 13},
-        {false, true, true, true, true, 1, 13},
+        {false, false, true, true, true, 1, 13}, {false, true, true, true, true, 1, 13},
     };
     for (const auto& c : cases) {
         auto screen = SolidImage(6, 6, K);

@@ -1,6 +1,6 @@
 // Check boxes toggle on any button and draw the look of their state.
-#include "widgets/Checkbox.h"
 #include "WidgetTestSupport.h"
+#include "widgets/Checkbox.h"
 
 #include <gtest/gtest.h>
 

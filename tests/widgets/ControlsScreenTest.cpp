@@ -179,7 +179,8 @@ TEST(ControlsScreenTest, EveryControlThroughTheMessageQueue) {
     EXPECT_EQ(Pixel(*screen, 150, 100), kPanel);
     EXPECT_EQ(Pixel(*screen, 40, 20), 0xFFD4D4D4u);  // the button's face
 
-    for (Widget* w : std::vector<Widget*>{&panel, &button, &link, &box, &slider}) app.manager->RemoveWidget(w);
+    for (Widget* w : std::vector<Widget*>{&panel, &button, &link, &box, &slider})
+        app.manager->RemoveWidget(w);
 }
 
 TEST(ControlsScreenTest, PaintsThroughTheDisplayWithSystemFonts) {

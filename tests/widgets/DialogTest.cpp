@@ -1,7 +1,7 @@
 // Dialogs as widgets: their buttons by mode, placement, texts, results from
 // the buttons, dragging limits and the box-image button they use.
-#include "widgets/Dialog.h"
 #include "WidgetTestSupport.h"
+#include "widgets/Dialog.h"
 
 #include "widgets/DialogButton.h"
 
@@ -20,7 +20,8 @@ using Testing::TextDraw;
 class DialogFixture : public ::testing::Test {
 protected:
     std::unique_ptr<Dialog> Make(int buttonSet, const std::string& footer = "Foot") {
-        auto dialog = std::make_unique<Dialog>(frame.get(), face.get(), 5, true, "Title", "Hello", footer, buttonSet);
+        auto dialog =
+            std::make_unique<Dialog>(frame.get(), face.get(), 5, true, "Title", "Hello", footer, buttonSet);
         dialog->host.listener = &app;
         return dialog;
     }
@@ -81,7 +82,8 @@ TEST_F(DialogFixture, ButtonsJoinAndLeaveTheManagerAboveTheDialog) {
     auto dialog = Make(1);
     manager.AddWidget(dialog.get());
     std::vector<Widget*> order(manager.widgets.begin(), manager.widgets.end());
-    EXPECT_EQ(order, (std::vector<Widget*>{&below, dialog.get(), dialog->acceptButton, dialog->declineButton}));
+    EXPECT_EQ(order,
+              (std::vector<Widget*>{&below, dialog.get(), dialog->acceptButton, dialog->declineButton}));
     manager.BringToFront(&below);
     manager.BringToFront(dialog.get());
     order.assign(manager.widgets.begin(), manager.widgets.end());
@@ -149,12 +151,12 @@ TEST_F(DialogFixture, DraggingStopsEightPixelsOutside) {
         int mx, my;
         int x, y;
     } steps[] = {
-        {0, 40, -8, 30},     // left edge: -8
-        {-50, 40, -8, 30},   // further: still -8
-        {40, 40, 32, 30},    // back: the grab point slid to 8 pixels inside
-        {500, 40, 128, 30},  // right edge: 200 - 80 + 8
-        {500, 500, 128, 68}, // bottom: 100 - 40 + 8
-        {0, -500, -8, -8},   // top-left corner
+        {0, 40, -8, 30},      // left edge: -8
+        {-50, 40, -8, 30},    // further: still -8
+        {40, 40, 32, 30},     // back: the grab point slid to 8 pixels inside
+        {500, 40, 128, 30},   // right edge: 200 - 80 + 8
+        {500, 500, 128, 68},  // bottom: 100 - 40 + 8
+        {0, -500, -8, -8},    // top-left corner
     };
     for (const auto& s : steps) {
         manager.MouseMove(s.mx, s.my);
@@ -190,11 +192,13 @@ TEST_F(DialogFixture, TextsAndHeight) {
         int height;
     } cases[] = {
         {0,
-         {{82, 34, "Title", Color(255, 255, 255)}, {82, 58, "Hello", Color(255, 255, 0)},
+         {{82, 34, "Title", Color(255, 255, 255)},
+          {82, 58, "Hello", Color(255, 255, 0)},
           {86, 84, "Foot", Color(255, 255, 255)}},
          108},
         {2,
-         {{82, 34, "Title", Color(255, 255, 255)}, {82, 58, "Hello", Color(255, 255, 0)},
+         {{82, 34, "Title", Color(255, 255, 255)},
+          {82, 58, "Hello", Color(255, 255, 0)},
           {86, 84, "Foot", Color(255, 255, 255)}},
          136},
         // One button labelled with the footer: no footer line.
@@ -241,7 +245,7 @@ TEST(DialogButtonTest, BoxImageLabelAndPressShift) {
     auto screen = SolidImage(30, 12, 0xFFFFFFFFu);
     Graphics g(screen.get());
     button.Draw(&g);
-    EXPECT_EQ(Pixel(*screen, 0, 0), 0xFF000000u);                   // source (0, 0)
+    EXPECT_EQ(Pixel(*screen, 0, 0), 0xFF000000u);                       // source (0, 0)
     EXPECT_EQ(Pixel(*screen, 29, 11), 0xFF000000u | 8 << 16 | 8 << 8);  // source (8, 8)
     ASSERT_EQ(manager.text->size(), 1u);
     EXPECT_EQ(manager.text->back(), (TextDraw{8, 10, "OK", Color(255, 255, 255)}));

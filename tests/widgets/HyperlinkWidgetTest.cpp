@@ -1,6 +1,6 @@
 // Links: underlined text in the normal or the over colour.
-#include "widgets/HyperlinkWidget.h"
 #include "WidgetTestSupport.h"
+#include "widgets/HyperlinkWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ TEST(HyperlinkWidgetTest, HandCursorAndClick) {
     manager.MouseUp(5, 5, 1);
     manager.MouseMove(100, 50);
     EXPECT_EQ(manager.cursors, (std::vector<int>{1, 0}));
-    EXPECT_EQ(listener.events, (std::vector<std::string>{"enter3", "move3@5,5", "press3/1", "click3", "leave3"}));
+    EXPECT_EQ(listener.events,
+              (std::vector<std::string>{"enter3", "move3@5,5", "press3/1", "click3", "leave3"}));
     manager.RemoveWidget(&link);
 }
 

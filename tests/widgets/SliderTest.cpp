@@ -1,7 +1,7 @@
 // The slider dragged through the manager: clamping at both ends, notices of
 // real changes only, the final notice on release; its track and thumb drawn.
-#include "widgets/Slider.h"
 #include "WidgetTestSupport.h"
+#include "widgets/Slider.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +78,10 @@ TEST_F(SliderFixture, TrackFromThreeCellsAndTheThumb) {
     EXPECT_EQ(Pixel(*screen, 96, 3), source(3, 0));  // the last copy, cut at 97
     EXPECT_EQ(Pixel(*screen, 97, 3), source(6, 0));  // the right end
     EXPECT_EQ(Pixel(*screen, 99, 6), source(8, 3));
-    EXPECT_EQ(Pixel(*screen, 50, 3), 0xFFFFFFFFu);   // the thumb over the track
+    EXPECT_EQ(Pixel(*screen, 50, 3), 0xFFFFFFFFu);  // the thumb over the track
     EXPECT_EQ(Pixel(*screen, 50, 7), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(*screen, 50, 8), 0xFF000000u);
-    EXPECT_EQ(Pixel(*screen, 30, 2), 0xFF000000u);   // above the track
+    EXPECT_EQ(Pixel(*screen, 30, 2), 0xFF000000u);  // above the track
 }
 
 }  // namespace

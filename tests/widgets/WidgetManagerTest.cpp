@@ -2,8 +2,8 @@
 // modal widgets, the update walk under removal and reordering, the input
 // routing (hover, several buttons, drags, focus, keys) and painting with and
 // without the cached layer below floating widgets.
-#include "widgets/WidgetManager.h"
 #include "WidgetTestSupport.h"
+#include "widgets/WidgetManager.h"
 
 #include "platform/WindowMessage.h"
 #include "widgets/CursorWidget.h"
@@ -43,28 +43,59 @@ struct InvalidateCase {
 
 TEST(WidgetManagerTest, InvalidationSpreadsUpAndDown) {
     const InvalidateCase cases[] = {
-        {"lower marks the upper it overlaps", {{{0, 0, 50, 50}}, {{40, 40, 50, 50}}, {{100, 0, 10, 10}}}, 0, false,
+        {"lower marks the upper it overlaps",
+         {{{0, 0, 50, 50}}, {{40, 40, 50, 50}}, {{100, 0, 10, 10}}},
+         0,
+         false,
          "AB"},
         {"upper leaves the lower clean", {{{0, 0, 50, 50}}, {{40, 40, 50, 50}}}, 1, false, "B"},
         {"upper propagating down", {{{0, 0, 50, 50}}, {{40, 40, 50, 50}, false, true}}, 1, false, "AB"},
-        {"marking spreads through a chain", {{{0, 0, 10, 10}}, {{5, 5, 10, 10}}, {{12, 12, 10, 10}}}, 0, false,
+        {"marking spreads through a chain",
+         {{{0, 0, 10, 10}}, {{5, 5, 10, 10}}, {{12, 12, 10, 10}}},
+         0,
+         false,
          "ABC"},
-        {"hidden widgets above are skipped", {{{0, 0, 50, 50}}, {{10, 10, 5, 5}, false, false, false}}, 0, false, "A"},
-        {"a floating widget marks only itself", {{{0, 0, 50, 50}, false, false, true, true}, {{10, 10, 5, 5}}}, 0,
-         false, "A"},
+        {"hidden widgets above are skipped",
+         {{{0, 0, 50, 50}}, {{10, 10, 5, 5}, false, false, false}},
+         0,
+         false,
+         "A"},
+        {"a floating widget marks only itself",
+         {{{0, 0, 50, 50}, false, false, true, true}, {{10, 10, 5, 5}}},
+         0,
+         false,
+         "A"},
         {"touching edges do not spread", {{{0, 0, 10, 10}}, {{10, 0, 10, 10}}}, 0, false, "A"},
         {"an opaque cover ends the walk down",
-         {{{0, 0, 100, 100}}, {{0, 0, 100, 100}}, {{10, 10, 20, 20}}}, 2, true, "BC"},
+         {{{0, 0, 100, 100}}, {{0, 0, 100, 100}}, {{10, 10, 20, 20}}},
+         2,
+         true,
+         "BC"},
         {"a see-through cover does not",
-         {{{0, 0, 100, 100}}, {{0, 0, 100, 100}, true}, {{10, 10, 20, 20}}}, 2, true, "ABC"},
+         {{{0, 0, 100, 100}}, {{0, 0, 100, 100}, true}, {{10, 10, 20, 20}}},
+         2,
+         true,
+         "ABC"},
         {"a partial cover is marked and the walk goes on",
-         {{{0, 0, 100, 100}}, {{0, 0, 20, 20}}, {{10, 10, 20, 20}}}, 2, true, "ABC"},
+         {{{0, 0, 100, 100}}, {{0, 0, 20, 20}}, {{10, 10, 20, 20}}},
+         2,
+         true,
+         "ABC"},
         {"the cover test uses the on-screen part",
-         {{{0, 0, 100, 100}}, {{0, 0, 20, 20}}, {{-10, -10, 30, 30}}}, 2, true, "BC"},
+         {{{0, 0, 100, 100}}, {{0, 0, 20, 20}}, {{-10, -10, 30, 30}}},
+         2,
+         true,
+         "BC"},
         {"with below also marks overlapping widgets above",
-         {{{10, 10, 20, 20}}, {{15, 15, 5, 5}}, {{90, 90, 5, 5}}}, 0, true, "AB"},
+         {{{10, 10, 20, 20}}, {{15, 15, 5, 5}}, {{90, 90, 5, 5}}},
+         0,
+         true,
+         "AB"},
         {"what a covered widget marks spreads up from it",
-         {{{0, 0, 100, 100}}, {{10, 10, 20, 20}}, {{90, 90, 5, 5}}}, 1, true, "ABC"},
+         {{{0, 0, 100, 100}}, {{10, 10, 20, 20}}, {{90, 90, 5, 5}}},
+         1,
+         true,
+         "ABC"},
     };
     for (const InvalidateCase& c : cases) {
         TestManager manager;  // 200 x 100
@@ -181,20 +212,30 @@ struct Scripted : Widget {
 };
 
 TEST(WidgetManagerTest, UpdateWalkSurvivesRemovalAndReordering) {
-    const char* names[] = {"removes itself", "removes the next", "brings itself to front", "puts next on top"};
+    const char* names[] = {"removes itself", "removes the next", "brings itself to front",
+                           "puts next on top"};
     for (int scenario = 0; scenario < 4; ++scenario) {
         TestManager manager;
         Scripted w[4];
         for (auto& one : w) manager.AddWidget(&one);
         switch (scenario) {
-            case 0: w[1].onUpdate = [&] { manager.RemoveWidget(&w[1]); }; break;
-            case 1: w[1].onUpdate = [&] { manager.RemoveWidget(&w[2]); }; break;
-            case 2: w[1].onUpdate = [&] { manager.BringToFront(&w[1]); }; break;
-            case 3: w[1].onUpdate = [&] { manager.BringToFront(&w[2]); }; break;
+            case 0:
+                w[1].onUpdate = [&] { manager.RemoveWidget(&w[1]); };
+                break;
+            case 1:
+                w[1].onUpdate = [&] { manager.RemoveWidget(&w[2]); };
+                break;
+            case 2:
+                w[1].onUpdate = [&] { manager.BringToFront(&w[1]); };
+                break;
+            case 3:
+                w[1].onUpdate = [&] { manager.BringToFront(&w[2]); };
+                break;
         }
         manager.UpdateAllWidgets();
         const int expected[4][4] = {{1, 1, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(w[i].updates, expected[scenario][i]) << names[scenario] << " " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(w[i].updates, expected[scenario][i]) << names[scenario] << " " << i;
         for (auto& one : w) {
             one.onUpdate = nullptr;
             manager.RemoveWidget(&one);
@@ -238,8 +279,8 @@ TEST_F(ManagerFixture, DragLeavesAndReentersThePressedWidgetOnly) {
     manager.MouseDown(10, 10, 1);
     manager.MouseMove(110, 10);  // over B: A leaves, B is not entered
     manager.MouseMove(20, 10);   // back over A
-    EXPECT_EQ(log, (Log{"A:enter", "A:move@10,10", "A:down1@10,10", "A:drag@110,10", "A:leave", "A:drag@20,10",
-                        "A:enter"}));
+    EXPECT_EQ(log, (Log{"A:enter", "A:move@10,10", "A:down1@10,10", "A:drag@110,10", "A:leave",
+                        "A:drag@20,10", "A:enter"}));
 }
 
 TEST_F(ManagerFixture, PressOnNothingGivesNoHoverUntilReleased) {
@@ -441,7 +482,7 @@ TEST(WidgetManagerTest, FloatingWidgetsDrawAboveTheCachedLayer) {
     EXPECT_EQ(Pixel(*screen, 2, 2), kBlue);
     EXPECT_EQ(Pixel(*screen, 10, 0), kGreen);
     EXPECT_EQ(Pixel(*screen, 0, 0), kRed);
-    EXPECT_EQ(Pixel(*manager.cacheImage, 2, 2), kRed);   // the layer holds only what lies below
+    EXPECT_EQ(Pixel(*manager.cacheImage, 2, 2), kRed);  // the layer holds only what lies below
     EXPECT_EQ(Pixel(*manager.cacheImage, 10, 0), kRed);
     EXPECT_TRUE(manager.cacheWasUsed);
 

@@ -1,7 +1,7 @@
 // The widget base: placement flags, colour tables, the text helpers, digit
 // strips, the click-code mapping and the rectangle queries.
-#include "widgets/Widget.h"
 #include "WidgetTestSupport.h"
+#include "widgets/Widget.h"
 
 #include "fonts/SysFont.h"
 
@@ -57,7 +57,8 @@ TEST(WidgetTest, PlaceRelativeAppliesFlagsFromLowestBit) {
 }
 
 TEST(WidgetTest, CountDigits) {
-    const std::pair<int, int> cases[] = {{0, 1}, {9, 1}, {10, 2}, {99, 2}, {100, 3}, {2147483647, 10}, {-5, 1}};
+    const std::pair<int, int> cases[] = {{0, 1},   {9, 1},           {10, 2}, {99, 2},
+                                         {100, 3}, {2147483647, 10}, {-5, 1}};
     Widget w;
     for (auto [n, digits] : cases) EXPECT_EQ(w.CountDigits(n), digits) << n;
 }
@@ -141,7 +142,8 @@ TEST(WidgetTest, CenteredTextAndShadow) {
     ASSERT_EQ(log->size(), 2u);
     EXPECT_EQ((*log)[0], (TextDraw{41, 17, "abc", Color(0, 0, 0)}));
     EXPECT_EQ((*log)[1], (TextDraw{39, 20, "abc", Color(9, 9, 9)}));
-    EXPECT_EQ(w.DrawCenteredTextShadowed(&g, 20, "abc", Color(), Color(), Point(-2, 3)), Rect(37, 10, 23, 17));
+    EXPECT_EQ(w.DrawCenteredTextShadowed(&g, 20, "abc", Color(), Color(), Point(-2, 3)),
+              Rect(37, 10, 23, 17));
 }
 
 TEST(WidgetTest, TextOperationsTurnColourCodesOnForTheCall) {
@@ -172,9 +174,7 @@ TEST(WidgetTest, DigitsFromStripAreCutFromTheirCells) {
     Widget w;
     w.DrawDigitsFromStrip(&g, 407, 2, 1, strip.get(), 1);
     // Digit 4 in columns 2..6, 0 in 8..12, 7 in 14..18; the gaps stay black.
-    const struct {
-        int x, sourceColumn;
-    } columns[] = {{2, 20}, {6, 24}, {8, 0}, {12, 4}, {14, 35}, {18, 39}};
+    const struct { int x, sourceColumn; } columns[] = {{2, 20}, {6, 24}, {8, 0}, {12, 4}, {14, 35}, {18, 39}};
     for (const auto& c : columns) {
         EXPECT_EQ(Pixel(*screen, c.x, 1), 0xFF000000u | (c.sourceColumn << 16)) << c.x;
         EXPECT_EQ(Pixel(*screen, c.x, 3), 0xFF000000u | (c.sourceColumn << 16) | (2 << 8)) << c.x;

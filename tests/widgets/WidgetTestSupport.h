@@ -29,14 +29,15 @@ struct TextDraw {
 // shared log so duplicates made by the controls report too.
 class RecordingFont : public Font {
 public:
-    explicit RecordingFont(std::shared_ptr<std::vector<TextDraw>> sink, std::string faceName = "", int points = 0,
-                           int set = 0)
+    explicit RecordingFont(std::shared_ptr<std::vector<TextDraw>> sink, std::string faceName = "",
+                           int points = 0, int set = 0)
         : log(std::move(sink)), face(std::move(faceName)), pointSize(points), charSet(set) {
         ascent = 10;
         height = 14;
     }
     int StringWidth(const std::string& s) override { return 7 * static_cast<int>(s.size()); }
-    void DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect&) override {
+    void DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color,
+                    const Rect&) override {
         if (s.empty()) return;
         log->push_back({x + static_cast<int>(g->originX), y + static_cast<int>(g->originY), s, color});
     }
@@ -78,12 +79,15 @@ inline std::unique_ptr<MemoryImage> CoordImage(int w, int h) {
     auto image = std::make_unique<MemoryImage>(nullptr);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | (x << 16) | (y << 8);
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | (x << 16) | (y << 8);
     image->SetPixels(pixels.data(), w, h);
     return image;
 }
 
-inline uint32_t Pixel(MemoryImage& image, int x, int y) { return image.GetPixels()[y * image.GetWidth() + x]; }
+inline uint32_t Pixel(MemoryImage& image, int x, int y) {
+    return image.GetPixels()[y * image.GetWidth() + x];
+}
 
 // Logs input and focus events as short words ("enter", "down1@3,4", ...).
 class LogWidget : public Widget {
