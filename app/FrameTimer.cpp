@@ -4,6 +4,7 @@
 // the loading thread, the cursor thread and the deferred deletion of widgets.
 #include "app/KestoAppBase.h"
 
+#include "graphics/DDInterface.h"
 #include "platform/Desktop.h"
 #include "platform/SignalWatcher.h"
 #include "platform/Threads.h"
@@ -249,13 +250,26 @@ void KestoAppBase::AwaitLoadingThread() {
 
 void KestoAppBase::RunCursorLoop() {
     Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
-    int lastX = 0, lastY = 0;
+    int ownX = 0, ownY = 0;
     while (!quitting) {
-        // The display device draws the cursor itself only in modes that need
-        // it; with the system cursor there is nothing to move between frames.
-        int x = 0, y = 0;
-        (void)x, (void)y, (void)lastX, (void)lastY;
         SystemClock::Instance().Sleep(10);
+        DDInterface* screen = display;
+        if (screen == nullptr || quitting) continue;
+        // The position the window last reported: the desktop connection is
+        // the main thread's, so this thread never asks it directly.
+        const int x = latestMouseX;
+        const int y = latestMouseY;
+        int refX = ownX, refY = ownY;
+        if (framesDrawn > 0) screen->GetCursorPosition(refX, refY);
+        if (x == refX && y == refY) continue;
+        const uint32_t now = clock->GetTickCount();
+        const uint32_t sincePresent = now - nextPresentTime.load();
+        screen->MoveSoftCursor(x, y);
+        if (sincePresent > static_cast<uint32_t>(screen->GetMillisecondsPerFrame() + 5)) {
+            // The main loop is not presenting: this thread's move is the one that shows.
+            ownX = x;
+            ownY = y;
+        }
     }
     cursorLoopActive = false;
 }

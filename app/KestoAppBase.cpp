@@ -6,7 +6,9 @@
 #include "app/MTRand.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
+#include "graphics/DDInterface.h"
 #include "platform/SignalWatcher.h"
+#include "platform/SystemCursor.h"
 #include "platform/Threads.h"
 #include "platform/VersionBlock.h"
 #include "sound/BassMusicInterface.h"
@@ -52,12 +54,17 @@ KestoAppBase::~KestoAppBase() {
     EmptyDeferredDeletes();
     delete widgetManager;
     widgetManager = nullptr;
+    // Images unregistering while the display goes must not reach it.
+    DDInterface* oldDisplay = display;
+    display = nullptr;
+    delete oldDisplay;
     delete music;
     music = nullptr;
     delete soundManager;
     soundManager = nullptr;
     mainWindow.Destroy();
     AwaitLoadingThread();
+    SystemCursor::Release();
     if (loadingThread.joinable()) loadingThread.join();
     if (cursorThread.joinable()) cursorThread.join();
     if (gApp == this) gApp = nullptr;
@@ -73,6 +80,7 @@ void KestoAppBase::RegisterImage(MemoryImage* image) {
 void KestoAppBase::UnregisterImage(MemoryImage* image) {
     std::lock_guard<std::mutex> hold(liveImagesLock);
     liveImages.erase(image);
+    if (display != nullptr) display->RemoveImageTexture(image);
 }
 
 // --- strings and version -------------------------------------------------

@@ -29,6 +29,7 @@
 
 namespace Kesto {
 
+class DDInterface;
 class MusicInterface;
 class SoundManager;
 class Widget;
@@ -49,9 +50,11 @@ public:
 
     // --- window ---
     virtual void CreateMainWindow();
+    // Hook before the display device starts (and restarts).
+    virtual void BeforeDisplayStart() {}
     virtual bool ApplyCursor();
-    virtual void RestoreImages() {}
-    virtual void ReleaseImageSurfaces() {}
+    virtual void RestoreImages();
+    virtual void ReleaseImageSurfaces();
     virtual void OnLoadingFinished() {}
 
     // --- lifecycle ---
@@ -199,6 +202,11 @@ public:
     std::set<MemoryImage*> liveImages;
     std::mutex liveImagesLock;
     WidgetManager* widgetManager = nullptr;
+    DDInterface* display = nullptr;
+    // Images drawn by the display as the cursor, one per cursor kind; used
+    // when set and `customCursors` is on.
+    MemoryImage* cursorImages[6] = {};
+    bool customCursors = false;
     SoundManager* soundManager = nullptr;
     MusicInterface* music = nullptr;
     uint32_t mainThreadId = 0;
@@ -244,12 +252,16 @@ public:
 
 protected:
     void RunCursorLoop();
+    // Starts or restarts the display on the main window; its result code.
+    int StartDisplay();
     void CheckIdle();
     void EmptyDeferredDeletes();
     void RunUpdateSequence();
     void HandleTimerMessage();
     void WriteStatistics(double seconds);
     bool displayLost = false;
+    // The last mouse position the window reported, for the cursor thread.
+    std::atomic<int> latestMouseX{0}, latestMouseY{0};
     bool drawingNow = false;
     bool systemPopupActive = false;
     bool commandLineParsed = false;

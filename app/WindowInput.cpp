@@ -4,7 +4,12 @@
 #include "app/KestoAppBase.h"
 
 #include "platform/Desktop.h"
+#include "graphics/DDInterface.h"
+#include "graphics/DDImage.h"
+#include "graphics/MemoryImage.h"
 #include "platform/SignalWatcher.h"
+#include "platform/SystemCursor.h"
+#include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -13,6 +18,10 @@
 namespace Kesto {
 
 void KestoAppBase::CreateMainWindow() {
+    if (mainWindow.Exists()) {
+        if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
+        mainWindow.Destroy();
+    }
     const bool windowed = playingDemo || wantWindowed;
     int x = 0, y = 0;
     if (windowed) {
@@ -30,17 +39,51 @@ void KestoAppBase::CreateMainWindow() {
     }
     std::string error;
     if (!mainWindow.Create(title, x, y, width, height, !windowed, error)) {
-        FatalErrorBox("Failed to initialize DirectDraw: RESULT_FAIL " + error);
+        FatalErrorBox(std::string("Failed to initialize DirectDraw: ") + DDInterface::ResultName(DDInterface::RESULT_FAIL) +
+                      " " + error);
         ExitProcess(1);
     }
     windowedNow = windowed;
-    mainWindowCreated = true;
+    if (display == nullptr) display = new DDInterface(this);
+
+    const int result = StartDisplay();
+    if (result != DDInterface::RESULT_OK) {
+        if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
+            if (fullScreenFailed) {
+                FatalErrorBox("Please set your desktop color depth to 16 bit.");
+                ExitProcess(1);
+            }
+            forceFullScreen = true;
+            ChangeScreenMode(false);
+            return;
+        }
+        if (!windowed && (result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
+            fullScreenFailed = true;
+            ChangeScreenMode(true);
+            return;
+        }
+        FatalErrorBox(std::string("Failed to initialize DirectDraw: ") + DDInterface::ResultName(result) + " " +
+                      display->GetErrorText());
+        ExitProcess(1);
+    }
+
     if (minimized) {
         if (autoMuteWhenInactive) Unmute(true);
         minimized = false;
         UpdateActiveState();
     }
-    if (widgetManager != nullptr) widgetManager->InvalidateAll();
+    if (widgetManager != nullptr) {
+        widgetManager->screenImage = display->GetScreenImage();
+        widgetManager->InvalidateAll();
+    }
+}
+
+int KestoAppBase::StartDisplay() {
+    BeforeDisplayStart();
+    display->SetScreenMode(width, height, 32);
+    const int result = display->Init(mainWindow.Native(), windowedNow);
+    if (result == DDInterface::RESULT_OK) refreshRate = display->GetRefreshRate();
+    return result;
 }
 
 void KestoAppBase::ChangeScreenMode(bool windowed) {
@@ -49,16 +92,67 @@ void KestoAppBase::ChangeScreenMode(bool windowed) {
     wantWindowed = windowed;
     CreateMainWindow();
     mainWindow.Show(!urlPending);
+    if (soundManager != nullptr) soundManager->AttachToWindow(&mainWindow, windowedNow);
     RestoreImages();
 }
 
+void KestoAppBase::RestoreImages() {
+    for (MemoryImage* image : liveImages) image->DropDisplayCaches();
+}
+
+void KestoAppBase::ReleaseImageSurfaces() {
+    std::lock_guard<std::mutex> hold(liveImagesLock);
+    for (MemoryImage* image : liveImages) image->DropAllCaches();
+}
+
 void KestoAppBase::PresentFrame() {
-    if (drawingNow || quitting || idleSuspended) return;
-    displayLost = false;
+    if (drawingNow || quitting || idleSuspended || display == nullptr) return;
+    if (display->Redraw()) {
+        displayLost = false;
+        return;
+    }
+    displayLost = true;
+    const uint32_t now = clock->GetTickCount();
+    const bool retry = hasFocus || (windowedNow && now - lastRestoreAttempt > 1000);
+    if (!retry || mainWindow.IsMinimized()) return;
+    lastRestoreAttempt = now;
+    if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
+    const int result = StartDisplay();
+    if (result == DDInterface::RESULT_OK) {
+        displayLost = false;
+        RestoreImages();
+        if (widgetManager != nullptr) {
+            widgetManager->screenImage = display->GetScreenImage();
+            widgetManager->InvalidateAll();
+        }
+    } else if (windowedNow && result == DDInterface::RESULT_INVALID_COLORDEPTH && appActive) {
+        ChangeScreenMode(false);
+        forceFullScreen = true;
+    }
 }
 
 bool KestoAppBase::ApplyCursor() {
-    // Cursor shapes are set by the window layer once the display device draws.
+    if (widgetManager == nullptr) return true;
+    if (hidden || !mouseInWindow) {
+        SystemCursor::Show(CursorShape::Arrow);
+        if (display != nullptr) display->SetPointerImage(nullptr);
+        return true;
+    }
+    MemoryImage* image = cursorKind >= 0 && cursorKind < 6 ? cursorImages[cursorKind] : nullptr;
+    if (image != nullptr && (customCursors || playingDemo) && display != nullptr) {
+        MemoryImage* before = display->GetPointerImage();
+        display->SetPointerImage(image);
+        if (before != image) forcePresent = true;
+        SystemCursor::Show(playingDemo ? CursorShape::NoEntry : CursorShape::None);
+        return false;
+    }
+    CursorShape shape = CursorShape::Arrow;
+    if (cursorKind >= 1 && cursorKind <= 5) shape = static_cast<CursorShape>(cursorKind);
+    SystemCursor::Show(shape);
+    if (display != nullptr && display->GetPointerImage() != nullptr) {
+        display->SetPointerImage(nullptr);
+        forcePresent = true;
+    }
     return true;
 }
 
@@ -242,6 +336,8 @@ void KestoAppBase::ProcessMessageQueue() {
                     lastInputTime = latestTimerTime;
                     const int x = LowWordSigned(message.lParam);
                     const int y = HighWordSigned(message.lParam);
+                    latestMouseX = x;
+                    latestMouseY = y;
                     widgetManager->MouseMove(x, y);
                     if (!mouseInWindow) {
                         mouseInWindow = true;

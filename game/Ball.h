@@ -1,0 +1,63 @@
+// One ball on the board; the hero is a Ball too. Positions are the ball's
+// centre in board pixels; every speed is pixels per update and every timer
+// counts updates, so a recorded game replays exactly.
+#pragma once
+
+#include "graphics/Color.h"
+
+#include <cstdint>
+
+namespace Kesto {
+
+class Board;
+class Graphics;
+class Image;
+
+class Ball {
+public:
+    // Draws two shared random numbers, eye angle first, then the blink time.
+    Ball(Board* board, int x, int y, int colorIndex, int sizeKind, bool hasEyes);
+
+    void SetColorIndex(int index);
+    // Kinds 0 hero, 1 tiny, 2 normal, 3 big; anything else keeps the kind but
+    // has no image and the mass of a normal ball.
+    void SetSizeKind(int kind);
+
+    void Update();
+    // Contact of this ball (A) with `other` (B); not symmetric.
+    void Collide(Ball* other);
+    void Launch(int targetX, int targetY);
+    // Draws the ball tinted with its colour and faded by `alpha` (the caller
+    // switches image tinting on), with its eyes once at rest.
+    void Draw(Graphics* g) const;
+    bool ContainsPoint(int px, int py) const;
+    // Half the image width (integer division); 0 without an image.
+    int Radius() const;
+    // Beyond an edge by more than half the image size.
+    bool IsOffBoard() const;
+
+    Board* board;
+    Image* image = nullptr;
+    uint32_t colorIndex = 0;
+    Color color;
+    int32_t sizeKind = 0;
+    int32_t age = 0;
+    float x, y;
+    float vx = 0, vy = 0;
+    float forceX = 0, forceY = 0;
+    float prevX = 0, prevY = 0;
+    double mass = 1.0;
+    double damping = 0.99;
+    bool isHero = false;
+    bool hasEyes;
+    bool atRest = true;
+    bool gone = false;
+    double alpha = 0.1;
+    double targetAlpha = 1.0;
+    float eyeAngle;
+    int32_t nextBlinkAge;
+    int32_t blinkFrame = 0;
+    int32_t blinkStep = 0;
+};
+
+}  // namespace Kesto

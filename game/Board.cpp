@@ -1,0 +1,195 @@
+// The board's update: motion, collisions, particles, the rules that decide a
+// level when a ball leaves, the combo and the state machine. Random numbers
+// are drawn in a fixed order so that a recorded game replays exactly.
+#include "game/Board.h"
+
+#include "app/KestoAppBase.h"
+#include "app/MTRand.h"
+#include "game/GameArt.h"
+#include "graphics/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kesto {
+
+Board::Board(KestoAppBase* application) : app(application) {
+    background = Art().imageBackGreen;
+    width = 626;
+    height = 600;
+}
+
+Board::~Board() { ClearBalls(); }
+
+void Board::ClearBalls() {
+    delete hero;
+    hero = nullptr;
+    for (Ball* ball : balls) delete ball;
+    balls.clear();
+    selectedBall = nullptr;
+}
+
+void Board::OnAddedToManager(WidgetManager* theManager) {
+    Widget::OnAddedToManager(theManager);
+    StartGame();
+}
+
+void Board::StartGame() {
+    levelNumber = 1;
+    LoadLevel();
+    ballsOutTotal = 0;
+    comboCount = 0;
+    comboTimer = 0;
+    SetState(STATE_INTRO);
+}
+
+void Board::SetState(int newState) {
+    state = newState;
+    stateTicks = 0;
+}
+
+int Board::LogicClock() const { return app != nullptr ? app->updateNumber : 0; }
+
+void Board::SpawnParticle(float px, float py, float speed, const Color& color) {
+    const double angle = (NextRandom() % 360) * 0.017453292519943295;
+    Particle particle;
+    particle.x = px;
+    particle.y = py;
+    particle.vx = static_cast<float>(std::cos(angle) * speed);
+    particle.vy = static_cast<float>(-std::sin(angle) * speed);
+    particle.color = color;
+    particles.push_back(particle);
+}
+
+void Board::SpawnSparkParticle(float px, float py, float speed, int alpha) {
+    // The angle is drawn before the colour.
+    const double angle = (NextRandom() % 360) * 0.017453292519943295;
+    Particle particle;
+    particle.x = px;
+    particle.y = py;
+    particle.vx = static_cast<float>(std::cos(angle) * speed);
+    particle.vy = static_cast<float>(-std::sin(angle) * speed);
+    const int red = NextRandom() % 255;
+    const int green = NextRandom() % 255;
+    const int blue = NextRandom() % 255;
+    particle.color = Color(red, green, blue, alpha);
+    particles.push_back(particle);
+}
+
+void Board::UpdateParticles() {
+    const int cels = Art().imageParticleStar != nullptr ? std::max(1, Art().imageParticleStar->celColumns) : 1;
+    size_t kept = 0;
+    for (size_t i = 0; i < particles.size(); ++i) {
+        Particle p = particles[i];
+        ++p.age;
+        p.x += p.vx;
+        p.y += p.vy;
+        p.vx *= 0.99f;
+        p.vy *= 0.99f;
+        bool removed = false;
+        if (p.age % 8 == 0) {
+            p.color.alpha = std::max(0, p.color.alpha - 255 / cels);
+            ++p.frame;
+            removed = p.frame >= cels;
+        }
+        if (!removed) particles[kept++] = p;
+    }
+    particles.resize(kept);
+}
+
+void Board::BallOut(Ball* ball) {
+    ++ballsOutTotal;
+    ++comboCount;
+    if (comboCount > 1) comboTimer = 2.0f;
+
+    auto othersHave = [&](auto&& predicate) {
+        for (Ball* other : balls) {
+            if (other != ball && predicate(other)) return true;
+        }
+        return false;
+    };
+
+    if (!colorSequence.empty()) {
+        const int front = colorSequence.front();
+        if (static_cast<int>(ball->colorIndex) != front) {
+            SetState(STATE_FAILED);
+        } else if (!othersHave([&](Ball* b) { return static_cast<int>(b->colorIndex) == front; })) {
+            colorSequence.pop_front();
+            if (colorSequence.empty()) SetState(STATE_COMPLETED);
+        }
+    }
+
+    if (!exitSides.empty()) {
+        char side = 'd';
+        if (ball->x < 0) {
+            side = 'l';
+        } else if (ball->y < 0) {
+            side = 'u';
+        } else if (ball->x > width) {
+            side = 'r';
+        }
+        const int colour = static_cast<int>(ball->colorIndex);
+        auto entry = exitSides.find(colour);
+        if (entry == exitSides.end() || entry->second != side) {
+            // An unlisted colour becomes listed with no side: from now on it
+            // counts as listed, and no exit matches it.
+            if (entry == exitSides.end()) exitSides[colour] = '\0';
+            SetState(STATE_FAILED);
+        } else if (!othersHave([&](Ball* b) { return exitSides.count(static_cast<int>(b->colorIndex)) != 0; })) {
+            SetState(STATE_COMPLETED);
+        }
+    }
+}
+
+void Board::Update() {
+    ++stateTicks;
+    if (state == STATE_PLAYING) {
+        if (hero != nullptr) {
+            hero->Update();
+            if (hero->IsOffBoard()) SetState(STATE_FAILED);
+        }
+        for (size_t i = 0; i < balls.size();) {
+            Ball* ball = balls[i];
+            ball->Update();
+            if (ball == selectedBall) {
+                const float px = ball->x + static_cast<float>(NextRandom() % 10 - 5 - 10);
+                const float py = ball->y + static_cast<float>(NextRandom() % 10 - 5 - 10);
+                SpawnSparkParticle(px, py, 0.5f, 128);
+            }
+            if (stateTicks > 50 && hero != nullptr) hero->Collide(ball);
+            if (ball->gone) {
+                BallOut(ball);
+                if (selectedBall == ball) selectedBall = nullptr;
+                delete ball;
+                balls.erase(balls.begin() + static_cast<long>(i));
+                if (balls.empty()) SetState(STATE_COMPLETED);
+                continue;
+            }
+            ++i;
+        }
+
+        if (comboCount > 1 && comboTimer == 0) comboCount = 0;
+        if (comboTimer > 0) {
+            comboTimer -= 0.015f;
+            if (comboTimer < 0) comboTimer = 0;
+        }
+
+        for (size_t a = 0; a < balls.size(); ++a) {
+            for (size_t b = a + 1; b < balls.size(); ++b) balls[a]->Collide(balls[b]);
+        }
+    } else if (state == STATE_INTRO && stateTicks > 100) {
+        // Fireworks from the corners of the intro panel.
+        const int ox = (width - 400) / 2;
+        static constexpr int kCorners[4][2] = {{14, 14}, {386, 14}, {14, 233}, {386, 233}};
+        for (const auto& corner : kCorners) {
+            const float px = static_cast<float>(ox + corner[0] + NextRandom() % 10 - 15);
+            const float py = static_cast<float>(176 + corner[1] + NextRandom() % 10 - 15);
+            SpawnSparkParticle(px, py, 0.8f, 128);
+        }
+    }
+    UpdateParticles();
+    Widget::Update();
+    Invalidate();
+}
+
+}  // namespace Kesto

@@ -1,0 +1,113 @@
+// The playing field: a 626 x 600 table without walls. It owns the hero, the
+// coloured balls and the particles, loads levels from their text files,
+// moves and collides everything once per update, decides the rules, and
+// keeps the state machine (intro, playing, completed, failed).
+//
+// Sections: level and map files (BoardLevel.cpp), simulation and rules
+// (Board.cpp).
+#pragma once
+
+#include "game/Ball.h"
+#include "game/Particle.h"
+#include "widgets/Widget.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class Image;
+class KestoAppBase;
+
+// The last mouse position seen by the board's press and drag handling; kept
+// across games and levels.
+extern int32_t lastMouseX;
+extern int32_t lastMouseY;
+
+enum : int {
+    STATE_PLAYING = 0,
+    STATE_INTRO = 10,
+    STATE_COMPLETED = 11,
+    STATE_FAILED = 12,
+};
+
+class Board : public Widget {
+public:
+    // `app` supplies the logic clock (its updateNumber); may be null in tests.
+    explicit Board(KestoAppBase* app);
+    ~Board() override;
+
+    void OnAddedToManager(WidgetManager* theManager) override;
+    void OnRemovedFromManager(WidgetManager* theManager) override;
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void KeyDown(int key) override;
+    void MouseMove(int mx, int my) override;
+    void MouseDown(int mx, int my, int clickCode) override;
+    void MouseDrag(int mx, int my) override;
+
+    // Discards the current level and builds level `levelNumber` from its files.
+    void LoadLevel();
+    // Writes the layout to the map file of `levelNumber`; a failure leaves the
+    // old map untouched and is not reported.
+    void SaveMap();
+    // Starts a new game at level 1.
+    void StartGame();
+    void SetState(int newState);
+
+    // The rules for a ball found gone during a playing update; the caller
+    // then destroys it.
+    void BallOut(Ball* ball);
+    void UpdateParticles();
+    void SpawnParticle(float px, float py, float speed, const Color& color);
+    // A particle of random colour.
+    void SpawnSparkParticle(float px, float py, float speed, int alpha);
+    int LogicClock() const;
+
+    static std::string LevelFileName(int number);
+    static std::string MapFileName(int number);
+    static constexpr size_t kLevelNameSize = 32;
+    static constexpr size_t kLevelDescSize = 1024;
+
+    KestoAppBase* app;
+    int levelNumber = 1;
+    std::string levelName;
+    std::string levelDesc;
+    Image* background = nullptr;
+    Ball* hero = nullptr;
+    std::vector<Ball*> balls;
+    std::deque<int> colorSequence;
+    std::map<int, char> exitSides;
+    std::vector<Particle> particles;
+
+    bool heavyHero = false;
+    bool vanishOnTouch = false;
+    bool repelField = false;
+    bool sharedPush = false;
+
+    int state = STATE_INTRO;
+    int stateTicks = 0;
+    int ballsOutTotal = 0;
+    int comboCount = 0;
+    float comboTimer = 0;
+
+    // The mouse position the aim follows.
+    float aimX = 0, aimY = 0;
+
+    // Edit mode (level designers).
+    bool editMode = false;
+    bool editLock = false;
+    Ball* selectedBall = nullptr;
+
+private:
+    void EditKeys(int key);
+    void EditClick(int mx, int my, int clickCode);
+    void PlayClick(int mx, int my);
+    void ClearBalls();
+    void ReadLevelFile();
+    void ReadMapFile();
+};
+
+}  // namespace Kesto

@@ -1,0 +1,127 @@
+// What the board draws in each state: background, star particles, the aim,
+// the balls with their eyes, the texts and the level intro panel.
+#include "game/Board.h"
+
+#include "game/GameArt.h"
+#include "graphics/DrawMode.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "support/StringUtil.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kesto {
+
+namespace {
+int HalfWidth(const Image* image) { return image != nullptr ? image->width / 2 : 0; }
+int HalfHeight(const Image* image) { return image != nullptr ? image->height / 2 : 0; }
+}  // namespace
+
+void Ball::Draw(Graphics* g) const {
+    g->SetColor(Color(color.red, color.green, color.blue, static_cast<int>(255 * alpha)));
+    if (image != nullptr) {
+        g->DrawImage(image, static_cast<int>(x) - HalfWidth(image), static_cast<int>(y) - HalfHeight(image));
+    }
+    Image* eyes = Art().imageEyes;
+    if (hasEyes && atRest && eyes != nullptr) {
+        const double k = (image != nullptr ? image->width : 0) * 0.2;
+        const int ex = static_cast<int>(x + std::cos(eyeAngle) * k) - 6;
+        const int ey = static_cast<int>(y - std::sin(eyeAngle) * k) - 12;
+        g->SetColor(Color::White);
+        const Rect source(blinkFrame * 12, 0, 12, 22);
+        g->DrawRotatedImageFloat(eyes, static_cast<float>(ex), static_cast<float>(ey), eyeAngle, &source);
+    }
+}
+
+void Board::Draw(Graphics* g) {
+    const GameArt& art = Art();
+    g->SetFont(art.fontShow);
+    if (background != nullptr) g->DrawImage(background, 0, 0);
+
+    g->SetDrawMode(BLEND_ADDITIVE);
+    g->SetTintImages(true);
+    if (art.imageParticleStar != nullptr) {
+        for (const Particle& particle : particles) {
+            g->SetColor(particle.color);
+            g->DrawCel(art.imageParticleStar, static_cast<int>(particle.x), static_cast<int>(particle.y),
+                       particle.frame);
+        }
+    }
+    g->SetTintImages(false);
+    g->SetDrawMode(BLEND_NORMAL);
+
+    // Colour codes stay on for the board's texts, as every widget text has them.
+    const bool codes = g->colorCodesOn;
+    g->colorCodesOn = true;
+
+    if (state == STATE_PLAYING && hero != nullptr) {
+        const int hx = static_cast<int>(hero->x);
+        const int hy = static_cast<int>(hero->y);
+        const int ax = static_cast<int>(aimX);
+        const int ay = static_cast<int>(aimY);
+        const double dx = aimX - hero->x;
+        const double dy = aimY - hero->y;
+        const double t = std::min(1.0, 0.002 * std::sqrt(dx * dx + dy * dy));
+        const Color aim(static_cast<int>(200 * t), static_cast<int>(200 * (1 - t)), 0, 128);
+        const double angle = std::atan2(static_cast<double>(hy - ay), static_cast<double>(ax - hx));
+        hero->eyeAngle = static_cast<float>(angle);
+
+        g->SetColor(aim);
+        if (!editMode) {
+            g->DrawLine(hx + static_cast<int>(70 * std::cos(angle)), hy - static_cast<int>(70 * std::sin(angle)), ax, ay);
+        }
+        g->SetTintImages(true);
+        if (!editMode && art.imageArrow != nullptr) {
+            g->DrawRotatedImage(art.imageArrow, hx + static_cast<int>(40 * std::cos(angle)) - HalfWidth(art.imageArrow),
+                                hy - static_cast<int>(40 * std::sin(angle)) - HalfHeight(art.imageArrow), angle,
+                                nullptr);
+        }
+        hero->Draw(g);
+        for (const Ball* ball : balls) ball->Draw(g);
+        g->SetColor(aim);
+        if (art.imageAim != nullptr) {
+            g->DrawImage(art.imageAim, static_cast<int>(aimX - HalfWidth(art.imageAim)),
+                         static_cast<int>(aimY - HalfHeight(art.imageAim)));
+        }
+        g->SetTintImages(false);
+
+        g->SetColor(Color(220, 220, 255, 250));
+        if (editMode) g->DrawString("edit mode", 16, 590);
+        if (editLock) g->DrawString("lock", 16, 560);
+
+        const double c = std::min(1.0, comboCount * 0.1);
+        const int comboAlpha = std::min(255, static_cast<int>(comboTimer * 250));
+        g->SetColor(Color(static_cast<int>((0.8 * c + 0.2) * 255), static_cast<int>((0.2 * c + 0.8) * 255), 0,
+                          comboAlpha));
+        if (g->GetFont() != nullptr) g->DrawTextRun(FormatText("combo %ix", comboCount), 0, 60, width, 0);
+    } else if (state == STATE_INTRO) {
+        const int ox = (width - 400) / 2;
+        int oy = 176;
+        if (stateTicks < 100) {
+            const double f = 1 - 0.01 * stateTicks;
+            g->SetTintImages(true);
+            g->SetColor(Color(255, 255, 255, static_cast<int>((1 - f) * 255)));
+            oy = 176 - static_cast<int>(std::sin(0.03 * stateTicks) * f * 32);
+        } else {
+            g->SetColor(Color::White);
+        }
+        if (art.imageLevelIntro != nullptr) g->DrawImage(art.imageLevelIntro, ox, oy);
+        if (art.imageInfoBalls != nullptr) g->DrawImage(art.imageInfoBalls, ox + 168, oy + 92);
+        if (g->GetFont() != nullptr) {
+            g->DrawTextRun(FormatText("Level %i: %s", levelNumber, levelName.c_str()), 0, oy + 42, width, 0);
+        }
+        g->SetFont(art.fontNolt);
+        if (g->GetFont() != nullptr) g->DrawWordWrapped(Rect(ox + 20, oy + 170, 360, 77), levelDesc, -1, 0);
+        g->SetTintImages(false);
+    } else if (state == STATE_COMPLETED || state == STATE_FAILED) {
+        const int a = stateTicks < 100 ? static_cast<int>(0.01 * stateTicks * 255) : 250;
+        g->SetColor(Color(220, 220, 255, a));
+        if (g->GetFont() != nullptr) {
+            g->DrawTextRun(state == STATE_COMPLETED ? "Level completed" : "Level failed", 0, 290, width, 0);
+        }
+    }
+    g->colorCodesOn = codes;
+}
+
+}  // namespace Kesto

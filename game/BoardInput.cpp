@@ -1,0 +1,169 @@
+// The board's mouse and keys: shooting during play, stepping through the
+// states, the developer keys and the level editor.
+#include "game/Board.h"
+
+#include "platform/WindowMessage.h"
+
+#include <algorithm>
+
+namespace Kesto {
+
+int32_t lastMouseX = 0;
+int32_t lastMouseY = 0;
+
+void Board::OnRemovedFromManager(WidgetManager* theManager) {
+    Widget::OnRemovedFromManager(theManager);
+    ClearBalls();
+}
+
+void Board::MouseMove(int mx, int my) {
+    aimX = static_cast<float>(mx);
+    aimY = static_cast<float>(my);
+}
+
+void Board::MouseDown(int mx, int my, int clickCode) {
+    Widget::MouseDown(mx, my, clickCode);
+    lastMouseX = mx;
+    lastMouseY = my;
+    if (editMode) EditClick(mx, my, clickCode);
+    PlayClick(mx, my);
+}
+
+void Board::PlayClick(int mx, int my) {
+    switch (state) {
+        case STATE_PLAYING:
+            if (!editMode && hero != nullptr) hero->Launch(mx, my);
+            break;
+        case STATE_INTRO:
+            if (stateTicks > 20) SetState(STATE_PLAYING);
+            break;
+        case STATE_COMPLETED:
+            ++levelNumber;
+            LoadLevel();
+            SetState(STATE_INTRO);
+            break;
+        case STATE_FAILED:
+            LoadLevel();
+            SetState(STATE_INTRO);
+            break;
+        default:
+            break;
+    }
+}
+
+void Board::EditClick(int mx, int my, int clickCode) {
+    selectedBall = nullptr;
+    for (Ball* ball : balls) {
+        if (ball->ContainsPoint(mx, my)) {
+            selectedBall = ball;
+            break;
+        }
+    }
+    if (selectedBall == nullptr && hero != nullptr && hero->ContainsPoint(mx, my)) selectedBall = hero;
+
+    if (clickCode == 1 && selectedBall == nullptr) {
+        Ball* ball = new Ball(this, mx, my, 0, 2, false);
+        balls.push_back(ball);
+        selectedBall = ball;
+    } else if (clickCode == -1 && selectedBall != nullptr && selectedBall != hero) {
+        balls.erase(std::find(balls.begin(), balls.end(), selectedBall));
+        delete selectedBall;
+        selectedBall = nullptr;
+    }
+}
+
+void Board::MouseDrag(int mx, int my) {
+    if (editMode && selectedBall != nullptr) {
+        const float dx = static_cast<float>(mx - lastMouseX);
+        const float dy = static_cast<float>(my - lastMouseY);
+        if (editLock) {
+            if (hero != nullptr) {
+                hero->x += dx;
+                hero->y += dy;
+            }
+            for (Ball* ball : balls) {
+                ball->x += dx;
+                ball->y += dy;
+            }
+        } else {
+            selectedBall->x += dx;
+            selectedBall->y += dy;
+        }
+    }
+    lastMouseX = mx;
+    lastMouseY = my;
+}
+
+void Board::KeyDown(int key) {
+    switch (key) {
+        case VK_ADD:
+            SetState(STATE_INTRO);
+            ++levelNumber;
+            LoadLevel();
+            break;
+        case VK_SUBTRACT:
+            SetState(STATE_INTRO);
+            levelNumber = std::max(1, levelNumber - 1);
+            LoadLevel();
+            break;
+        case VK_F1: repelField = !repelField; break;
+        case VK_F1 + 1: heavyHero = !heavyHero; break;
+        case VK_F1 + 2: vanishOnTouch = !vanishOnTouch; break;
+        case VK_F1 + 3: sharedPush = !sharedPush; break;
+        case VK_F1 + 9:
+            editMode = !editMode;
+            selectedBall = nullptr;
+            editLock = false;
+            break;
+        case VK_F1 + 10:
+            LoadLevel();
+            stateTicks = 0;
+            break;
+        case VK_F1 + 11: SaveMap(); break;
+        default: break;
+    }
+    if (selectedBall != nullptr) EditKeys(key);
+    if (key == VK_SPACE) editLock = !editLock;
+}
+
+void Board::EditKeys(int key) {
+    float dx = 0, dy = 0;
+    int colour = -1;
+    bool nextSize = false;
+    bool toggleEyes = false;
+    if (key == VK_LEFT) {
+        dx = -1.0f;
+    } else if (key == VK_RIGHT) {
+        dx = 1.0f;
+    } else if (key == VK_UP) {
+        dy = -1.0f;
+    } else if (key == VK_DOWN) {
+        dy = 1.0f;
+    } else if (key >= '1' && key <= '7') {
+        colour = key - '0';
+    } else if (key == VK_TAB) {
+        nextSize = true;
+    } else if (key == VK_INSERT) {
+        toggleEyes = true;
+    } else {
+        return;
+    }
+    auto restyle = [&](Ball* ball) {
+        ball->x += dx;
+        ball->y += dy;
+        if (colour >= 0) ball->SetColorIndex(colour);
+        if (nextSize) ball->SetSizeKind(ball->sizeKind >= 3 ? 1 : ball->sizeKind + 1);
+        if (toggleEyes) ball->hasEyes = !ball->hasEyes;
+    };
+    if (editLock) {
+        if (hero != nullptr) {
+            hero->x += dx;
+            hero->y += dy;
+        }
+        for (Ball* ball : balls) restyle(ball);
+    } else {
+        restyle(selectedBall);
+    }
+}
+
+}  // namespace Kesto

@@ -1,0 +1,211 @@
+// Level and map files: small 8-bit texts read word by word. A level file
+// names the level and its rules; a map file places the hero and the balls.
+// Both are designers' files: anything unrecognised is skipped, nothing is
+// reported, and no input can make the loader read out of bounds.
+#include "game/Board.h"
+
+#include "game/GameArt.h"
+#include "platform/FileSystem.h"
+#include "support/StringUtil.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+namespace Kesto {
+
+namespace {
+
+// Larger files are read only this far: no level is anywhere near it.
+constexpr size_t kMaxFileBytes = 1 << 20;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+class WordReader {
+public:
+    explicit WordReader(std::string text) : text(std::move(text)) {}
+
+    // The next word; false at the end. A lone "//" skips the rest of its line.
+    bool Next(std::string& word) {
+        for (;;) {
+            if (!RawWord(word)) return false;
+            if (word != "//") return true;
+            while (pos < text.size() && text[pos] != '\n') ++pos;
+            if (pos < text.size()) ++pos;
+        }
+    }
+
+    // A text value: blanks skipped, then a quoted run up to the next quote (or
+    // the end), else the next word.
+    bool Text(std::string& value) {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        if (pos < text.size() && text[pos] == '"') {
+            const size_t start = pos + 1;
+            const size_t close = text.find('"', start);
+            const size_t end = close == std::string::npos ? text.size() : close;
+            value = text.substr(start, end - start);
+            pos = close == std::string::npos ? text.size() : close + 1;
+            return true;
+        }
+        return RawWord(value);
+    }
+
+private:
+    bool RawWord(std::string& word) {
+        while (pos < text.size() && IsSpace(text[pos])) ++pos;
+        if (pos >= text.size()) return false;
+        const size_t start = pos;
+        while (pos < text.size() && !IsSpace(text[pos])) ++pos;
+        word = text.substr(start, pos - start);
+        return true;
+    }
+
+    std::string text;
+    size_t pos = 0;
+};
+
+bool ReadText(std::string_view name, std::string& text) {
+    std::vector<uint8_t> bytes;
+    if (!FileSystem::ReadFile(name, bytes)) return false;
+    if (bytes.size() > kMaxFileBytes) bytes.resize(kMaxFileBytes);
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// Decimal with an optional sign, reading as far as the digits go; a word
+// that is not a number gives 0.
+int DecimalPrefix(const std::string& word) {
+    errno = 0;
+    const long value = std::strtol(word.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return value < 0 ? INT_MIN : INT_MAX;
+    return static_cast<int>(value);
+}
+
+// A whole word as decimal, "0x" hexadecimal or leading-0 octal.
+bool CInteger(const std::string& word, int& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(word.c_str(), &end, 0);
+    if (end == word.c_str() || *end != '\0' || errno == ERANGE || parsed > INT_MAX || parsed < INT_MIN) {
+        return false;
+    }
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// A position as a whole number of pixels, truncated toward zero; positions
+// beyond the int range (a ball far off the board) are held at its ends.
+int TruncatePosition(float value) {
+    if (!(value > -2147483520.0f)) return value != value ? 0 : INT_MIN;
+    if (!(value < 2147483520.0f)) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+std::string Capped(std::string text, size_t fieldSize) {
+    if (text.size() > fieldSize - 1) text.resize(fieldSize - 1);
+    return text;
+}
+
+}  // namespace
+
+std::string Board::LevelFileName(int number) { return FormatText("levels/lev%02i.txt", number); }
+
+std::string Board::MapFileName(int number) { return FormatText("levels/maps/map%02i.txt", number); }
+
+void Board::LoadLevel() {
+    ClearBalls();
+    levelName = "<empty>";
+    levelDesc = "<empty>";
+    colorSequence.clear();
+    exitSides.clear();
+    ReadLevelFile();
+    ReadMapFile();
+    if (hero == nullptr) {
+        hero = new Ball(this, width / 2, height / 2, 0, 0, false);
+        balls.push_back(new Ball(this, width / 2, height / 2 - 100, 4, 2, false));
+    }
+    comboCount = 0;
+    comboTimer = 0;
+    heavyHero = vanishOnTouch = repelField = sharedPush = false;
+    selectedBall = nullptr;
+}
+
+void Board::ReadLevelFile() {
+    std::string text;
+    if (!ReadText(LevelFileName(levelNumber), text)) return;
+    WordReader reader(std::move(text));
+    std::string word;
+    while (reader.Next(word)) {
+        if (word == "name") {
+            std::string value;
+            if (reader.Text(value)) levelName = Capped(value, kLevelNameSize);
+        } else if (word == "desc") {
+            std::string value;
+            if (reader.Text(value)) levelDesc = Capped(value, kLevelDescSize);
+        } else if (word == "back") {
+            if (reader.Next(word) && word == "BackGreen") background = Art().imageBackGreen;
+        } else if (word == "rule") {
+            if (!reader.Next(word)) break;
+            if (word == "colSeq") {
+                if (!reader.Next(word)) break;
+                if (word == "{") {
+                    while (reader.Next(word) && word != "}") colorSequence.push_back(DecimalPrefix(word));
+                } else {
+                    colorSequence.push_back(DecimalPrefix(word));
+                }
+            } else if (word == "colSide") {
+                std::string colourWord, sideWord;
+                if (!reader.Next(colourWord) || !reader.Next(sideWord)) break;
+                int colour = 0;
+                if (CInteger(colourWord, colour)) exitSides[colour] = sideWord[0];
+            }
+        }
+    }
+}
+
+void Board::ReadMapFile() {
+    std::string text;
+    if (!ReadText(MapFileName(levelNumber), text)) return;
+    WordReader reader(std::move(text));
+    std::string word;
+    auto readNumbers = [&](int* values, int count) {
+        // Every word of the entry is taken, so a malformed one spoils only its entry.
+        bool ok = true;
+        for (int i = 0; i < count; ++i) {
+            std::string number;
+            if (!reader.Next(number)) return false;
+            if (!CInteger(number, values[i])) ok = false;
+        }
+        return ok;
+    };
+    while (reader.Next(word)) {
+        if (word == "hero") {
+            int v[2];
+            if (readNumbers(v, 2) && hero == nullptr) hero = new Ball(this, v[0], v[1], 0, 0, true);
+        } else if (word == "ball") {
+            int v[5];
+            // A size kind outside 0..3 has no image or mass: such a ball is left out.
+            if (readNumbers(v, 5) && v[3] >= 0 && v[3] <= 3) {
+                balls.push_back(new Ball(this, v[0], v[1], v[2], v[3], v[4] > 0));
+            }
+        }
+    }
+}
+
+void Board::SaveMap() {
+    std::string out;
+    if (hero != nullptr) {
+        out += FormatText("hero %i %i\n", TruncatePosition(hero->x), TruncatePosition(hero->y));
+    }
+    for (const Ball* ball : balls) {
+        out += FormatText("ball %i %i %i %i %i\n", TruncatePosition(ball->x), TruncatePosition(ball->y),
+                          static_cast<int>(ball->colorIndex), ball->sizeKind, ball->hasEyes ? 1 : 0);
+    }
+    // Written beside the old map and renamed over it: a crash or a full disk
+    // never leaves half a map.
+    (void)FileSystem::WriteFileAtomically(MapFileName(levelNumber), out.data(), out.size());
+}
+
+}  // namespace Kesto

@@ -1,0 +1,10 @@
+#include "game/GameArt.h"
+
+namespace Kesto {
+
+GameArt& Art() {
+    static GameArt art;
+    return art;
+}
+
+}  // namespace Kesto

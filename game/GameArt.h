@@ -1,0 +1,48 @@
+// The images and fonts the game draws, one non-owning handle per resource id.
+// The resource manager owns them; GameApp binds them group by group and every
+// game widget reads them. Handles are null until bound.
+#pragma once
+
+namespace Kesto {
+
+class Font;
+class Image;
+
+struct GameArt {
+    // "Init"
+    Font* fontNolt = nullptr;
+    Font* fontShow = nullptr;
+    // "TitleScreen"
+    Image* imageLoaderBar = nullptr;
+    Image* imageLoaderLoading = nullptr;
+    // "Game"
+    Image* imageAim = nullptr;
+    Image* imageArrow = nullptr;
+    Image* imageBackGreen = nullptr;
+    Image* imageBallBig = nullptr;
+    Image* imageBallHero = nullptr;
+    Image* imageBallNormal = nullptr;
+    Image* imageBallTiny = nullptr;
+    Image* imageBonusForce = nullptr;
+    Image* imageBtnOptionsDown = nullptr;
+    Image* imageBtnOptionsNormal = nullptr;
+    Image* imageBtnOptionsOver = nullptr;
+    Image* imageCheckbox = nullptr;
+    Image* imageDialog = nullptr;
+    Image* imageDialogBtn = nullptr;
+    Image* imageEyes = nullptr;
+    Image* imageInfoBalls = nullptr;
+    Image* imageInfoBigBalls = nullptr;
+    Image* imageInfoTinyBalls = nullptr;
+    Image* imageLevelIntro = nullptr;
+    Image* imagePanel = nullptr;
+    Image* imagePanelBlink = nullptr;
+    Image* imageParticleStar = nullptr;
+    Image* imageSliderThumb = nullptr;
+    Image* imageSliderTrack = nullptr;
+};
+
+// The process-wide handles.
+GameArt& Art();
+
+}  // namespace Kesto

@@ -1,0 +1,18 @@
+// The framework's exception for its own errors: thrown by the resource
+// lookups by id, carrying the resource manager's first recorded error.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace Kesto {
+
+class ResourceManagerException : public std::exception {
+public:
+    explicit ResourceManagerException(std::string message) : what_(std::move(message)) {}
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    std::string what_;
+};
+
+}  // namespace Kesto

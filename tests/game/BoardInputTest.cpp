@@ -1,0 +1,144 @@
+// The board's mouse and keys: shots and state steps, the developer keys and
+// the level editor.
+#include "game/Board.h"
+#include "GameTestSupport.h"
+#include "graphics/Graphics.h"
+#include "platform/WindowMessage.h"
+
+namespace Kesto {
+namespace {
+
+class BoardInputTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Write("levels/maps/map01.txt", "hero 300 300\nball 100 100 1 2 0\nball 200 100 2 2 0\n");
+        Write("levels/maps/map02.txt", "hero 300 300\nball 100 500 3 3 0\n");
+        board = std::make_unique<Board>(nullptr);
+        board->StartGame();
+    }
+    std::unique_ptr<Board> board;
+};
+
+TEST_F(BoardInputTest, ClicksStepThroughTheStates) {
+    EXPECT_EQ(board->state, STATE_INTRO);
+    board->stateTicks = 20;
+    board->MouseDown(10, 10, 1);
+    EXPECT_EQ(board->state, STATE_INTRO);  // too early
+    board->stateTicks = 21;
+    board->MouseDown(10, 10, 1);
+    EXPECT_EQ(board->state, STATE_PLAYING);
+    board->MouseDown(400, 300, -1);  // a right click shoots too
+    EXPECT_FLOAT_EQ(board->hero->vx, 2.0f);
+    board->SetState(STATE_COMPLETED);
+    board->MouseDown(0, 0, 1);
+    EXPECT_EQ(board->levelNumber, 2);
+    EXPECT_EQ(board->state, STATE_INTRO);
+    ASSERT_EQ(board->balls.size(), 1u);
+    board->SetState(STATE_FAILED);
+    board->balls[0]->x = 5;
+    board->MouseDown(0, 0, 1);
+    EXPECT_EQ(board->levelNumber, 2);
+    EXPECT_EQ(board->balls[0]->x, 100);  // reloaded from its files
+}
+
+TEST_F(BoardInputTest, DeveloperKeys) {
+    board->KeyDown(VK_SUBTRACT);
+    EXPECT_EQ(board->levelNumber, 1);
+    EXPECT_EQ(board->state, STATE_INTRO);
+    board->KeyDown(VK_ADD);
+    EXPECT_EQ(board->levelNumber, 2);
+    board->KeyDown(VK_F1);
+    board->KeyDown(VK_F1 + 1);
+    board->KeyDown(VK_F1 + 2);
+    board->KeyDown(VK_F1 + 3);
+    EXPECT_TRUE(board->repelField && board->heavyHero && board->vanishOnTouch && board->sharedPush);
+    board->SetState(STATE_PLAYING);
+    board->stateTicks = 70;
+    board->KeyDown(VK_F1 + 10);  // reload, play on without the intro
+    EXPECT_EQ(board->state, STATE_PLAYING);
+    EXPECT_EQ(board->stateTicks, 0);
+    EXPECT_FALSE(board->repelField);
+    board->KeyDown(VK_F1 + 9);
+    board->KeyDown(VK_F1 + 9);
+    EXPECT_FALSE(board->editMode);
+    EXPECT_FALSE(board->editLock);
+    EXPECT_EQ(board->selectedBall, nullptr);
+}
+
+TEST_F(BoardInputTest, EditorSelectsAddsDeletesAndRestyles) {
+    board->SetState(STATE_PLAYING);
+    board->KeyDown(VK_F1 + 9);
+    ASSERT_TRUE(board->editMode);
+
+    board->MouseDown(500, 500, 2);  // a double click on empty space never creates
+    EXPECT_EQ(board->balls.size(), 2u);
+    EXPECT_EQ(board->selectedBall, nullptr);
+    board->MouseDown(500, 500, 1);
+    ASSERT_EQ(board->balls.size(), 3u);
+    EXPECT_EQ(board->selectedBall, board->balls[2]);
+    EXPECT_EQ(board->balls[2]->sizeKind, 2);
+    EXPECT_EQ(board->hero->vx, 0.0f);  // edit mode shoots nothing
+
+    board->KeyDown('5');
+    board->KeyDown(VK_INSERT);
+    board->KeyDown(VK_RIGHT);
+    EXPECT_EQ(board->balls[2]->colorIndex, 5u);
+    EXPECT_TRUE(board->balls[2]->hasEyes);
+    EXPECT_EQ(board->balls[2]->x, 501.0f);
+
+    board->MouseDrag(510, 495);
+    EXPECT_EQ(board->balls[2]->x, 511.0f);
+    EXPECT_EQ(board->balls[2]->y, 495.0f);
+
+    board->MouseDown(300, 300, -1);  // right click on the hero: selected, not deleted
+    EXPECT_EQ(board->selectedBall, board->hero);
+    board->KeyDown(VK_TAB);
+    EXPECT_EQ(board->hero->image, Art().imageBallTiny);
+    EXPECT_EQ(board->hero->mass, 0.5);
+    EXPECT_TRUE(board->hero->isHero);
+
+    board->MouseDown(100, 100, -1);  // right click on a ball deletes it
+    EXPECT_EQ(board->balls.size(), 2u);
+    EXPECT_EQ(board->selectedBall, nullptr);
+    board->MouseDown(700, 50, -1);  // on empty space only clears the selection
+    EXPECT_EQ(board->balls.size(), 2u);
+}
+
+TEST_F(BoardInputTest, LockMovesEverythingButNeedsASelection) {
+    board->KeyDown(VK_SPACE);
+    EXPECT_TRUE(board->editLock);
+    board->KeyDown(VK_LEFT);  // nothing selected: nothing moves
+    EXPECT_EQ(board->balls[0]->x, 100.0f);
+    board->editMode = true;
+    board->MouseDown(100, 100, 1);
+    board->KeyDown('3');
+    board->KeyDown(VK_DOWN);
+    EXPECT_EQ(board->balls[0]->colorIndex, 3u);
+    EXPECT_EQ(board->balls[1]->colorIndex, 3u);
+    EXPECT_EQ(board->balls[1]->y, 101.0f);
+    EXPECT_EQ(board->hero->y, 301.0f);
+    EXPECT_EQ(board->hero->colorIndex, 0u);  // the hero only moves
+}
+
+TEST_F(BoardInputTest, SaveKeyWritesTheCurrentLayout) {
+    board->balls[0]->x = 150.5f;
+    board->KeyDown(VK_F1 + 11);
+    EXPECT_EQ(Read("levels/maps/map01.txt"), "hero 300 300\nball 150 100 1 2 0\nball 200 100 2 2 0\n");
+}
+
+TEST_F(BoardInputTest, DrawsEachStateWithoutFonts) {
+    MemoryImage screen(nullptr);
+    screen.Create(626, 600);
+    Graphics g(&screen);
+    board->Draw(&g);  // intro
+    board->SetState(STATE_PLAYING);
+    board->MouseMove(300, 300);
+    board->Draw(&g);
+    EXPECT_EQ(board->hero->eyeAngle, 0.0f);  // looks at the mouse: straight right when on its centre
+    board->SetState(STATE_FAILED);
+    board->Draw(&g);
+}
+
+}  // namespace
+}  // namespace Kesto

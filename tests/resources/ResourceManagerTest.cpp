@@ -1,0 +1,362 @@
+#include "resources/ResourceManager.h"
+
+#include "fonts/ImageFont.h"
+#include "graphics/DDImage.h"
+#include "imagelib/ImageLib.h"
+#include "platform/FileSystem.h"
+#include "sound/SoundManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+using namespace Kesto;
+
+namespace {
+
+class Folder {
+public:
+    Folder() {
+        root = (std::filesystem::temp_directory_path() / ("kesto_res_" + std::to_string(getpid()))).string();
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+    }
+    ~Folder() { std::filesystem::remove_all(root); }
+    std::string Path(const std::string& name) const { return root + "/" + name; }
+    void Text(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+        ASSERT_TRUE(FileSystem::WriteFileAtomically(Path(name), text.data(), text.size()));
+    }
+    // A w x h PNG whose pixel i is fill + i.
+    void Picture(const std::string& name, int w, int h, uint32_t fill) const {
+        std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+        ImageLib::Image picture(w, h);
+        for (int i = 0; i < w * h; ++i) picture.bits[i] = fill + static_cast<uint32_t>(i);
+        ASSERT_TRUE(ImageLib::WritePng(Path(name), picture));
+    }
+
+    std::string root;
+};
+
+class FakeSounds : public SoundManager {
+public:
+    bool Initialized() override { return true; }
+    bool LoadSound(unsigned id, const std::string& name) override {
+        loads.push_back({id, name});
+        return name.find("missing") == std::string::npos;
+    }
+    void FreeSound(unsigned) override {}
+    void SetVolume(double) override {}
+    bool SetDefaultVolume(unsigned id, double volume) override {
+        volumes.push_back({id, volume});
+        return true;
+    }
+    bool SetDefaultPan(unsigned id, int pan) override {
+        pans.push_back({id, pan});
+        return true;
+    }
+    SoundInstance* CreateInstance(unsigned) override { return nullptr; }
+    void FreeAllSounds() override {}
+    void FreeAllInstances() override {}
+    double GetMasterVolume() override { return 1; }
+    void SetMasterVolume(double) override {}
+    void Flush() override {}
+    void AttachToWindow(PlatformWindow*, bool) override {}
+    void StopAllSounds() override {}
+
+    std::vector<std::pair<unsigned, std::string>> loads;
+    std::vector<std::pair<unsigned, double>> volumes;
+    std::vector<std::pair<unsigned, int>> pans;
+};
+
+class QuietHost : public ResourceHost {
+public:
+    void FatalErrorBox(const std::string& text) override { errors.push_back(text); }
+    std::vector<std::string> errors;
+};
+
+// Records the order in which image records load.
+class TracingManager : public ResourceManager {
+public:
+    using ResourceManager::ResourceManager;
+    bool LoadImageRecord(ImageRes& res) override {
+        loaded.push_back(res.path);
+        return ResourceManager::LoadImageRecord(res);
+    }
+    std::vector<std::string> loaded;
+};
+
+std::string Manifest(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<ResourceManifest>\n" + body + "</ResourceManifest>\n";
+}
+
+class ResourceManagerTest : public ::testing::Test {
+protected:
+    void Read(const std::string& body, bool expected = true) {
+        dir.Text("resources.xml", Manifest(body));
+        EXPECT_EQ(manager.ReadManifest(dir.Path("resources.xml")), expected) << manager.ErrorMessage();
+    }
+    std::string In(const std::string& name) const { return dir.root + "/" + name; }
+    // The loaded objects belong to the program, not to the manager.
+    void TearDown() override { manager.UnloadGroup(""); }
+
+    Folder dir;
+    FakeSounds sounds;
+    QuietHost host;
+    TracingManager manager{&host, &sounds};
+};
+
+}  // namespace
+
+TEST_F(ResourceManagerTest, DuplicateIdNamesLineAndFile) {
+    dir.Picture("a.png", 1, 1, 0xFF000000);
+    Read("<Resources id=\"Init\">\n"
+         "  <Image id=\"ball\" path=\"a\"/>\n"
+         "  <Image id=\"ball\" path=\"b\"/>\n"
+         "</Resources>\n",
+         false);
+    EXPECT_EQ(manager.ErrorMessage(),
+              "Resource already defined. on Line 5 in File '" + dir.Path("resources.xml") + "'");
+}
+
+TEST_F(ResourceManagerTest, ManifestErrorsCarryTheirTexts) {
+    struct Case {
+        const char* text;  // whole file
+        const char* error;
+    };
+    const Case cases[] = {
+        {"<Other/>", "Expecting ResourceManifest tag"},
+        {"<ResourceManifest><Foo/></ResourceManifest>", "Invalid Section 'Foo'"},
+        {"<ResourceManifest>hello</ResourceManifest>", "Element Not Expected 'hello'"},
+        {"<ResourceManifest><Resources/></ResourceManifest>", "No id specified."},
+        {"<ResourceManifest><Resources id=\"\"/></ResourceManifest>", "No id specified."},
+        {"<ResourceManifest><Resources id=\"g\"><Image path=\"x\"><Image path=\"y\"/></Image></Resources>"
+         "</ResourceManifest>",
+         "Unexpected element found."},
+        {"<ResourceManifest><Resources id=\"g\"><Bitmap path=\"x\"/></Resources></ResourceManifest>",
+         "Invalid Section 'Bitmap'"},
+        {"<ResourceManifest><Resources id=\"g\">text</Resources></ResourceManifest>", "Element Not Expected 'text'"},
+        {"<ResourceManifest><Resources id=\"g\"><Image id=\"x\"/></Resources></ResourceManifest>",
+         "No path specified."},
+        {"<ResourceManifest><Resources id=\"g\"><Image path=\"x\" anim=\"bounce\"/></Resources></ResourceManifest>",
+         "Invalid animation type."},
+    };
+    for (const Case& c : cases) {
+        TracingManager fresh(&host, &sounds);
+        dir.Text("m.xml", c.text);
+        EXPECT_FALSE(fresh.ReadManifest(dir.Path("m.xml"))) << c.text;
+        EXPECT_EQ(fresh.ErrorMessage(), std::string(c.error) + " on Line 1 in File '" + dir.Path("m.xml") + "'")
+            << c.text;
+    }
+    TracingManager missing(&host, &sounds);
+    EXPECT_FALSE(missing.ReadManifest(dir.Path("none.xml")));
+    EXPECT_EQ(missing.ErrorMessage(), "Resource file not found: " + dir.Path("none.xml"));
+}
+
+TEST_F(ResourceManagerTest, WhitespaceOnlyManifestFailsAtOnce) {
+    dir.Text("blank.xml", "  \n\n ");
+    EXPECT_FALSE(manager.ReadManifest(dir.Path("blank.xml")));
+    EXPECT_EQ(manager.ErrorMessage(), " on Line 3 in File '" + dir.Path("blank.xml") + "'");
+}
+
+TEST_F(ResourceManagerTest, DefaultsPrefixPathsAndIds) {
+    dir.Picture("data/images/ball.png", 2, 1, 0xFF000010);
+    Read("<Resources id=\"Init\">\n"
+         "<SetDefaults path=\"" + dir.root + "/data\\\" idprefix=\"image\"/>\n"
+         "<Image path=\"images/ball\"/>\n"
+         "</Resources>\n");
+    ASSERT_TRUE(manager.LoadGroup("Init")) << manager.ErrorMessage();
+    ASSERT_EQ(manager.loaded.size(), 1u);
+    EXPECT_EQ(manager.loaded[0], dir.root + "/data/images/ball");
+    DDImage* image = manager.RequireImage("imageball");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 2);
+    EXPECT_EQ(image->PixelAt(1, 0), 0xFF000011u);
+}
+
+TEST_F(ResourceManagerTest, AnimationRecordsAreCompleted) {
+    dir.Picture("strip.png", 6, 2, 0xFF000000);
+    Read("<Resources id=\"g\">\n"
+         "<Image id=\"pp\" path=\"" + In("strip") + "\" rows=\"2\" cols=\"3\" anim=\"PingPong\" framedelay=\"7\"/>\n"
+         "<Image id=\"lp\" path=\"" + In("strip") + "\" cols=\"4\" anim=\"loop\" framedelay=\"10\" begindelay=\"50\"/>\n"
+         "<Image id=\"map\" path=\"" + In("strip") + "\" cols=\"3\" anim=\"once\" framemap=\"2,,1\" />\n"
+         "</Resources>\n");
+    ASSERT_TRUE(manager.LoadGroup("g")) << manager.ErrorMessage();
+
+    const AnimationInfo* pp = manager.RequireImage("pp")->animationInfo.get();
+    ASSERT_NE(pp, nullptr);
+    EXPECT_EQ(pp->frameMap, (std::vector<int>{0, 1, 2, 1}));
+    EXPECT_EQ(pp->celCount, 4);
+    EXPECT_EQ(pp->cycleTime, 28);
+    EXPECT_EQ(manager.RequireImage("pp")->celRows, 2);
+    EXPECT_EQ(manager.RequireImage("pp")->celColumns, 3);
+
+    const AnimationInfo* lp = manager.RequireImage("lp")->animationInfo.get();
+    ASSERT_NE(lp, nullptr);
+    EXPECT_EQ(lp->perFrameDelay, (std::vector<int>{50, 10, 10, 10}));
+    EXPECT_EQ(lp->cycleTime, 80);
+
+    const AnimationInfo* map = manager.RequireImage("map")->animationInfo.get();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->frameMap, (std::vector<int>{2, 0, 1}));
+}
+
+TEST_F(ResourceManagerTest, GroupsLoadInIdOrderAndSoundIdsFollowLoadOrder) {
+    for (const char* name : {"a", "b", "c"}) dir.Picture(std::string(name) + ".png", 1, 1, 0xFF000000);
+    Read("<Resources id=\"first\">\n"
+         "<Sound id=\"zap\" path=\"snd/zap\"/>\n"
+         "</Resources>\n"
+         "<Resources id=\"second\">\n"
+         "<Image id=\"b\" path=\"" + In("b") + "\"/>\n"
+         "<Image id=\"a\" path=\"" + In("a") + "\"/>\n"
+         "<Image id=\"c\" path=\"" + In("c") + "\"/>\n"
+         "<Sound id=\"two\" path=\"snd/two\" volume=\"0.5\" pan=\"-20\"/>\n"
+         "<Sound id=\"one\" path=\"snd/one\" volume=\"-1\" pan=\"0\"/>\n"
+         "</Resources>\n");
+    EXPECT_EQ(manager.CountGroupResources("second"), 5);
+    EXPECT_EQ(manager.CountGroupResources(""), 6);
+    ASSERT_TRUE(manager.LoadGroup("first"));
+    manager.BeginGroupLoad("second");
+    int steps = 0;
+    while (manager.LoadNextInGroup()) ++steps;
+    EXPECT_EQ(steps, 5);
+    EXPECT_FALSE(manager.ErrorRecorded());
+    EXPECT_EQ(manager.loaded, (std::vector<std::string>{In("a"), In("b"), In("c")}));
+    EXPECT_EQ(manager.RequireSound("zap"), 0);
+    EXPECT_EQ(manager.RequireSound("one"), 1);
+    EXPECT_EQ(manager.RequireSound("two"), 2);
+    ASSERT_EQ(sounds.loads.size(), 3u);
+    EXPECT_EQ(sounds.loads[1], (std::pair<unsigned, std::string>{1, "snd/one"}));
+    // Only "two" changes the defaults.
+    EXPECT_EQ(sounds.volumes, (std::vector<std::pair<unsigned, double>>{{2, 0.5}}));
+    EXPECT_EQ(sounds.pans, (std::vector<std::pair<unsigned, int>>{{2, -20}}));
+}
+
+TEST_F(ResourceManagerTest, FailedLoadKeepsEarlierImagesAndStops) {
+    dir.Picture("a.png", 1, 1, 0xFF000000);
+    Read("<Resources id=\"g\">\n"
+         "<Image id=\"a\" path=\"" + In("a") + "\"/>\n"
+         "<Image id=\"b\" path=\"" + In("nothere") + "\"/>\n"
+         "<Image id=\"c\" path=\"" + In("a") + "\"/>\n"
+         "<Sound id=\"s\" path=\"snd/s\"/>\n"
+         "</Resources>\n");
+    EXPECT_FALSE(manager.LoadGroup("g"));
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere"));
+    EXPECT_NE(manager.RequireImage("a"), nullptr);
+    EXPECT_TRUE(sounds.loads.empty());
+    EXPECT_FALSE(manager.LoadNextInGroup());
+    EXPECT_THROW(manager.RequireImage("c"), ResourceManagerException);
+}
+
+TEST_F(ResourceManagerTest, LookupsThrowWithTheFirstError) {
+    Read("<Resources id=\"g\"><Image id=\"p\" path=\"!program\"/></Resources>\n");
+    try {
+        manager.RequireImage("nothing");
+        FAIL() << "no throw";
+    } catch (const ResourceManagerException& e) {
+        EXPECT_EQ(std::string(e.what()), "Image resource not found: nothing");
+    }
+    try {
+        manager.RequireFont("other");
+        FAIL() << "no throw";
+    } catch (const ResourceManagerException& e) {
+        EXPECT_EQ(std::string(e.what()), "Image resource not found: nothing");
+    }
+    EXPECT_THROW(manager.RequireSound("x"), ResourceManagerException);
+    EXPECT_THROW(manager.RequireImage("p"), ResourceManagerException);
+    manager.tolerateMissingProgramResources = true;
+    EXPECT_EQ(manager.RequireImage("p"), nullptr);
+    EXPECT_EQ(manager.CountGroupResources("g"), 0);
+}
+
+TEST_F(ResourceManagerTest, UnloadGroupDeletesUntilLoadedAgain) {
+    dir.Picture("a.png", 1, 1, 0xFF000000);
+    Read("<Resources id=\"g\"><Image id=\"a\" path=\"" + In("a") + "\"/><Sound id=\"s\" path=\"snd/s\"/></Resources>\n");
+    ASSERT_TRUE(manager.LoadGroup("g"));
+    EXPECT_EQ(manager.RequireSound("s"), 0);
+    manager.UnloadGroup("g");
+    EXPECT_THROW(manager.RequireImage("a"), ResourceManagerException);
+    ASSERT_TRUE(manager.LoadGroup("g"));
+    EXPECT_NE(manager.RequireImage("a"), nullptr);
+    EXPECT_EQ(manager.RequireSound("s"), 1);
+    manager.UnloadGroup("");
+}
+
+TEST_F(ResourceManagerTest, AlphaImageAndAlphaGrid) {
+    dir.Picture("col.png", 4, 2, 0xFF102000);
+    ImageLib::Image grid(2, 1);
+    grid.bits[0] = 0xFF000040;
+    grid.bits[1] = 0xFF0000C0;
+    ASSERT_TRUE(ImageLib::WritePng(dir.Path("grid.png"), grid));
+    dir.Picture("alpha.png", 4, 2, 0xFF000080);
+    dir.Picture("small.png", 3, 2, 0xFF000080);
+    Read("<Resources id=\"g\">\n"
+         "<Image id=\"ai\" path=\"" + In("col") + "\" alphaimage=\"" + In("alpha") + "\" nopal=\"\"/>\n"
+         "<Image id=\"ag\" path=\"" + In("col") + "\" alphagrid=\"" + In("grid") + "\" rows=\"2\" cols=\"2\" nopal=\"\"/>\n"
+         "</Resources>\n"
+         "<Resources id=\"bad\"><Image id=\"x\" path=\"" + In("col") + "\" alphaimage=\"" + In("small") + "\"/></Resources>\n"
+         "<Resources id=\"badgrid\"><Image id=\"y\" path=\"" + In("col") + "\" alphagrid=\"" + In("small") + "\"/></Resources>\n");
+    ASSERT_TRUE(manager.LoadGroup("g")) << manager.ErrorMessage();
+    DDImage* ai = manager.RequireImage("ai");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ai->PixelAt(i % 4, i / 4), (0x80u + i) << 24 | (0x102000u + i)) << i;
+    DDImage* ag = manager.RequireImage("ag");
+    const uint32_t alphaAt[4] = {0x40, 0xC0, 0x40, 0xC0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ag->PixelAt(i % 4, i / 4), alphaAt[i % 4] << 24 | (0x102000u + i)) << i;
+
+    EXPECT_FALSE(manager.LoadGroup("bad"));
+    EXPECT_EQ(manager.ErrorMessage(), "AlphaImage size mismatch between " + In("col") + " and " + In("small"));
+    EXPECT_FALSE(manager.LoadGroup("badgrid"));
+    EXPECT_EQ(manager.ErrorMessage(), "GridAlphaImage size mismatch between " + In("col") + " and " + In("small"));
+}
+
+TEST_F(ResourceManagerTest, FontsByDescriptorReferenceAndFixedCell) {
+    dir.Picture("glyphs.png", 8, 4, 0xFF000000);
+    dir.Text("fonts/body.txt",
+             "CreateLayer Main; LayerSetImage Main '../glyphs'; LayerSetImageMap Main ('A') ((0 0 4 4));\n"
+             "LayerSetCharWidths Main ('A') (5); LayerRequireTags Main (); SetDefaultPointSize 12;\n");
+    dir.Text("fonts/cells.txt", "3 4 A 2 B 6\n");
+    dir.Text("fonts/broken.txt", "Frob;");
+    Read("<Resources id=\"g\">\n"
+         "<SetDefaults path=\"" + dir.root + "/fonts\"/>\n"
+         "<Font id=\"fontA\" path=\"body.txt\"/>\n"
+         "<Font id=\"fontB\" path=\"!ref:fontA\" tags=\"Shadow, big\"/>\n"
+         "<Font id=\"fontCells\" path=\"cells.txt\" image=\"" + In("glyphs") + "\"/>\n"
+         "</Resources>\n"
+         "<Resources id=\"later\"><Font id=\"a\" path=\"!ref:zzz\"/><Font id=\"zzz\" path=\"body.txt\"/></Resources>\n"
+         "<Resources id=\"broken\"><Font id=\"f\" path=\"broken.txt\"/></Resources>\n");
+    ASSERT_TRUE(manager.LoadGroup("g")) << manager.ErrorMessage();
+    auto* a = dynamic_cast<ImageFont*>(manager.RequireFont("fontA"));
+    auto* b = dynamic_cast<ImageFont*>(manager.RequireFont("fontB"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->fontData, b->fontData);
+    EXPECT_EQ(a->fontData->useCount, 2);
+    EXPECT_TRUE(b->HasStyleTag("SHADOW"));
+    EXPECT_TRUE(b->HasStyleTag("big"));
+    EXPECT_EQ(b->tags.size(), 2u);
+    EXPECT_FALSE(a->HasStyleTag("shadow"));
+    EXPECT_EQ(a->CharWidth('A'), 5);
+    auto* cells = dynamic_cast<ImageFont*>(manager.RequireFont("fontCells"));
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->CharWidth('B'), 6);
+    EXPECT_EQ(cells->CharWidth(' '), 3);
+
+    EXPECT_FALSE(manager.LoadGroup("later"));
+    EXPECT_EQ(manager.ErrorMessage(), "Ref font not found: zzz");
+    EXPECT_FALSE(manager.LoadGroup("broken"));
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load font: " + dir.root + "/fonts/broken.txt");
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], "Font Descriptor Error in " + dir.root +
+                                  "/fonts/broken.txt\r\nUnknown Command on Line 1:\r\n\r\nFrob");
+    manager.UnloadGroup("");
+}
+
+TEST_F(ResourceManagerTest, SoundFailureNamesThePath) {
+    Read("<Resources id=\"g\"><Sound id=\"s\" path=\"snd/missing\"/></Resources>\n");
+    EXPECT_FALSE(manager.LoadGroup("g"));
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load sound: snd/missing");
+    ResourceManager noSounds(nullptr, nullptr);
+    ASSERT_TRUE(noSounds.ReadManifest(dir.Path("resources.xml")));
+    EXPECT_FALSE(noSounds.LoadGroup("g"));
+}
