@@ -280,3 +280,40 @@ TEST(ButtonWidgetTest, NoDrawDrawsNothing) {
 
 }  // namespace
 }  // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+TEST(ButtonWidgetTest, EnteringRedrawsOnlyWhenTheLookChanges) {
+    auto over = Testing::SolidImage(2, 2, 0xFF00FF00u);
+    const struct {
+        const char* name;
+        bool overLook, coloursDiffer;
+        bool redrawn;
+    } cases[] = {
+        {"same look", false, false, false},
+        {"over image", true, false, true},
+        {"label colours differ", false, true, true},
+    };
+    for (const auto& c : cases) {
+        Testing::TestManager manager;
+        Testing::ButtonLog listener;
+        Widget below;
+        below.Resize(0, 0, 100, 100);
+        ButtonWidget button(1, &listener);
+        button.Resize(10, 10, 20, 20);
+        if (c.overLook) button.hoverImage = over.get();
+        if (c.coloursDiffer) button.SetColor(1, Color(9, 9, 9));
+        manager.AddWidget(&below);
+        manager.AddWidget(&button);
+        below.dirty = button.dirty = false;
+        manager.MouseMove(15, 15);
+        EXPECT_EQ(button.dirty, c.redrawn) << c.name;
+        EXPECT_EQ(below.dirty, c.redrawn) << c.name;  // redrawn with what lies below
+        manager.RemoveWidget(&button);
+        manager.RemoveWidget(&below);
+    }
+}
+
+}  // namespace
+}  // namespace Kesto
