@@ -39,6 +39,8 @@ int KestoAppBase::CountDialogs() {
 }
 
 void KestoAppBase::RegisterDialog(int dialogId, Dialog* dialog) {
+    // Registering the open dialog again must not close it: closing queues it for deletion.
+    if (dialog != nullptr && FindDialog(dialogId) == dialog) return;
     CloseDialog(dialogId);
     if (dialog == nullptr) return;
     dialog->host.listener = this;

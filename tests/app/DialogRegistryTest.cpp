@@ -114,6 +114,10 @@ TEST(DialogRegistryTest, RegisteringUnderAnOpenNumberReplacesTheDialog) {
     EXPECT_EQ(app.FindDialog(3), second);
     EXPECT_EQ(app.CountDialogs(), 1);
     EXPECT_FALSE(app.widgetManager->HasWidget(first));
+    app.RegisterDialog(3, second);  // the same dialog again: it stays open
+    EXPECT_EQ(second->result, -1);
+    EXPECT_EQ(app.FindDialog(3), second);
+    EXPECT_EQ(app.deferredDeletes.size(), 1u);
 }
 
 TEST(DialogRegistryTest, ModalRoleReturnsToTheNewestRemainingModalDialog) {
