@@ -6,7 +6,11 @@
 #include "app/MTRand.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
+#include "fonts/SysFont.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "imagelib/ImageLib.h"
+#include "resources/ResourceManager.h"
 #include "platform/SignalWatcher.h"
 #include "platform/SystemCursor.h"
 #include "platform/Threads.h"
@@ -62,6 +66,8 @@ KestoAppBase::~KestoAppBase() {
     music = nullptr;
     delete soundManager;
     soundManager = nullptr;
+    delete resourceManager;
+    resourceManager = nullptr;
     mainWindow.Destroy();
     AwaitLoadingThread();
     SystemCursor::Release();
@@ -81,6 +87,34 @@ void KestoAppBase::UnregisterImage(MemoryImage* image) {
     std::lock_guard<std::mutex> hold(liveImagesLock);
     liveImages.erase(image);
     if (display != nullptr) display->RemoveImageTexture(image);
+}
+
+MemoryImage* KestoAppBase::LoadImageFile(const std::string& path) {
+    std::unique_ptr<ImageLib::Image> picture = ImageLib::ReadPicture(path);
+    if (!picture) return nullptr;
+    auto* image = new DDImage(display);
+    image->SetPixels(picture->bits, picture->width, picture->height);
+    return image;
+}
+
+MemoryImage* KestoAppBase::CopyImage(MemoryImage* image) {
+    if (image == nullptr) return nullptr;
+    auto* copy = new DDImage(display);
+    copy->SetPixels(image->GetPixels(), image->width, image->height);
+    return copy;
+}
+
+void KestoAppBase::ReadResourceManifest() {
+    if (resourceManager == nullptr) resourceManager = new ResourceManager(this, soundManager);
+    if (!resourceManager->ReadManifest("properties\\resources.xml")) {
+        FatalErrorBox(resourceManager->ErrorMessage());
+        ExitProcess(1);
+    }
+}
+
+void KestoAppBase::ReportResourceError(bool exitAfter) {
+    FatalErrorBox(resourceManager != nullptr ? resourceManager->ErrorMessage() : std::string("Resource error"));
+    if (exitAfter) ExitProcess(1);
 }
 
 // --- strings and version -------------------------------------------------
@@ -222,6 +256,9 @@ void KestoAppBase::Init() {
 
     widgetManager = new WidgetManager();
     widgetManager->cursorRequest = [this](int kind) { SetCursorKind(kind); };
+    widgetManager->fontMaker = [this](const std::string& face, int points, int charSet, bool bold) -> Font* {
+        return new SysFont(this, face, points, charSet, bold);
+    };
     widgetManager->SetSize(width, height);
 
     if (wantWindowed) {
@@ -235,6 +272,7 @@ void KestoAppBase::Init() {
     SetSfxVolume(sfxVolume);
     music = MakeMusicInterface(&mainWindow);
     SetMusicVolume(musicVolume);
+    resourceManager = new ResourceManager(this, soundManager);
 
     if (screensaverMode) {
         cursorKind = 5;

@@ -10,6 +10,7 @@
 
 #include "app/Buffer.h"
 #include "graphics/ImageRegistry.h"
+#include "resources/ResourceHost.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
 #include "platform/SingleInstance.h"
@@ -31,11 +32,12 @@ namespace Kesto {
 
 class DDInterface;
 class MusicInterface;
+class ResourceManager;
 class SoundManager;
 class Widget;
 class WidgetManager;
 
-class KestoAppBase : public ButtonListener, public ImageRegistry {
+class KestoAppBase : public ButtonListener, public ImageRegistry, public ResourceHost {
 public:
     KestoAppBase();
     virtual ~KestoAppBase();
@@ -67,7 +69,7 @@ public:
     virtual void BeginSystemPopup();
     virtual void EndSystemPopup();
     virtual int MessageBox(const std::string& text, const std::string& caption, int flags);
-    virtual void FatalErrorBox(const std::string& text);
+    void FatalErrorBox(const std::string& text) override;
     virtual void LogError(const std::string& text);
     virtual void DeferDelete(Widget* widget);
     virtual void OnUrlOpenFailed();
@@ -109,6 +111,15 @@ public:
     virtual std::string GetCrashReportText() { return {}; }
     virtual bool Redraw();
     virtual void PresentFrame();
+
+    // Images for resources and fonts: display images made from a file or a copy.
+    MemoryImage* LoadImageFile(const std::string& path) override;
+    MemoryImage* CopyImage(MemoryImage* image) override;
+    DDInterface* GetDisplay() override { return display; }
+    // Reads "properties\resources.xml"; a failure is fatal.
+    void ReadResourceManifest();
+    // Shows the resource manager's error; with `exitAfter` the process ends.
+    void ReportResourceError(bool exitAfter);
 
     // Every live MemoryImage, for display restarts; guarded by `liveImagesLock`
     // because the loading thread creates images too.
@@ -156,6 +167,7 @@ public:
     // The window procedure: queues input and window-state messages.
     void WindowProc(const WindowMessage& message);
     void SetClock(Clock* newClock) { clock = newClock; }
+    PlatformWindow& MainWindow() { return mainWindow; }
     Clock& GetClock() { return *clock; }
     // Ends the process; the run's exit status is `code`.
     [[noreturn]] virtual void ExitProcess(int code);
@@ -208,6 +220,7 @@ public:
     MemoryImage* cursorImages[6] = {};
     bool customCursors = false;
     SoundManager* soundManager = nullptr;
+    ResourceManager* resourceManager = nullptr;
     MusicInterface* music = nullptr;
     uint32_t mainThreadId = 0;
     uint32_t startTick = 0;

@@ -1,25 +1,12 @@
-// Zorbit's process entry: make the application object, start it, run it.
-#include "app/KestoAppBase.h"
+// Zorbit's process entry: make the game's application object, start it, run
+// it, destroy it.
+#include "game/GameApp.h"
 #include "platform/VersionBlock.h"
 
 KESTO_PRODUCT_VERSION(ZORBIT_VERSION)
 
-namespace {
-
-class ZorbitApp : public Kesto::KestoAppBase {
-public:
-    ZorbitApp() {
-        productName = "Zorbit";
-        title = "Zorbit";
-        width = 800;
-        height = 600;
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    auto* app = new ZorbitApp();
+    auto* app = new Kesto::GameApp();
     app->SetCommandLine(argc, argv);
     app->Init();
     app->Start();

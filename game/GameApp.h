@@ -1,0 +1,41 @@
+// Zorbit's application: configures the framework for the game, loads the
+// resources in three groups (the "Game" group behind the title screen's
+// progress bar), binds every image and font the game draws, and swaps the
+// title screen for the board and the side panel, with music throughout.
+#pragma once
+
+#include "app/KestoAppBase.h"
+
+#include <string>
+
+namespace Kesto {
+
+class Board;
+class Panel;
+class ResourceManager;
+class TitleScreen;
+
+class GameApp : public KestoAppBase {
+public:
+    GameApp();
+    ~GameApp() override;
+
+    void Init() override;
+    void LoadInBackground() override;
+    void OnLoadingFinished() override;
+
+    // The title screen's link was clicked: the board and panel take over.
+    void ShowBoard();
+
+    // Fetch the handles of one group by id, in table order; false at the
+    // first id that is missing (the ones before it stay bound).
+    bool BindInitResources(ResourceManager* manager);
+    bool BindTitleScreenResources(ResourceManager* manager);
+    bool BindGameResources(ResourceManager* manager);
+
+    Board* board = nullptr;
+    Panel* panel = nullptr;
+    TitleScreen* titleScreen = nullptr;
+};
+
+}  // namespace Kesto

@@ -1,0 +1,52 @@
+#include "game/Panel.h"
+
+#include "app/MTRand.h"
+#include "game/Board.h"
+#include "game/GameApp.h"
+#include "game/GameArt.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "support/StringUtil.h"
+
+namespace Kesto {
+
+Panel::Panel(GameApp* application) : app(application) {}
+
+void Panel::Draw(Graphics* g) {
+    const GameArt& art = Art();
+    g->SetFont(art.fontShow);
+    if (art.imagePanel != nullptr) g->DrawImage(art.imagePanel, 0, 0);
+    g->SetColor(Color(220, 220, 255, 250));
+    const int ballsOut = app != nullptr && app->board != nullptr ? app->board->ballsOutTotal : 0;
+    if (g->GetFont() != nullptr) DrawText(g, FormatText("%i", ballsOut), 0, 125, width, 0, true, 0, -1);
+    if (blinkFrame != 0 && art.imagePanelBlink != nullptr) g->DrawCel(art.imagePanelBlink, 91, 145, blinkFrame);
+}
+
+void Panel::Update() {
+    const int t = app != nullptr ? app->updateNumber : 0;
+    if (blinkStep == 0 && t >= nextBlinkTime) {
+        blinkStep = 1;
+        nextBlinkTime = t + 2000 + NextRandom() % 2000;
+    }
+    if (blinkStep != 0 && t % 5 == 0) {
+        blinkFrame += blinkStep;
+        const int cels = Art().imagePanelBlink != nullptr ? Art().imagePanelBlink->celColumns : 1;
+        if (blinkFrame >= cels) {
+            blinkFrame = cels - 1;
+            blinkStep = -1;
+        }
+        if (blinkFrame < 0) {
+            blinkFrame = 0;
+            blinkStep = 0;
+        }
+    }
+    Widget::Update();
+    Invalidate();
+}
+
+void Panel::MouseDown(int mx, int my, int clickCode) {
+    Widget::MouseDown(mx, my, clickCode);
+    if (clickCode == 1 && my > 142 && my < 218) nextBlinkTime = 0;
+}
+
+}  // namespace Kesto

@@ -1,0 +1,19 @@
+// Puts synthetic input on the desktop's event queue, so it travels the same
+// path as real input: the event pump, the translation into window messages,
+// the queue and the widgets. Scripted runs and end-to-end tests use it.
+#pragma once
+
+#include <cstdint>
+
+namespace Kesto {
+
+class EventInjector {
+public:
+    // Mouse events for the window with SDL id `windowId`, in client pixels.
+    static bool MouseMove(uint32_t windowId, int x, int y);
+    // `button` 1 left, 2 middle, 3 right; `clicks` 2 makes a double click.
+    static bool MouseButton(uint32_t windowId, int x, int y, int button, bool down, int clicks = 1);
+    static bool CloseWindow(uint32_t windowId);
+};
+
+}  // namespace Kesto

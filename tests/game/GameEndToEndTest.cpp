@@ -1,0 +1,121 @@
+// The real game, headless: title screen and loading, the continue link, the
+// level intro, a shot that knocks the only ball off the table, "Level
+// completed" and the next level's intro. Input goes through the desktop's
+// event queue, exactly the path real clicks take.
+#include "GameTestSupport.h"
+#include "app/FakeClock.h"
+#include "game/Board.h"
+#include "game/GameApp.h"
+#include "game/TitleScreen.h"
+#include "platform/EventInjector.h"
+#include "widgets/HyperlinkWidget.h"
+
+#include <cstdlib>
+
+namespace Kesto {
+namespace {
+
+class ScriptedGame : public GameApp {
+public:
+    ScriptedGame() { singleInstance = false; }
+    bool KeepWorkingDirectory(const std::string&) override { return true; }
+};
+
+class GameEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* source = std::getenv("KESTO_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        previous = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() / "zorbit_end_to_end";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "levels" / "maps");
+        const std::filesystem::path data = std::filesystem::path(source) / "data";
+        for (const char* part : {"images", "fonts", "music", "properties"}) {
+            std::filesystem::create_directory_symlink(data / part, folder / part);
+        }
+        // A ball close to the top edge, straight above the hero.
+        const std::string level = "name \"Test\" desc \"One ball\"";
+        const std::string map = "hero 313 300\nball 313 60 4 2 1\n";
+        ASSERT_TRUE(FileSystem::WriteFileAtomically((folder / "levels" / "lev01.txt").string(), level.data(), level.size()));
+        ASSERT_TRUE(FileSystem::WriteFileAtomically((folder / "levels" / "maps" / "map01.txt").string(), map.data(),
+                                                    map.size()));
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    // One pass of the main loop, as Start's loop runs it.
+    void Pass() {
+        game->DispatchWindowMessages();
+        game->ProcessMessageQueue();
+        game->RunFramePass(true);
+    }
+    template <typename Done>
+    bool RunUntil(Done done, int maxPasses) {
+        for (int i = 0; i < maxPasses && !game->quitting; ++i) {
+            if (done()) return true;
+            Pass();
+        }
+        return done();
+    }
+    void Click(int x, int y) {
+        const uint32_t window = game->MainWindow().Id();
+        ASSERT_TRUE(EventInjector::MouseMove(window, x, y));
+        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, true));
+        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, false));
+        Pass();
+    }
+
+    std::filesystem::path previous, folder;
+    FakeClock clock;
+    ScriptedGame* game = nullptr;
+};
+
+TEST_F(GameEndToEndTest, TitleToLevelCompletedToNextIntro) {
+    game = new ScriptedGame();
+    game->SetClock(&clock);
+    game->SetCommandLine(0, nullptr);
+    game->Init();
+    ASSERT_NE(game->titleScreen, nullptr);
+    HyperlinkWidget* link = game->titleScreen->continueLink;
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->visible);
+
+    game->inMainLoop = true;
+    game->LaunchLoadingThread();
+    ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }, 1000000));
+    EXPECT_TRUE(link->visible);
+    EXPECT_EQ(game->GetLoadingProgress(), 1.0);
+
+    Click(link->x + link->width / 2, link->y + link->height / 2);
+    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+    Board* board = game->board;
+    EXPECT_EQ(board->state, STATE_INTRO);
+    EXPECT_EQ(board->levelName, "Test");
+
+    ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
+    Click(400, 400);
+    ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }, 100));
+
+    Click(313, 150);  // vy = -3: up into the ball
+    EXPECT_FALSE(board->hero->atRest);
+    ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
+    EXPECT_EQ(board->state, STATE_COMPLETED);
+    EXPECT_EQ(board->ballsOutTotal, 1);
+
+    Click(400, 300);
+    ASSERT_TRUE(RunUntil([&] { return board->levelNumber == 2; }, 100));
+    EXPECT_EQ(board->state, STATE_INTRO);
+
+    const uint32_t window = game->MainWindow().Id();
+    ASSERT_TRUE(EventInjector::CloseWindow(window));
+    ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
+    game->AwaitLoadingThread();
+    delete game;
+}
+
+}  // namespace
+}  // namespace Kesto

@@ -1,0 +1,111 @@
+// The game's application binding its resources, the title screen's progress
+// bar and the side panel's blink.
+#include "GameTestSupport.h"
+#include "game/Board.h"
+#include "game/GameApp.h"
+#include "game/Panel.h"
+#include "game/TitleScreen.h"
+#include "graphics/Graphics.h"
+#include "imagelib/ImageLib.h"
+#include "resources/ResourceManager.h"
+
+namespace Kesto {
+namespace {
+
+class GameScreensTest : public GameTest {};
+
+TEST_F(GameScreensTest, PanelBlinksForwardAndBackOneCelEveryFiveUpdates) {
+    GameApp app;
+    Panel panel(&app);
+    std::unique_ptr<MemoryImage> blink;
+    Art().imagePanelBlink = Make(blink, 160, 40, 4);
+    std::vector<int> shown;
+    for (int t = 0; t <= 40; ++t) {
+        app.updateNumber = t;
+        panel.Update();
+        if (t % 5 == 0) shown.push_back(panel.blinkFrame);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 3, 2, 1, 0, 0, 0}));
+    EXPECT_GE(panel.nextBlinkTime, 2000);
+    EXPECT_LT(panel.nextBlinkTime, 4000);
+}
+
+TEST_F(GameScreensTest, PanelClickStartsTheBlinkOnlyInsideItsBand) {
+    GameApp app;
+    Panel panel(&app);
+    for (const auto& [y, expected] : std::vector<std::pair<int, int>>{{142, 500}, {218, 500}, {180, 0}}) {
+        panel.nextBlinkTime = 500;
+        panel.MouseDown(100, y, 1);
+        EXPECT_EQ(panel.nextBlinkTime, expected) << y;
+    }
+    panel.nextBlinkTime = 500;
+    panel.MouseDown(100, 180, -1);  // only a single left click
+    EXPECT_EQ(panel.nextBlinkTime, 500);
+}
+
+TEST_F(GameScreensTest, ProgressBarIsTruncatedToWholePixels) {
+    GameApp app;
+    std::unique_ptr<MemoryImage> bar;
+    Art().imageLoaderBar = Make(bar, 300, 10, 1);
+    uint32_t* bits = bar->GetPixels();
+    std::fill(bits, bits + 300 * 10, 0xFF00FF00u);
+    bar->PixelsChanged();
+    TitleScreen title(&app);
+    title.Resize(0, 0, 800, 600);
+    MemoryImage screen(nullptr);
+    screen.Create(800, 600);
+    Graphics g(&screen);
+
+    title.Draw(&g);  // loading not started: no bar
+    EXPECT_EQ(screen.GetPixels()[370 * 800 + 260], 0xFF000000u);
+
+    app.loaderStarted = true;
+    app.totalLoadingTasks = 2;
+    app.completedLoadingTasks = 1;
+    title.Draw(&g);
+    const uint32_t* out = screen.GetPixels();
+    auto green = [&](int x) { return (out[370 * 800 + x] >> 8) & 0xFF; };
+    EXPECT_GE(green(250), 254u);  // the renderer's blend of an opaque pixel
+    EXPECT_GE(green(250 + 149), 254u);
+    EXPECT_EQ(green(250 + 150), 0u);
+    EXPECT_EQ(green(249), 0u);
+    app.loaderStarted = false;
+}
+
+TEST_F(GameScreensTest, MissingGameResourceFailsTheBindingAfterTheOthers) {
+    std::filesystem::create_directories("images");
+    ImageLib::Image pixel(2, 2);
+    ASSERT_TRUE(ImageLib::WritePng("images/p.png", pixel));
+    const char* ids[] = {"Aim", "Arrow", "BackGreen", "BallBig", "BallHero", "BallNormal", "BallTiny", "BonusForce",
+                         "BtnOptionsDown", "BtnOptionsNormal", "BtnOptionsOver", "Checkbox", "Dialog", "DialogBtn",
+                         "Eyes", "InfoBalls", "InfoBigBalls", "InfoTinyBalls", "LevelIntro", "Panel", "PanelBlink",
+                         "ParticleStar", "SliderThumb"};  // no SliderTrack
+    std::string manifest = "<ResourceManifest><Resources id=\"Game\"><SetDefaults path=\"images\" idprefix=\"image\"/>";
+    for (const char* id : ids) manifest += std::string("<Image id=\"") + id + "\" path=\"p\"/>";
+    manifest += "</Resources></ResourceManifest>";
+    Write("manifest.xml", manifest);
+
+    GameApp app;
+    ResourceManager manager(&app, nullptr);
+    ASSERT_TRUE(manager.ReadManifest("manifest.xml")) << manager.ErrorMessage();
+    ASSERT_TRUE(manager.LoadGroup("Game")) << manager.ErrorMessage();
+    EXPECT_EQ(manager.CountGroupResources("Game"), 23);
+    Art() = GameArt();
+    EXPECT_FALSE(app.BindGameResources(&manager));
+    EXPECT_NE(Art().imageAim, nullptr);
+    EXPECT_NE(Art().imageSliderThumb, nullptr);
+    EXPECT_EQ(Art().imageSliderTrack, nullptr);
+    EXPECT_NE(manager.ErrorMessage().find("imageSliderTrack"), std::string::npos) << manager.ErrorMessage();
+    manager.UnloadGroup("Game");
+    Art() = GameArt();
+}
+
+TEST_F(GameScreensTest, WindowTitleNamesTheProductAndVersion) {
+    GameApp app;
+    EXPECT_EQ(app.title, "Zorbit v0.2 by Quillon (powered by Vantor Games Framework)");
+    EXPECT_EQ(app.width, 800);
+    EXPECT_FALSE(app.autoMuteWhenInactive);
+}
+
+}  // namespace
+}  // namespace Kesto
