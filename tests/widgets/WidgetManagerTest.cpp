@@ -490,6 +490,15 @@ TEST(WidgetManagerTest, FloatingWidgetsDrawAboveTheCachedLayer) {
     EXPECT_FALSE(manager.PaintScreen());
     EXPECT_EQ(Pixel(*screen, 2, 2), kWhite);
 
+    // A hidden widget is never drawn, so its being dirty repaints nothing.
+    Painter hidden(kGreen);
+    hidden.visible = false;
+    manager.AddWidget(&hidden);
+    EXPECT_TRUE(hidden.dirty);
+    EXPECT_FALSE(manager.PaintScreen());
+    EXPECT_EQ(Pixel(*screen, 2, 2), kWhite);
+    manager.RemoveWidget(&hidden);
+
     // Moving the floating widget repaints only the layer copy and what floats.
     f.Move(6, 6);
     EXPECT_TRUE(manager.PaintScreen());
