@@ -15,14 +15,14 @@ KestoAppBase::DialogTable::~DialogTable() {
     for (Dialog* dialog : opened) delete dialog;
 }
 
-Dialog* KestoAppBase::MakeDialog(int dialogId, bool isModal, const std::string& header, const std::string& lines,
-                                 const std::string& footer, int buttonSet) {
+Dialog* KestoAppBase::MakeDialog(int dialogId, bool isModal, const std::string& header,
+                                 const std::string& lines, const std::string& footer, int buttonSet) {
     (void)dialogId, (void)isModal, (void)header, (void)lines, (void)footer, (void)buttonSet;
     return nullptr;
 }
 
-Dialog* KestoAppBase::OpenDialog(int dialogId, bool isModal, const std::string& header, const std::string& lines,
-                                 const std::string& footer, int buttonSet) {
+Dialog* KestoAppBase::OpenDialog(int dialogId, bool isModal, const std::string& header,
+                                 const std::string& lines, const std::string& footer, int buttonSet) {
     CloseDialog(dialogId);
     Dialog* dialog = MakeDialog(dialogId, isModal, header, lines, footer, buttonSet);
     if (dialog != nullptr) RegisterDialog(dialogId, dialog);
@@ -34,9 +34,13 @@ Dialog* KestoAppBase::FindDialog(int dialogId) {
     return it == dialogs.byId.end() ? nullptr : it->second;
 }
 
-int KestoAppBase::CountDialogs() { return static_cast<int>(dialogs.byId.size()); }
+int KestoAppBase::CountDialogs() {
+    return static_cast<int>(dialogs.byId.size());
+}
 
 void KestoAppBase::RegisterDialog(int dialogId, Dialog* dialog) {
+    // Registering the open dialog again must not close it: closing queues it for deletion.
+    if (dialog != nullptr && FindDialog(dialogId) == dialog) return;
     CloseDialog(dialogId);
     if (dialog == nullptr) return;
     dialog->host.listener = this;
@@ -64,7 +68,8 @@ bool KestoAppBase::CloseDialog(int dialogId) {
     if (dialog->IsModal()) OnModalClosed();
     if (widgetManager != nullptr) widgetManager->RemoveWidget(dialog);
     dialogs.byId.erase(dialogId);
-    dialogs.opened.erase(std::remove(dialogs.opened.begin(), dialogs.opened.end(), dialog), dialogs.opened.end());
+    dialogs.opened.erase(std::remove(dialogs.opened.begin(), dialogs.opened.end(), dialog),
+                         dialogs.opened.end());
     DeferDelete(dialog);
     if (widgetManager != nullptr && widgetManager->modalWidget == nullptr) {
         auto newest = std::find_if(dialogs.opened.rbegin(), dialogs.opened.rend(),

@@ -11,11 +11,14 @@
 
 namespace Kesto {
 
-ButtonWidget::ButtonWidget(int buttonId, ButtonListener* buttonListener) : id(buttonId), listener(buttonListener) {
+ButtonWidget::ButtonWidget(int buttonId, ButtonListener* buttonListener)
+    : id(buttonId), listener(buttonListener) {
     colors = {Color::Black, Color::Black};
 }
 
-ButtonWidget::~ButtonWidget() { delete font; }
+ButtonWidget::~ButtonWidget() {
+    delete font;
+}
 
 void ButtonWidget::SetFont(Font* newFont) {
     delete font;

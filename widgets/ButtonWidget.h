@@ -41,8 +41,8 @@ public:
 
     int id;
     std::string label;
-    int labelAlign = 0;  // 0 centred, 1 right-aligned, else left-aligned
-    Font* font = nullptr;  // owned
+    int labelAlign = 0;          // 0 centred, 1 right-aligned, else left-aligned
+    Font* font = nullptr;        // owned
     Image* faceImage = nullptr;  // the four looks; not owned
     Image* hoverImage = nullptr;
     Image* pressImage = nullptr;

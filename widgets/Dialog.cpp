@@ -91,7 +91,8 @@ void Dialog::Resize(int newX, int newY, int newWidth, int newHeight) {
         declineButton->Resize(ax + bw + buttonSpacing, bottom, bw, bh);
     } else if (acceptButton != nullptr) {
         acceptButton->Resize(x + contentInsetLeft + textInsetLeft, bottom,
-                             width - textInsetRight - contentInsetRight - contentInsetLeft - textInsetLeft, bh);
+                             width - textInsetRight - contentInsetRight - contentInsetLeft - textInsetLeft,
+                             bh);
     }
 }
 
@@ -139,8 +140,9 @@ int Dialog::ComputeHeight(int atWidth) {
         if (somethingBefore) h += titleGap;
         Graphics g;
         g.SetFont(textFont);
-        h += MeasureWrappedText(&g, atWidth - textInsetRight - textInsetLeft - contentInsetRight - contentInsetLeft - 4,
-                                lines, textFont->GetLineSpacing() + lineSpacingOffset);
+        h += MeasureWrappedText(
+            &g, atWidth - textInsetRight - textInsetLeft - contentInsetRight - contentInsetLeft - 4, lines,
+            textFont->GetLineSpacing() + lineSpacingOffset);
         somethingBefore = true;
     }
     if (!footer.empty() && buttonSet != 3 && titleFont != nullptr) {

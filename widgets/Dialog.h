@@ -71,8 +71,8 @@ public:
     int AcceptId() const { return dialogId + 2000; }
     int DeclineId() const { return dialogId + 3000; }
 
-    Image* frameImage;  // not owned
-    DialogButton* acceptButton = nullptr;  // owned
+    Image* frameImage;                      // not owned
+    DialogButton* acceptButton = nullptr;   // owned
     DialogButton* declineButton = nullptr;  // owned
     std::string header, footer, lines;
     int buttonSet;

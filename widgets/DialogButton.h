@@ -12,7 +12,7 @@ public:
     DialogButton(Image* frameImage, int id, ButtonListener* listener);
     void Draw(Graphics* g) override;
 
-    Image* frameImage;  // not owned
+    Image* frameImage;                       // not owned
     int pressOffsetX = 1, pressOffsetY = 1;  // shift of image and text while pressed
     int labelShiftX = 0, labelShiftY = 0;
 };

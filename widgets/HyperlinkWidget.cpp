@@ -5,7 +5,8 @@
 
 namespace Kesto {
 
-HyperlinkWidget::HyperlinkWidget(int linkId, ButtonListener* linkListener) : ButtonWidget(linkId, linkListener) {
+HyperlinkWidget::HyperlinkWidget(int linkId, ButtonListener* linkListener)
+    : ButtonWidget(linkId, linkListener) {
     handCursor = true;
 }
 

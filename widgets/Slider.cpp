@@ -17,9 +17,15 @@ constexpr int kDraggingHand = 2;
 Slider::Slider(Image* rail, Image* knob, int sliderId, SliderListener* sliderListener)
     : listener(sliderListener), id(sliderId), railImage(rail), knobImage(knob) {}
 
-int Slider::ThumbWidth() const { return knobImage != nullptr ? knobImage->GetWidth() : 0; }
-int Slider::ThumbHeight() const { return knobImage != nullptr ? knobImage->GetHeight() : 0; }
-int Slider::ThumbX() const { return static_cast<int>((width - ThumbWidth()) * value); }
+int Slider::ThumbWidth() const {
+    return knobImage != nullptr ? knobImage->GetWidth() : 0;
+}
+int Slider::ThumbHeight() const {
+    return knobImage != nullptr ? knobImage->GetHeight() : 0;
+}
+int Slider::ThumbX() const {
+    return static_cast<int>((width - ThumbWidth()) * value);
+}
 
 void Slider::Draw(Graphics* g) {
     if (railImage != nullptr) {
@@ -31,7 +37,8 @@ void Slider::Draw(Graphics* g) {
             Graphics middle(*g);
             middle.NarrowClip(cell, ty, width - 2 * cell, railHeight);
             const int copies = (width - cell - 1) / cell;
-            for (int i = 1; i <= copies; ++i) middle.DrawImage(railImage, i * cell, ty, Rect(cell, 0, cell, railHeight));
+            for (int i = 1; i <= copies; ++i)
+                middle.DrawImage(railImage, i * cell, ty, Rect(cell, 0, cell, railHeight));
         }
         g->DrawImage(railImage, width - cell, ty, Rect(2 * cell, 0, cell, railHeight));
     }

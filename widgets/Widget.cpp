@@ -40,7 +40,8 @@ void Widget::SetColorTable(const int rgbTable[][3], int count) {
 
 void Widget::SetColor(int index, const Color& color) {
     if (index < 0) return;
-    if (static_cast<size_t>(index) >= colors.size()) colors.resize(static_cast<size_t>(index) + 1, Color::Black);
+    if (static_cast<size_t>(index) >= colors.size())
+        colors.resize(static_cast<size_t>(index) + 1, Color::Black);
     colors[static_cast<size_t>(index)] = color;
     Invalidate();
 }
@@ -48,7 +49,8 @@ void Widget::SetColor(int index, const Color& color) {
 Color& Widget::GetColor(int index) {
     // A negative index has no entry; it reads (and writes) entry 0.
     index = std::max(index, 0);
-    if (static_cast<size_t>(index) >= colors.size()) colors.resize(static_cast<size_t>(index) + 1, Color::Black);
+    if (static_cast<size_t>(index) >= colors.size())
+        colors.resize(static_cast<size_t>(index) + 1, Color::Black);
     return colors[static_cast<size_t>(index)];
 }
 
@@ -68,12 +70,15 @@ void Widget::SetDisabled(bool isDisabled) {
     disabled = isDisabled;
     if (disabled && manager != nullptr) manager->ForgetWidget(this);
     Invalidate();
-    if (!disabled && manager != nullptr && manager->mouseInWindow && Contains(manager->mouseX, manager->mouseY)) {
+    if (!disabled && manager != nullptr && manager->mouseInWindow &&
+        Contains(manager->mouseX, manager->mouseY)) {
         manager->SetMousePosition(manager->mouseX, manager->mouseY);
     }
 }
 
-void Widget::SetHandCursor(bool on) { RequestCursor(on ? 1 : 0); }
+void Widget::SetHandCursor(bool on) {
+    RequestCursor(on ? 1 : 0);
+}
 
 void Widget::RequestCursor(int kind) {
     if (manager != nullptr) manager->RequestCursor(kind);
@@ -168,8 +173,8 @@ Rect Widget::DrawCenteredTextShadowed(Graphics* g, int ty, const std::string& s,
     g->DrawString(s, left + offset.x, ty + offset.y);
     g->SetColor(color);
     g->DrawString(s, left, ty);
-    return Rect(left + std::min(offset.x, 0), ty + std::min(offset.y, 0) - font->GetAscent(), w + std::abs(offset.x),
-                font->GetHeight() + std::abs(offset.y));
+    return Rect(left + std::min(offset.x, 0), ty + std::min(offset.y, 0) - font->GetAscent(),
+                w + std::abs(offset.x), font->GetHeight() + std::abs(offset.y));
 }
 
 int Widget::DrawText(Graphics* g, const std::string& s, int tx, int ty, int areaWidth, int justify, bool draw,
@@ -181,7 +186,8 @@ int Widget::DrawText(Graphics* g, const std::string& s, int tx, int ty, int area
     return result;
 }
 
-int Widget::DrawWrappedText(Graphics* g, const Rect& area, const std::string& s, int lineSpacing, int justify) {
+int Widget::DrawWrappedText(Graphics* g, const Rect& area, const std::string& s, int lineSpacing,
+                            int justify) {
     const bool saved = g->colorCodesOn;
     g->colorCodesOn = true;
     const int result = g->DrawWordWrapped(area, s, lineSpacing, justify);

@@ -107,10 +107,11 @@ public:
                                           const Color& shadow, Point offset);
     virtual Rect DrawCenteredText(Graphics* g, int ty, const std::string& s);
     // Colour codes ("^RRGGBB^") are honoured for the call; returns the width.
-    virtual int DrawText(Graphics* g, const std::string& s, int tx, int ty, int areaWidth, int justify, bool draw,
-                         int offset, int length);
+    virtual int DrawText(Graphics* g, const std::string& s, int tx, int ty, int areaWidth, int justify,
+                         bool draw, int offset, int length);
     // Returns the height used.
-    virtual int DrawWrappedText(Graphics* g, const Rect& area, const std::string& s, int lineSpacing, int justify);
+    virtual int DrawWrappedText(Graphics* g, const Rect& area, const std::string& s, int lineSpacing,
+                                int justify);
     virtual int MeasureWrappedText(Graphics* g, int areaWidth, const std::string& s, int lineSpacing);
     virtual int CountDigits(int n);
     // `strip` holds the digits 0..9 side by side in equal cells.
@@ -119,7 +120,8 @@ public:
     virtual bool Contains(int px, int py) { return px >= x && px < x + width && py >= y && py < y + height; }
     // The hit area: the rectangle shrunk by the insets.
     virtual Rect GetHitRect() const {
-        return Rect(x + insetLeft, y + insetTop, width - insetLeft - insetRight, height - insetTop - insetBottom);
+        return Rect(x + insetLeft, y + insetTop, width - insetLeft - insetRight,
+                    height - insetTop - insetBottom);
     }
     virtual Rect GetRect() const { return Rect(x, y, width, height); }
     // Touching edges do not count as overlap.

@@ -229,7 +229,8 @@ MemoryImage* WidgetManager::CacheImage() {
             cacheImage = std::make_unique<MemoryImage>();
         }
         // Opaque black: the layer is copied over the whole screen, never blended.
-        const std::vector<uint32_t> black(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0), 0xFF000000u);
+        const std::vector<uint32_t> black(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0),
+                                          0xFF000000u);
         cacheImage->SetPixels(black.data(), std::max(width, 0), std::max(height, 0));
     }
     return cacheImage.get();
