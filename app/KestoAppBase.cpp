@@ -56,6 +56,8 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 KestoAppBase::~KestoAppBase() {
     Shutdown();
     EmptyDeferredDeletes();
+    DeleteAllDialogs();
+    EmptyDeferredDeletes();
     delete widgetManager;
     widgetManager = nullptr;
     // Images unregistering while the display goes must not reach it.

@@ -225,8 +225,13 @@ int Dialog::AwaitResult(bool autoKill) {
     int lastResult = result;
     bool* const outerFlag = deletedFlag;
     int* const outerResult = finalResult;
+    // Both addresses are taken back below before this frame ends, or the
+    // dialog is gone; GCC cannot see that through the loop.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     deletedFlag = &deleted;
     finalResult = &lastResult;
+#pragma GCC diagnostic pop
     const int id = dialogId;
     if (host.runLoop) host.runLoop(id);
     if (deleted) {
