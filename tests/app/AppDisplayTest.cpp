@@ -5,6 +5,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
+#include "platform/Desktop.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,53 @@ TEST(AppDisplayTest, CursorImagesReplaceTheSystemCursorOnlyWhenAskedFor) {
     app.SetCursorKind(0);
     EXPECT_EQ(app.display->GetPointerImage(), nullptr);
     app.cursorImages[1] = nullptr;
+}
+
+}  // namespace
+}  // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+TEST(AppWindowTest, WindowIsCentredWithItsTopAtTheGoldenSection) {
+    HeadlessApp app;
+    app.SetCommandLine(0, nullptr);
+    app.Init();
+    const DesktopArea area = Desktop::UsableArea();
+    int x = 0, y = 0;
+    ASSERT_TRUE(app.MainWindow().GetPosition(x, y));
+    EXPECT_EQ(x, area.x + (area.width - 800) / 2);
+    EXPECT_EQ(y, area.y + static_cast<int>(0.382 * (area.height - 600)));
+}
+
+TEST(AppWindowTest, PreferredPositionIsPushedInsideTheUsableArea) {
+    HeadlessApp app;
+    app.preferredX = 100000;
+    app.preferredY = -50;
+    app.SetCommandLine(0, nullptr);
+    app.Init();
+    const DesktopArea area = Desktop::UsableArea();
+    int x = 0, y = 0;
+    ASSERT_TRUE(app.MainWindow().GetPosition(x, y));
+    EXPECT_EQ(x, area.x + area.width - 4 - 800);
+    EXPECT_EQ(y, area.y + 4);
+}
+
+TEST(AppWindowTest, AltEnterSwitchesModesUnlessAModeFailedBefore) {
+    HeadlessApp app;
+    app.SetCommandLine(0, nullptr);
+    app.Init();
+    ASSERT_TRUE(app.windowedNow);
+    app.WindowProc({WindowId::Main, WM_SYSKEYDOWN, VK_RETURN, 1u << 29});
+    EXPECT_FALSE(app.windowedNow);
+    EXPECT_FALSE(app.display->IsWindowed());
+    EXPECT_EQ(app.widgetManager->screenImage, app.display->GetScreenImage());
+    app.WindowProc({WindowId::Main, WM_SYSKEYDOWN, VK_RETURN, 1u << 29});
+    EXPECT_TRUE(app.windowedNow);
+
+    app.fullScreenFailed = true;
+    app.WindowProc({WindowId::Main, WM_SYSKEYDOWN, VK_RETURN, 1u << 29});
+    EXPECT_TRUE(app.windowedNow);
 }
 
 }  // namespace
