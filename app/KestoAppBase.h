@@ -265,6 +265,12 @@ public:
 
 protected:
     void RunCursorLoop();
+    // In screen-saver mode: turns input into the end of the program; true
+    // when the message was taken.
+    bool ScreenSaverFilter(const WindowMessage& message);
+    bool saverClosing = false;
+    int saverMoves = 0;
+    uint32_t saverMousePosition = 0xFFFFFFFFu;
     // Starts or restarts the display on the main window; its result code.
     int StartDisplay();
     void CheckIdle();

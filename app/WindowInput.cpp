@@ -179,7 +179,44 @@ void KestoAppBase::DispatchWindowMessages() {
     }
 }
 
+bool KestoAppBase::ScreenSaverFilter(const WindowMessage& message) {
+    if (saverClosing) return false;
+    bool close = false;
+    switch (message.message) {
+        case WM_ACTIVATEAPP:
+            close = message.wParam == 0;
+            break;
+        case WM_CLOSE:
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+            close = true;
+            break;
+        case WM_MOUSEMOVE:
+            // The first moves are the pointer settling; a few real ones end the saver.
+            if (message.lParam != saverMousePosition) {
+                saverMousePosition = message.lParam;
+                if (++saverMoves > 3) close = true;
+            }
+            if (!close) return true;
+            break;
+        default:
+            return false;
+    }
+    if (!close) return false;
+    // There is no password check on this desktop: any input ends the saver.
+    saverClosing = true;
+    QueueWindowMessage({WindowId::Main, WM_CLOSE, 0, 0});
+    return true;
+}
+
 void KestoAppBase::WindowProc(const WindowMessage& message) {
+    if (screensaverMode && ScreenSaverFilter(message)) return;
     switch (message.message) {
         case WM_PAINT:
             if (initDone && !hidden && inMainLoop) {

@@ -129,3 +129,36 @@ TEST_F(QueueTest, MinimiseAndActivationChangeFocusAndMuting) {
 
 }  // namespace
 }  // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+TEST(ScreenSaverTest, AnyInputClosesTheProgram) {
+    struct Case {
+        std::vector<WindowMessage> input;
+        bool closes;
+    };
+    auto move = [](int x) { return WindowMessage{WindowId::Main, WM_MOUSEMOVE, 0, MakeLParam(x, 10)}; };
+    const Case cases[] = {
+        {{{WindowId::Main, WM_KEYDOWN, VK_SPACE, 1}}, true},
+        {{{WindowId::Main, WM_RBUTTONDOWN, MK_RBUTTON, 0}}, true},
+        {{{WindowId::Main, WM_ACTIVATEAPP, 0, 0}}, true},
+        {{{WindowId::Main, WM_ACTIVATEAPP, 1, 0}}, false},
+        {{move(1), move(2), move(3)}, false},
+        {{move(1), move(1), move(1), move(1), move(1)}, false},  // the same place counts once
+        {{move(1), move(2), move(3), move(4)}, true},
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        KestoAppBase app;
+        app.SetClock(&clock);
+        app.widgetManager = new WidgetManager();
+        app.screensaverMode = true;
+        for (const WindowMessage& message : c.input) app.WindowProc(message);
+        app.ProcessMessageQueue();
+        EXPECT_EQ(app.quitting.load(), c.closes) << c.input.size() << " messages, first " << c.input[0].message;
+    }
+}
+
+}  // namespace
+}  // namespace Kesto
