@@ -4,6 +4,7 @@
 #include "game/Ball.h"
 
 #include "app/MTRand.h"
+#include "game/Blink.h"
 #include "game/Board.h"
 #include "game/GameArt.h"
 #include "graphics/Image.h"
@@ -154,16 +155,7 @@ void Ball::Update() {
             nextBlinkAge = age + 200 + NextRandom() % 200;
         }
         if (blinkStep != 0 && age % 5 == 0) {
-            blinkFrame += blinkStep;
-            const int cels = Art().imageEyes != nullptr ? Art().imageEyes->celColumns : 1;
-            if (blinkFrame >= cels) {
-                blinkFrame = cels - 1;
-                blinkStep = -1;
-            }
-            if (blinkFrame < 0) {
-                blinkFrame = 0;
-                blinkStep = 0;
-            }
+            StepBlink(blinkFrame, blinkStep, Art().imageEyes != nullptr ? Art().imageEyes->celColumns : 1);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "game/Panel.h"
 
 #include "app/MTRand.h"
+#include "game/Blink.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/GameArt.h"
@@ -29,16 +30,7 @@ void Panel::Update() {
         nextBlinkTime = t + 2000 + NextRandom() % 2000;
     }
     if (blinkStep != 0 && t % 5 == 0) {
-        blinkFrame += blinkStep;
-        const int cels = Art().imagePanelBlink != nullptr ? Art().imagePanelBlink->celColumns : 1;
-        if (blinkFrame >= cels) {
-            blinkFrame = cels - 1;
-            blinkStep = -1;
-        }
-        if (blinkFrame < 0) {
-            blinkFrame = 0;
-            blinkStep = 0;
-        }
+        StepBlink(blinkFrame, blinkStep, Art().imagePanelBlink != nullptr ? Art().imagePanelBlink->celColumns : 1);
     }
     Widget::Update();
     Invalidate();

@@ -4,6 +4,7 @@
 
 #include "game/GameArt.h"
 #include "graphics/MemoryImage.h"
+#include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,20 @@ protected:
         image->celColumns = cels;
         return image.get();
     }
+    // Ball images of the shipped sizes (the radii follow the pictures), read
+    // from data/ in the current folder.
+    void UseShippedBallArt() {
+        const std::pair<const char*, Image* GameArt::*> balls[4] = {{"images/ball_hero", &GameArt::imageBallHero},
+                                                                      {"images/ball_tiny", &GameArt::imageBallTiny},
+                                                                      {"images/ball_normal", &GameArt::imageBallNormal},
+                                                                      {"images/ball_big", &GameArt::imageBallBig}};
+        for (int i = 0; i < 4; ++i) {
+            const auto picture = ImageLib::ReadPicture(balls[i].first);
+            ASSERT_NE(picture, nullptr) << balls[i].first;
+            Art().*balls[i].second = Make(shipped[i], picture->width, picture->height, 1);
+        }
+    }
+
     static void Write(const std::string& name, const std::string& text) {
         ASSERT_TRUE(FileSystem::WriteFileAtomically(name, text.data(), text.size()));
     }
@@ -56,6 +71,7 @@ protected:
     std::filesystem::path folder;
     GameArt savedArt;
     std::unique_ptr<MemoryImage> hero, tiny, normal, big, eyes, star, back;
+    std::unique_ptr<MemoryImage> shipped[4];
 };
 
 }  // namespace Kesto

@@ -19,17 +19,7 @@ TEST_F(LevelDataTest, EveryShippedLevelIsComplete) {
     const char* source = std::getenv("KESTO_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "run through ctest, which says where the data is";
     std::filesystem::current_path(std::filesystem::path(source) / "data");
-    // The shipped ball pictures decide the radii.
-    std::unique_ptr<MemoryImage> shipped[4];
-    const std::pair<const char*, Image* GameArt::*> balls[4] = {{"images/ball_hero", &GameArt::imageBallHero},
-                                                                  {"images/ball_tiny", &GameArt::imageBallTiny},
-                                                                  {"images/ball_normal", &GameArt::imageBallNormal},
-                                                                  {"images/ball_big", &GameArt::imageBallBig}};
-    for (int i = 0; i < 4; ++i) {
-        const auto picture = ImageLib::ReadPicture(balls[i].first);
-        ASSERT_NE(picture, nullptr) << balls[i].first;
-        Art().*balls[i].second = Make(shipped[i], picture->width, picture->height, 1);
-    }
+    UseShippedBallArt();
     int levels = 0;
     for (int number = 1; std::filesystem::exists(Board::LevelFileName(number)); ++number) {
         ++levels;

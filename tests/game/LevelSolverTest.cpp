@@ -48,16 +48,7 @@ TEST_F(LevelSolverTest, EveryShippedLevelCanBeWon) {
     const char* source = std::getenv("KESTO_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     std::filesystem::current_path(std::filesystem::path(source) / "data");
-    std::unique_ptr<MemoryImage> shipped[4];
-    const std::pair<const char*, Image* GameArt::*> balls[4] = {{"images/ball_hero", &GameArt::imageBallHero},
-                                                                  {"images/ball_tiny", &GameArt::imageBallTiny},
-                                                                  {"images/ball_normal", &GameArt::imageBallNormal},
-                                                                  {"images/ball_big", &GameArt::imageBallBig}};
-    for (int i = 0; i < 4; ++i) {
-        const auto picture = ImageLib::ReadPicture(balls[i].first);
-        ASSERT_NE(picture, nullptr);
-        Art().*balls[i].second = Make(shipped[i], picture->width, picture->height, 1);
-    }
+    UseShippedBallArt();
 
     for (int number = 1; std::filesystem::exists(Board::LevelFileName(number)); ++number) {
         SCOPED_TRACE("level " + std::to_string(number));
