@@ -351,7 +351,12 @@ std::unique_ptr<ListDataElement> FontData::Dereference(const ListDataElement& li
         } else {
             DataElement* define = FindDefine(token);
             if (define == nullptr) throw UndefinedName{token};
-            out->children.emplace_back(define->Duplicate());
+            // Defines keep their quotes; a name stands for the value.
+            if (define->isList)
+                out->children.emplace_back(define->Duplicate());
+            else
+                out->children.push_back(std::make_unique<SingleDataElement>(
+                    StripQuotes(static_cast<const SingleDataElement*>(define)->value)));
         }
     }
     return out;

@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 namespace Kesto {
 
 namespace {
+
+constexpr int kFarAway = 1 << 24;
 
 int Truncate(double value) {
     if (std::isnan(value)) return 0;
@@ -319,7 +322,11 @@ void ImageFont::DrawStringDetailed(Graphics* g, int x, int y, const std::string&
             const QueuedGlyph& glyph = queue.pool[index];
             g->SetDrawMode(glyph.drawMode != -1 ? glyph.drawMode : oldMode);
             g->SetColor(glyph.color);
-            if (glyph.image != nullptr) g->DrawImage(glyph.image, glyph.x, glyph.y, glyph.source);
+            // Widths from a hostile file can push glyphs to the ends of the
+            // int range, far off any image; the context's float
+            // translation must not see them.
+            if (glyph.image != nullptr && std::abs(glyph.x) < kFarAway && std::abs(glyph.y) < kFarAway)
+                g->DrawImage(glyph.image, glyph.x, glyph.y, glyph.source);
         }
     }
     g->SetDrawMode(oldMode);

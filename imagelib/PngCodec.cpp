@@ -12,6 +12,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,24 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 
 void Quiet(png_structp, png_const_charp) {}
 
+// libpng buffers an ancillary chunk whole at the length its header claims.
+// A chunk that claims more than the rest of the file is a lie (or a cut
+// file) and could ask for gigabytes; IDAT data is streamed, so only other
+// chunks are checked.
+bool ChunksFitTheFile(std::span<const uint8_t> data) {
+    size_t pos = 8;
+    while (data.size() >= pos + 8) {
+        const uint8_t* p = data.data() + pos;
+        const uint32_t length = (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        const bool idat = std::memcmp(p + 4, "IDAT", 4) == 0;
+        if (std::memcmp(p + 4, "IEND", 4) == 0) return true;
+        const size_t remaining = data.size() - pos - 8;
+        if (length > remaining) return idat;
+        pos += size_t{12} + length;
+    }
+    return true;
+}
+
 struct PngDecode {
     PngSource source;
     std::unique_ptr<Image> picture;
@@ -52,6 +71,11 @@ bool RunDecode(PngDecode& job) {
         return false;
     }
     png_set_read_fn(png, &job.source, ReadFromMemory);
+    // Ancillary chunks (text, profiles) are buffered whole, at the length
+    // their header claims, and inflated up to this limit too: no chunk can
+    // hold more than the file, inflated at deflate's best ratio.
+    const size_t chunkLimit = std::clamp<size_t>(job.source.data.size() * 1032, size_t{1} << 16, size_t{1} << 26);
+    png_set_chunk_malloc_max(png, chunkLimit);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
@@ -120,6 +144,7 @@ bool RunEncode(PngEncode& job) {
 }  // namespace
 
 std::unique_ptr<Image> DecodePng(std::span<const uint8_t> data) {
+    if (!ChunksFitTheFile(data)) return nullptr;
     PngDecode job;
     job.source.data = data;
     if (!RunDecode(job)) return nullptr;

@@ -3,6 +3,7 @@
 #include "imagelib/ImageFiles.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <memory>
@@ -385,4 +386,73 @@ TEST(ReadPicture, CompanionAloneBecomesWhiteWithItsLowByteAsAlpha) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(Pixels(*picture), (std::vector<uint32_t>{0xC8FFFFFF, 0x07FFFFFF}));
     EXPECT_FALSE(ImageLib::ReadPicture(dir.Path("images/ball"), false));
+}
+
+// --- PNG variants the library converts ----------------------------------------
+
+namespace {
+
+// A PNG written straight through libpng: grey + alpha, 16 bits a channel,
+// optionally Adam7-interlaced. Sample k of pixel i is 0x0101 x (i * 16 + k).
+std::vector<uint8_t> GreyAlpha16(int w, int h, bool interlaced) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, 16, PNG_COLOR_TYPE_GRAY_ALPHA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(static_cast<size_t>(w) * 4));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x;
+            for (int k = 0; k < 2; ++k) {
+                const uint8_t v = static_cast<uint8_t>(i * 16 + k);
+                rows[y][x * 4 + k * 2] = v;
+                rows[y][x * 4 + k * 2 + 1] = v;
+            }
+        }
+        pointers.push_back(rows[y].data());
+    }
+    png_set_rows(png, info, pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+}  // namespace
+
+TEST(PngCodec, SixteenBitAndInterlacedFilesReduceToEightBits) {
+    for (bool interlaced : {false, true}) {
+        auto picture = ImageLib::DecodePng(GreyAlpha16(5, 3, interlaced));
+        ASSERT_TRUE(picture) << interlaced;
+        ASSERT_EQ(picture->width, 5);
+        ASSERT_EQ(picture->height, 3);
+        for (uint32_t i = 0; i < 15; ++i) {
+            const uint32_t grey = (i * 16) & 0xFF;
+            const uint32_t alpha = (i * 16 + 1) & 0xFF;
+            EXPECT_EQ(picture->bits[i], alpha << 24 | grey << 16 | grey << 8 | grey) << i << " " << interlaced;
+        }
+    }
+}
+
+TEST(PngCodec, ChunkClaimingMoreThanTheFileIsRefusedWithoutAllocatingIt) {
+    // IHDR 9 x 4 grey, gAMA, then a tEXt chunk whose header claims
+    // 0x7C000025 bytes in a 110-byte file.
+    const uint8_t file[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00, 0x79, 0x64, 0x4a,
+        0x12, 0x00, 0x00, 0x00, 0x04, 0x67, 0x41, 0x4d, 0x41, 0x00, 0x63, 0xac, 0x67, 0x80, 0x02, 0x26,
+        0x06, 0x7c, 0x00, 0x00, 0x25, 0x74, 0x45, 0x58, 0x74, 0x64, 0x61, 0x74, 0x65, 0x3a, 0x6d, 0x6f,
+        0x64, 0x69, 0x66, 0x79, 0x00, 0x32, 0x30, 0x32, 0x36, 0x2d, 0x31, 0x32, 0x2d, 0x31, 0x35, 0x54,
+        0x30, 0x33, 0x3a, 0x30, 0x37, 0x3a, 0x34, 0x36, 0x2b, 0x30, 0x30, 0x3a, 0x30, 0x30, 0x5b, 0x90,
+        0xe3, 0x5b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    EXPECT_FALSE(ImageLib::DecodePng(file));
 }
