@@ -175,7 +175,7 @@ Canvas Sphere(int size, float sheen, bool pearl) {
         // Blinn highlight with the viewer straight above.
         const float hx = lx, hy = ly, hz = lz + 1;
         const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-        const float spec = std::pow(std::max(0.0f, (dx * hx + dy * hy + nz * hz) / hl), 60.0f);
+        const float highlight = std::pow(std::max(0.0f, (dx * hx + dy * hy + nz * hz) / hl), 60.0f);
         const float rim = SmoothStep(0.75f, 1.0f, std::sqrt(r2));
         float value = 0.30f + 0.70f * diffuse - 0.18f * rim;
         // Light bouncing off the table brightens the lower edge a little.
@@ -186,9 +186,9 @@ Canvas Sphere(int size, float sheen, bool pearl) {
             colour.r *= 0.92f + 0.08f * band;
             colour.b *= 0.96f + 0.04f * (1 - band);
         }
-        colour.r = Clamp01(colour.r + spec * sheen);
-        colour.g = Clamp01(colour.g + spec * sheen);
-        colour.b = Clamp01(colour.b + spec * sheen);
+        colour.r = Clamp01(colour.r + highlight * sheen);
+        colour.g = Clamp01(colour.g + highlight * sheen);
+        colour.b = Clamp01(colour.b + highlight * sheen);
         return colour;
     });
     return c;

@@ -25,7 +25,7 @@ using Log = std::vector<std::string>;
 
 // --- invalidation ------------------------------------------------------------
 
-struct Spec {
+struct Shape {
     Rect rect;
     bool seeThrough = false;
     bool propagatesDown = false;
@@ -35,7 +35,7 @@ struct Spec {
 
 struct InvalidateCase {
     const char* name;
-    std::vector<Spec> widgets;  // bottom first; named A, B, C, ...
+    std::vector<Shape> widgets;  // bottom first; named A, B, C, ...
     int target;
     bool withBelow;
     std::string dirtyAfter;
@@ -100,7 +100,7 @@ TEST(WidgetManagerTest, InvalidationSpreadsUpAndDown) {
     for (const InvalidateCase& c : cases) {
         TestManager manager;  // 200 x 100
         std::vector<std::unique_ptr<Widget>> widgets;
-        for (const Spec& s : c.widgets) {
+        for (const Shape& s : c.widgets) {
             auto w = std::make_unique<Widget>();
             w->Resize(s.rect);
             w->seeThrough = s.seeThrough;
