@@ -257,14 +257,16 @@ Canvas Strip(const std::vector<Canvas>& cels) {
     return c;
 }
 
-// A four-pointed sparkle with a glow, shrinking over its cels.
+// A four-pointed sparkle with a glow, shrinking over its cels. The cels are
+// 20 pixels square: the game places a spark's top-left corner 10 pixels up
+// and left of the point it marks.
 Canvas Star(float scale) {
-    Canvas c(32, 32);
+    Canvas c(20, 20);
     c.Shade([&](float x, float y) {
-        const float dx = x - 16, dy = y - 16;
+        const float dx = x - 10, dy = y - 10;
         const float d2 = dx * dx + dy * dy;
         const float core = std::exp(-d2 / (4.0f * scale * scale));
-        const float glow = std::exp(-d2 / (40.0f * scale * scale)) * 0.7f;
+        const float glow = std::exp(-d2 / (22.0f * scale * scale)) * 0.75f;
         const float rays = std::exp(-std::fabs(dx) * 1.2f) * std::exp(-std::fabs(dy) / (7.0f * scale)) +
                            std::exp(-std::fabs(dy) * 1.2f) * std::exp(-std::fabs(dx) / (7.0f * scale));
         return Rgba{1, 1, 1, Clamp01(core + glow + rays * scale)};
