@@ -1,6 +1,9 @@
 // The application object's lifecycle: construction, command line, Init,
 // Start, Shutdown and destruction, plus the small services (message boxes,
 // the error log, URLs, volumes, strings).
+//
+// Sections: construction and images for resources; strings and version;
+// command line; Init and Start; messages and errors; URLs; volumes.
 #include "app/KestoAppBase.h"
 
 #include "app/MTRand.h"

@@ -1,6 +1,10 @@
 // The main window and the input path: the window procedure only queues input
 // and window-state messages; the main loop later turns the queue into calls
 // on the widget manager, so all widget code runs on the loop's schedule.
+//
+// Sections: the main window and its display (CreateMainWindow, screen modes,
+// PresentFrame, cursors); the window procedure and the screen-saver filter;
+// the message queue.
 #include "app/KestoAppBase.h"
 
 #include "platform/Desktop.h"

@@ -1,3 +1,9 @@
+// The widget manager's work: the list and its order, marking widgets dirty
+// up and down the list, the update walk, painting (with the cached layer
+// below floating widgets) and routing mouse and keyboard input.
+//
+// Sections: list and order; focus, modal and forgetting; invalidation;
+// update and paint; hit-testing and mouse; keys and application focus.
 #include "widgets/WidgetManager.h"
 
 #include "widgets/CursorWidget.h"
