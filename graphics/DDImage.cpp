@@ -312,12 +312,7 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Co
     MemoryImage* src = source != this ? SourceOf(source) : nullptr;
     if (src != nullptr) {
         RenderRequest q = SurfaceRequest();
-        q.source = src;
-        q.x = x;
-        q.y = y;
-        q.sourceRect = sourceRect;
-        q.color = color;
-        q.mode = mode;
+        q.SetBlit(src, x, y, sourceRect, color, mode);
         SoftwareRenderer::Run(RenderOp::Blit, q);
     }
     FinishSurfaceDraw();
@@ -328,12 +323,7 @@ void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, 
     MemoryImage* src = source != this ? SourceOf(source) : nullptr;
     if (src != nullptr) {
         RenderRequest q = SurfaceRequest();
-        q.source = src;
-        q.x = x;
-        q.y = y;
-        q.sourceRect = sourceRect;
-        q.color = color;
-        q.mode = mode;
+        q.SetBlit(src, x, y, sourceRect, color, mode);
         SoftwareRenderer::Run(RenderOp::BlitMirrored, q);
     }
     FinishSurfaceDraw();
@@ -348,16 +338,7 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& sourceRec
     MemoryImage* src = source != this ? SourceOf(source) : nullptr;
     if (src != nullptr) {
         RenderRequest q = SurfaceRequest();
-        q.source = src;
-        q.fx = x;
-        q.fy = y;
-        q.sourceRect = sourceRect;
-        q.clip = clip;
-        q.color = color;
-        q.mode = mode;
-        q.angle = angle;
-        q.centerX = centerX;
-        q.centerY = centerY;
+        q.SetRotated(src, x, y, sourceRect, clip, color, mode, angle, centerX, centerY);
         SoftwareRenderer::Run(RenderOp::BlitRotated, q);
     }
     FinishSurfaceDraw();
@@ -397,12 +378,7 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& sou
     MemoryImage* src = source != this ? SourceOf(source) : nullptr;
     if (src != nullptr) {
         RenderRequest q = SurfaceRequest();
-        q.source = src;
-        q.destRect = destRect;
-        q.sourceRect = sourceRect;
-        q.clip = clip;
-        q.color = color;
-        q.mode = mode;
+        q.SetStretched(src, destRect, sourceRect, clip, color, mode);
         SoftwareRenderer::Run(fast ? RenderOp::StretchFast : RenderOp::StretchSmooth, q);
     }
     FinishSurfaceDraw();
@@ -414,12 +390,7 @@ void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const R
     MemoryImage* src = source != this ? SourceOf(source) : nullptr;
     if (src != nullptr) {
         RenderRequest q = SurfaceRequest();
-        q.source = src;
-        q.destRect = destRect;
-        q.sourceRect = sourceRect;
-        q.clip = clip;
-        q.color = color;
-        q.mode = mode;
+        q.SetStretched(src, destRect, sourceRect, clip, color, mode);
         q.mirrored = true;
         SoftwareRenderer::Run(fast ? RenderOp::StretchFastMirrored : RenderOp::StretchSmooth, q);
     }

@@ -343,12 +343,7 @@ void MemoryImage::Blit(Image* source, int x, int y, const Rect& sourceRect, cons
     if (pixels == nullptr || sourceRect.width <= 0 || sourceRect.height <= 0) return;
     RenderRequest request;
     request.memory = ViewOf(*this, pixels);
-    request.source = src;
-    request.x = x;
-    request.y = y;
-    request.sourceRect = sourceRect;
-    request.color = color;
-    request.mode = mode;
+    request.SetBlit(src, x, y, sourceRect, color, mode);
     SoftwareRenderer::Run(RenderOp::Blit, request);
     PixelsChanged();
 }
@@ -366,16 +361,7 @@ void MemoryImage::BlitRotated(Image* source, float x, float y, const Rect& sourc
     if (pixels == nullptr) return;
     RenderRequest request;
     request.memory = ViewOf(*this, pixels);
-    request.source = src;
-    request.fx = x;
-    request.fy = y;
-    request.sourceRect = sourceRect;
-    request.clip = clip;
-    request.color = color;
-    request.mode = mode;
-    request.angle = angle;
-    request.centerX = centerX;
-    request.centerY = centerY;
+    request.SetRotated(src, x, y, sourceRect, clip, color, mode, angle, centerX, centerY);
     SoftwareRenderer::Run(RenderOp::BlitRotated, request);
     PixelsChanged();
 }
@@ -388,12 +374,7 @@ void MemoryImage::BlitStretched(Image* source, const Rect& destRect, const Rect&
     if (pixels == nullptr) return;
     RenderRequest request;
     request.memory = ViewOf(*this, pixels);
-    request.source = src;
-    request.destRect = destRect;
-    request.sourceRect = sourceRect;
-    request.clip = clip;
-    request.color = color;
-    request.mode = mode;
+    request.SetStretched(src, destRect, sourceRect, clip, color, mode);
     SoftwareRenderer::Run(fast ? RenderOp::StretchFast : RenderOp::StretchSmooth, request);
     PixelsChanged();
 }

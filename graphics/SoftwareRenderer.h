@@ -69,6 +69,42 @@ struct RenderRequest {
     int mode = 0;
     double angle = 0.0, centerX = 0.0, centerY = 0.0;
     bool mirrored = false;  // smooth stretch onto a surface: mirrored mapping
+
+    // The source side of each image drawing; the destination is set apart
+    // (a memory view or a surface).
+    RenderRequest& SetBlit(MemoryImage* src, int px, int py, const Rect& from, const Color& tint, int drawMode) {
+        source = src;
+        x = px;
+        y = py;
+        sourceRect = from;
+        color = tint;
+        mode = drawMode;
+        return *this;
+    }
+    RenderRequest& SetRotated(MemoryImage* src, double px, double py, const Rect& from, const Rect& clipTo,
+                              const Color& tint, int drawMode, double turn, double cx, double cy) {
+        source = src;
+        fx = px;
+        fy = py;
+        sourceRect = from;
+        clip = clipTo;
+        color = tint;
+        mode = drawMode;
+        angle = turn;
+        centerX = cx;
+        centerY = cy;
+        return *this;
+    }
+    RenderRequest& SetStretched(MemoryImage* src, const Rect& to, const Rect& from, const Rect& clipTo,
+                                const Color& tint, int drawMode) {
+        source = src;
+        destRect = to;
+        sourceRect = from;
+        clip = clipTo;
+        color = tint;
+        mode = drawMode;
+        return *this;
+    }
 };
 
 using RenderRoutine = void (*)(const RenderRequest&);
