@@ -277,6 +277,8 @@ protected:
     void EmptyDeferredDeletes();
     void RunUpdateSequence();
     void HandleTimerMessage();
+    // A queued mouse move or button message, turned into widget-manager calls.
+    void HandleMouseMessage(const WindowMessage& message);
     void WriteStatistics(double seconds);
     bool displayLost = false;
     // The last mouse position the window reported, for the cursor thread.

@@ -243,6 +243,8 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             break;
     }
 
+    // Input and window-state messages are queued for the main loop; the rest
+    // has no meaning here.
     switch (message.message) {
         case WM_ACTIVATEAPP:
         case WM_MOVE:
@@ -254,26 +256,16 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_TIMER:
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP:
-        case WM_MBUTTONDBLCLK:
         case WM_MOUSEWHEEL:
-            if (systemPopupActive) return;
-            QueueWindowMessage(message);
-            if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !forceFullScreen &&
-                !fullScreenFailed) {
-                ChangeScreenMode(!wantWindowed);
-            }
-            return;
+            break;
         default:
-            return;
+            if (!IsMouseMessage(message.message)) return;
+            break;
+    }
+    if (systemPopupActive) return;
+    QueueWindowMessage(message);
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !forceFullScreen && !fullScreenFailed) {
+        ChangeScreenMode(!wantWindowed);
     }
 }
 
@@ -299,6 +291,40 @@ void KestoAppBase::HandleTimerMessage() {
         if (!inside && widgetManager != nullptr) widgetManager->MouseExit();
         mouseInWindow = inside;
         ApplyCursor();
+    }
+}
+
+void KestoAppBase::HandleMouseMessage(const WindowMessage& message) {
+    if (hidden) return;
+    lastInputTime = latestTimerTime;
+    const int x = LowWordSigned(message.lParam);
+    const int y = HighWordSigned(message.lParam);
+    latestMouseX = x;
+    latestMouseY = y;
+    widgetManager->MouseMove(x, y);
+    if (!mouseInWindow) {
+        mouseInWindow = true;
+        ApplyCursor();
+    }
+    int downCode = 0;
+    int upCode = 0;
+    switch (message.message) {
+        case WM_LBUTTONDOWN: downCode = 1; break;
+        case WM_LBUTTONDBLCLK: downCode = 2; break;
+        case WM_RBUTTONDOWN: downCode = -1; break;
+        case WM_RBUTTONDBLCLK: downCode = -2; break;
+        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: downCode = 3; break;
+        case WM_LBUTTONUP: upCode = 1; break;
+        case WM_RBUTTONUP: upCode = -1; break;
+        case WM_MBUTTONUP: upCode = 3; break;
+        default: break;
+    }
+    if (downCode != 0) {
+        mainWindow.SetMouseCapture(true);
+        widgetManager->MouseDown(x, y, downCode);
+    } else if (upCode != 0) {
+        widgetManager->MouseUp(x, y, upCode);
+        if (widgetManager->pressedButtons == 0) mainWindow.SetMouseCapture(false);
     }
 }
 
@@ -363,50 +389,8 @@ void KestoAppBase::ProcessMessageQueue() {
                 case WM_MOUSEWHEEL:
                     widgetManager->MouseWheel(static_cast<int8_t>(HighWordSigned(message.wParam) / 120));
                     break;
-                case WM_MOUSEMOVE:
-                case WM_LBUTTONDOWN:
-                case WM_LBUTTONUP:
-                case WM_LBUTTONDBLCLK:
-                case WM_RBUTTONDOWN:
-                case WM_RBUTTONUP:
-                case WM_RBUTTONDBLCLK:
-                case WM_MBUTTONDOWN:
-                case WM_MBUTTONUP:
-                case WM_MBUTTONDBLCLK: {
-                    if (hidden) break;
-                    lastInputTime = latestTimerTime;
-                    const int x = LowWordSigned(message.lParam);
-                    const int y = HighWordSigned(message.lParam);
-                    latestMouseX = x;
-                    latestMouseY = y;
-                    widgetManager->MouseMove(x, y);
-                    if (!mouseInWindow) {
-                        mouseInWindow = true;
-                        ApplyCursor();
-                    }
-                    int downCode = 0;
-                    int upCode = 0;
-                    switch (message.message) {
-                        case WM_LBUTTONDOWN: downCode = 1; break;
-                        case WM_LBUTTONDBLCLK: downCode = 2; break;
-                        case WM_RBUTTONDOWN: downCode = -1; break;
-                        case WM_RBUTTONDBLCLK: downCode = -2; break;
-                        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: downCode = 3; break;
-                        case WM_LBUTTONUP: upCode = 1; break;
-                        case WM_RBUTTONUP: upCode = -1; break;
-                        case WM_MBUTTONUP: upCode = 3; break;
-                        default: break;
-                    }
-                    if (downCode != 0) {
-                        mainWindow.SetMouseCapture(true);
-                        widgetManager->MouseDown(x, y, downCode);
-                    } else if (upCode != 0) {
-                        widgetManager->MouseUp(x, y, upCode);
-                        if (widgetManager->pressedButtons == 0) mainWindow.SetMouseCapture(false);
-                    }
-                    break;
-                }
                 default:
+                    if (IsMouseMessage(message.message)) HandleMouseMessage(message);
                     break;
             }
         }

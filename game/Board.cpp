@@ -50,30 +50,27 @@ void Board::SetState(int newState) {
 
 int Board::LogicClock() const { return app != nullptr ? app->updateNumber : 0; }
 
-void Board::SpawnParticle(float px, float py, float speed, const Color& color) {
+Particle& Board::AddParticle(float px, float py, float speed) {
     const double angle = (NextRandom() % 360) * 0.017453292519943295;
-    Particle particle;
+    Particle& particle = particles.emplace_back();
     particle.x = px;
     particle.y = py;
     particle.vx = static_cast<float>(std::cos(angle) * speed);
     particle.vy = static_cast<float>(-std::sin(angle) * speed);
-    particle.color = color;
-    particles.push_back(particle);
+    return particle;
+}
+
+void Board::SpawnParticle(float px, float py, float speed, const Color& color) {
+    AddParticle(px, py, speed).color = color;
 }
 
 void Board::SpawnSparkParticle(float px, float py, float speed, int alpha) {
     // The angle is drawn before the colour.
-    const double angle = (NextRandom() % 360) * 0.017453292519943295;
-    Particle particle;
-    particle.x = px;
-    particle.y = py;
-    particle.vx = static_cast<float>(std::cos(angle) * speed);
-    particle.vy = static_cast<float>(-std::sin(angle) * speed);
+    Particle& particle = AddParticle(px, py, speed);
     const int red = NextRandom() % 255;
     const int green = NextRandom() % 255;
     const int blue = NextRandom() % 255;
     particle.color = Color(red, green, blue, alpha);
-    particles.push_back(particle);
 }
 
 void Board::UpdateParticles() {

@@ -104,6 +104,9 @@ public:
     Ball* selectedBall = nullptr;
 
 private:
+    // A particle at (px, py) moving at `speed` in a random direction (one
+    // random number), appended with the default colour.
+    Particle& AddParticle(float px, float py, float speed);
     void EditKeys(int key);
     void EditClick(int mx, int my, int clickCode);
     void PlayClick(int mx, int my);

@@ -124,6 +124,9 @@ struct WindowMessage {
     friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
 };
 
+// Mouse moves and button messages (not the wheel).
+constexpr bool IsMouseMessage(uint32_t message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK; }
+
 constexpr uint32_t MakeLParam(int low, int high) {
     return (static_cast<uint32_t>(static_cast<uint16_t>(low))) |
            (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
