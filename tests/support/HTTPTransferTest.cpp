@@ -189,8 +189,6 @@ TEST_F(HTTPTransferTest, ResponsesEndWithTheirResultAndBody) {
         LocalHttpServer server(Script::ReplyAndClose, c.reply);
         HTTPTransfer transfer;
         transfer.StartRequest(UrlFor(server.Port()), REQUEST);
-        EXPECT_EQ(transfer.GetResult(), TRANSFER_PENDING) << c.name;
-        EXPECT_TRUE(transfer.IsInProgress()) << c.name;
         Finish(transfer);
         EXPECT_EQ(transfer.GetResult(), c.result) << c.name;
         EXPECT_EQ(transfer.GetContent(), c.content) << c.name;
@@ -237,6 +235,7 @@ TEST_F(HTTPTransferTest, AbortStopsATransferTheServerNeverAnswers) {
     }
     ASSERT_EQ(server.Received(), REQUEST) << "the request never reached the server";
     EXPECT_TRUE(transfer.IsInProgress());
+    EXPECT_EQ(transfer.GetResult(), TRANSFER_PENDING);
     auto start = std::chrono::steady_clock::now();
     transfer.Abort();
     Finish(transfer);
