@@ -79,7 +79,7 @@ void Profiler::StopProfiling() {
     totalTime = static_cast<double>(now - startStamp - overheadTicks) * toMs;
     for (auto& [name, section] : sections) {
         section.total = static_cast<double>(section.totalTicks) * toMs;
-        section.longest *= toMs;
+        section.longest = static_cast<double>(section.longestTicks) * toMs;
     }
 }
 
@@ -121,7 +121,7 @@ void Profiler::ProcessEvents() {
         if (--section.depth == 0) {
             const uint64_t interval = event.stamp - section.start;
             section.totalTicks += interval;
-            section.longest = std::max(section.longest, static_cast<double>(interval));
+            section.longestTicks = std::max(section.longestTicks, interval);
         }
     }
     events.clear();

@@ -31,8 +31,9 @@ public:
         int depth = 0;            // begins not yet ended
         uint64_t start = 0;       // stamp of the outermost active begin
         uint64_t totalTicks = 0;
-        double longest = 0.0;     // ticks while profiling, milliseconds after the stop
+        uint64_t longestTicks = 0;
         double total = 0.0;       // milliseconds, set by StopProfiling
+        double longest = 0.0;     // milliseconds, set by StopProfiling
     };
 
     // Events are folded into the sections whenever this many are pending.

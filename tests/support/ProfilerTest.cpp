@@ -65,6 +65,10 @@ TEST_F(ProfilerTest, LongestIsTheLongestOutermostInterval) {
     EXPECT_EQ(frame.calls, 3);
     EXPECT_EQ(frame.total, 120.0);
     EXPECT_EQ(frame.longest, 70.0);
+    now = 500;
+    profiler.StopProfiling();  // a second stop converts again from the ticks
+    EXPECT_EQ(profiler.GetSections().at("Frame").longest, 70.0);
+    EXPECT_EQ(profiler.GetTotalTime(), 500.0);
 }
 
 TEST_F(ProfilerTest, TimeSpentFoldingEventsIsLeftOutOfTheTotal) {
