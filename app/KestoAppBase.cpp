@@ -44,6 +44,9 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     nextPresentTime = startTick;
     demoPath = demoFileBase + ".dmo";
     productVersion = ReadProductVersion(FileSystem::ExecutablePath());
+    // Made here, once, so a game's constructor may already use it; the sound
+    // manager it loads sounds into joins it in Init.
+    resourceManager = new ResourceManager(this, nullptr);
     SetString("DIALOG_BUTTON_OK", "OK");
     SetString("DIALOG_BUTTON_CANCEL", "CANCEL");
     SetString("UPDATE_CHECK_TITLE", "Update Check");
@@ -110,9 +113,12 @@ MemoryImage* KestoAppBase::CopyImage(MemoryImage* image) {
 }
 
 void KestoAppBase::ReadResourceManifest() {
-    if (resourceManager == nullptr) resourceManager = new ResourceManager(this, soundManager);
     if (!resourceManager->ReadManifest("properties\\resources.xml")) {
         FatalErrorBox(resourceManager->ErrorMessage());
+        // Someone who started the program from elsewhere needs to know where it looked.
+        if (resourceManager->ErrorMessage().rfind("Resource file not found: ", 0) == 0) {
+            std::fprintf(stderr, "(looked in the folder %s)\n", FileSystem::WorkingDirectory().c_str());
+        }
         ExitProcess(1);
     }
 }
@@ -230,6 +236,8 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
 // --- Init and Start ------------------------------------------------------
 
 void KestoAppBase::Init() {
+    // First, so a signal during start-up takes the end-of-session path.
+    SignalWatcher::Install();
     mainThreadId = Threads::CurrentThreadId();
     if (quitting) return;
 
@@ -243,8 +251,11 @@ void KestoAppBase::Init() {
 
     if (screensaverMode) singleInstance = false;
     if (singleInstance) {
-        if (instance.Acquire(productName, "Notify" + productName) == SingleInstance::Result::AlreadyRunning) {
-            ExitProcess(0);
+        const SingleInstance::Result taken = instance.Acquire(productName, "Notify" + productName);
+        if (taken == SingleInstance::Result::AlreadyRunning) ExitProcess(0);
+        if (taken == SingleInstance::Result::Failed) {
+            std::fprintf(stderr, "%s: single-instance protection is off (%s)\n", title.c_str(),
+                         instance.FailureReason().c_str());
         }
     }
 
@@ -252,11 +263,10 @@ void KestoAppBase::Init() {
     const std::string folder = DirectoryPart(executable, false);
     if (!folder.empty() && !KeepWorkingDirectory(folder)) FileSystem::SetWorkingDirectory(folder);
 
-    randomSeed = clock->GetTickCount();
+    randomSeed = clock->GetSystemTickCount();
     SeedRandom(randomSeed);
 
-    std::srand(clock->GetTickCount());
-    SignalWatcher::Install();
+    std::srand(randomSeed);
     ReadSettings();
 
     widgetManager = new WidgetManager();
@@ -267,7 +277,8 @@ void KestoAppBase::Init() {
     widgetManager->SetSize(width, height);
 
     if (wantWindowed) {
-        const DesktopArea area = Desktop::DisplayBounds();
+        // What the desktop's panels leave free decides, not the whole display.
+        const DesktopArea area = Desktop::UsableArea();
         if (width >= area.width || height >= area.height) wantWindowed = false;
     }
 
@@ -277,7 +288,7 @@ void KestoAppBase::Init() {
     SetSfxVolume(sfxVolume);
     music = MakeMusicInterface(&mainWindow);
     SetMusicVolume(musicVolume);
-    resourceManager = new ResourceManager(this, soundManager);
+    resourceManager->SetSoundManager(soundManager);
 
     if (screensaverMode) {
         cursorKind = 5;
@@ -296,6 +307,8 @@ void KestoAppBase::Start() {
     if (loadingThreadAutoStart) LaunchLoadingThread();
 
     mainWindow.Show(true);
+    // The frame around the window is known only once it is shown.
+    PlaceMainWindow();
 
     const double started = clock->GetPreciseMs();
     lastInputTime = clock->GetTickCount();
@@ -427,6 +440,7 @@ void KestoAppBase::OnUrlOpened() {
 }
 
 void KestoAppBase::HideAppWindow() {
+    if (music != nullptr) music->SetVolume(0.0);
     hidden = true;
     mainWindow.Hide();
     ApplyCursor();

@@ -11,6 +11,7 @@
 #include "app/Buffer.h"
 #include "graphics/ImageRegistry.h"
 #include "resources/ResourceHost.h"
+#include "platform/Desktop.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
 #include "platform/SingleInstance.h"
@@ -101,6 +102,13 @@ public:
     virtual void Unmute(bool autoMute);
     virtual double GetLoadingProgress();
     virtual void ChangeScreenMode(bool windowed);
+    // Where the client area of a windowed main window goes: the whole window,
+    // frame included (`frameLeft`.. are its sizes), centred in `area` with its
+    // top at the golden section of the free height, or at the preferred outer
+    // position (-1: none) pushed 4 pixels inside `area`.
+    static void PlaceWindow(const DesktopArea& area, int clientWidth, int clientHeight, int frameLeft, int frameTop,
+                            int frameRight, int frameBottom, int preferredX, int preferredY, int& clientX,
+                            int& clientY);
     virtual void AppActivated() {}
     virtual void AppDeactivated() {}
     virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
@@ -251,6 +259,9 @@ public:
     int totalLoadingTasks = 0;
     std::atomic<int> completedLoadingTasks{0};
     bool shutdownRequested = false;
+    // What the process returns once Start is over: a failure that ends the
+    // program through the normal quit path sets it above 0.
+    int exitStatus = 0;
     std::atomic<bool> cursorLoopActive{false};
     std::vector<Widget*> deferredDeletes;
     uint32_t lastInputTime = 0;
@@ -273,6 +284,9 @@ protected:
     uint32_t saverMousePosition = 0xFFFFFFFFu;
     // Starts or restarts the display on the main window; its result code.
     int StartDisplay();
+    // Moves the windowed main window where PlaceWindow puts it, with the
+    // frame the window has now.
+    void PlaceMainWindow();
     void CheckIdle();
     void EmptyDeferredDeletes();
     void RunUpdateSequence();

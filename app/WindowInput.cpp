@@ -21,31 +21,52 @@
 
 namespace Kesto {
 
-void KestoAppBase::CreateMainWindow() {
-    if (mainWindow.Exists()) {
-        if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
-        mainWindow.Destroy();
+void KestoAppBase::PlaceWindow(const DesktopArea& area, int clientWidth, int clientHeight, int frameLeft,
+                               int frameTop, int frameRight, int frameBottom, int preferredX, int preferredY,
+                               int& clientX, int& clientY) {
+    const int outerWidth = clientWidth + frameLeft + frameRight;
+    const int outerHeight = clientHeight + frameTop + frameBottom;
+    int x, y;
+    if (preferredX == -1) {
+        x = area.x + (area.width - outerWidth) / 2;
+        y = area.y + static_cast<int>(0.382 * (area.height - outerHeight));
+    } else {
+        x = std::max(preferredX, area.x + 4);
+        y = std::max(preferredY, area.y + 4);
+        x = std::min(x, area.x + area.width - 4 - outerWidth);
+        y = std::min(y, area.y + area.height - 4 - outerHeight);
     }
-    const bool windowed = playingDemo || wantWindowed;
+    // The title bar is what the player drags: it never starts above the area.
+    y = std::max(y, area.y);
+    x = std::max(x, area.x);
+    clientX = x + frameLeft;
+    clientY = y + frameTop;
+}
+
+void KestoAppBase::PlaceMainWindow() {
+    if (!mainWindow.Exists() || !windowedNow) return;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    mainWindow.GetFrameSize(left, top, right, bottom);
     int x = 0, y = 0;
-    if (windowed) {
-        const DesktopArea area = Desktop::UsableArea();
-        if (preferredX == -1) {
-            // Centred horizontally, the top at the golden section of the free height.
-            x = area.x + (area.width - width) / 2;
-            y = area.y + static_cast<int>(0.382 * (area.height - height));
-        } else {
-            x = std::max(preferredX, area.x + 4);
-            y = std::max(preferredY, area.y + 4);
-            x = std::min(x, area.x + area.width - 4 - width);
-            y = std::min(y, area.y + area.height - 4 - height);
+    PlaceWindow(Desktop::UsableArea(), width, height, left, top, right, bottom, preferredX, preferredY, x, y);
+    mainWindow.Move(x, y);
+}
+
+void KestoAppBase::CreateMainWindow() {
+    const bool windowed = playingDemo || wantWindowed;
+    if (mainWindow.Exists()) {
+        // A mode switch keeps the window and only restarts the display on it:
+        // a new window would take keys still held (Alt+Enter) as fresh presses.
+        if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
+    } else {
+        int x = 0, y = 0;
+        if (windowed) PlaceWindow(Desktop::UsableArea(), width, height, 0, 0, 0, 0, preferredX, preferredY, x, y);
+        std::string error;
+        if (!mainWindow.Create(title, x, y, width, height, !windowed, error)) {
+            FatalErrorBox(std::string("Failed to initialize DirectDraw: ") +
+                          DDInterface::ResultName(DDInterface::RESULT_FAIL) + " " + error);
+            ExitProcess(1);
         }
-    }
-    std::string error;
-    if (!mainWindow.Create(title, x, y, width, height, !windowed, error)) {
-        FatalErrorBox(std::string("Failed to initialize DirectDraw: ") + DDInterface::ResultName(DDInterface::RESULT_FAIL) +
-                      " " + error);
-        ExitProcess(1);
     }
     windowedNow = windowed;
     if (display == nullptr) display = new DDInterface(this);
@@ -75,6 +96,10 @@ void KestoAppBase::CreateMainWindow() {
         if (autoMuteWhenInactive) Unmute(true);
         minimized = false;
         UpdateActiveState();
+    }
+    if (windowed) {
+        mainWindow.SetClientSize(width, height);
+        PlaceMainWindow();
     }
     if (widgetManager != nullptr) {
         widgetManager->screenImage = display->GetScreenImage();
@@ -139,7 +164,11 @@ bool KestoAppBase::ApplyCursor() {
     if (widgetManager == nullptr) return true;
     if (hidden || !mouseInWindow) {
         SystemCursor::Show(CursorShape::Arrow);
-        if (display != nullptr) display->SetPointerImage(nullptr);
+        // A pointer drawn into the frame stays on screen until the next present.
+        if (display != nullptr && display->GetPointerImage() != nullptr) {
+            display->SetPointerImage(nullptr);
+            forcePresent = true;
+        }
         return true;
     }
     MemoryImage* image = cursorKind >= 0 && cursorKind < 6 ? cursorImages[cursorKind] : nullptr;
@@ -264,7 +293,10 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
     }
     if (systemPopupActive) return;
     QueueWindowMessage(message);
-    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !forceFullScreen && !fullScreenFailed) {
+    // A held Alt+Enter repeats (bit 30: the key was already down): one switch per press.
+    const bool repeat = (message.lParam & (1u << 30)) != 0;
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !repeat && !forceFullScreen &&
+        !fullScreenFailed) {
         ChangeScreenMode(!wantWindowed);
     }
 }
@@ -313,7 +345,7 @@ void KestoAppBase::HandleMouseMessage(const WindowMessage& message) {
         case WM_LBUTTONDBLCLK: downCode = 2; break;
         case WM_RBUTTONDOWN: downCode = -1; break;
         case WM_RBUTTONDBLCLK: downCode = -2; break;
-        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: downCode = 3; break;
+        case WM_MBUTTONDOWN: downCode = 3; break;
         case WM_LBUTTONUP: upCode = 1; break;
         case WM_RBUTTONUP: upCode = -1; break;
         case WM_MBUTTONUP: upCode = 3; break;
@@ -336,9 +368,16 @@ void KestoAppBase::ProcessMessageQueue() {
         if (!playingDemo && widgetManager != nullptr) {
             switch (message.message) {
                 case WM_MOVE:
-                    if (message.window == WindowId::Main && wantWindowed && mainWindow.IsShown() &&
+                    if (message.window == WindowId::Main && wantWindowed && windowedNow && mainWindow.IsShown() &&
                         !mainWindow.IsMinimized()) {
-                        mainWindow.GetPosition(preferredX, preferredY);
+                        // The whole window's position, frame included: the
+                        // same kind of position the placement restores.
+                        int left = 0, top = 0, right = 0, bottom = 0;
+                        mainWindow.GetFrameSize(left, top, right, bottom);
+                        if (mainWindow.GetPosition(preferredX, preferredY)) {
+                            preferredX -= left;
+                            preferredY -= top;
+                        }
                     }
                     break;
                 case WM_SIZE:

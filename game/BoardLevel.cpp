@@ -5,20 +5,20 @@
 #include "game/Board.h"
 
 #include "game/GameArt.h"
+#include "app/KestoAppBase.h"
+#include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "support/StringUtil.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 namespace Kesto {
 
 namespace {
-
-// Larger files are read only this far: no level is anywhere near it.
-constexpr size_t kMaxFileBytes = 1 << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -65,11 +65,22 @@ private:
     size_t pos = 0;
 };
 
-bool ReadText(std::string_view name, std::string& text) {
+// The file as text: read as far as the size limit (`cut` tells whether it
+// went further) with the CR of each CR LF dropped, as a text-mode read does,
+// so files written on Windows keep no CR in their quoted texts.
+bool ReadText(std::string_view name, std::string& text, bool& cut) {
     std::vector<uint8_t> bytes;
-    if (!FileSystem::ReadFile(name, bytes)) return false;
-    if (bytes.size() > kMaxFileBytes) bytes.resize(kMaxFileBytes);
-    text.assign(bytes.begin(), bytes.end());
+    if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) return false;
+    if (cut) {
+        std::fprintf(stderr, "%s: longer than %zu bytes; only that much was read\n",
+                     FileSystem::NativePath(name).c_str(), Board::kMaxFileBytes);
+    }
+    text.clear();
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += static_cast<char>(bytes[i]);
+    }
     return true;
 }
 
@@ -134,7 +145,8 @@ void Board::LoadLevel() {
 
 void Board::ReadLevelFile() {
     std::string text;
-    if (!ReadText(LevelFileName(levelNumber), text)) return;
+    bool cut = false;
+    if (!ReadText(LevelFileName(levelNumber), text, cut)) return;
     WordReader reader(std::move(text));
     std::string word;
     while (reader.Next(word)) {
@@ -167,7 +179,10 @@ void Board::ReadLevelFile() {
 
 void Board::ReadMapFile() {
     std::string text;
-    if (!ReadText(MapFileName(levelNumber), text)) return;
+    bool cut = false;
+    mapIncomplete = false;
+    if (!ReadText(MapFileName(levelNumber), text, cut)) return;
+    mapIncomplete = cut;
     WordReader reader(std::move(text));
     std::string word;
     auto readNumbers = [&](int* values, int count) {
@@ -188,13 +203,30 @@ void Board::ReadMapFile() {
             int v[5];
             // A size kind outside 0..3 has no image or mass: such a ball is left out.
             if (readNumbers(v, 5) && v[3] >= 0 && v[3] <= 3) {
+                if (balls.size() >= kMaxMapBalls) {
+                    std::fprintf(stderr, "%s: more than %zu balls; the rest are left out\n",
+                                 FileSystem::NativePath(MapFileName(levelNumber)).c_str(), kMaxMapBalls);
+                    mapIncomplete = true;
+                    break;
+                }
                 balls.push_back(new Ball(this, v[0], v[1], v[2], v[3], v[4] > 0));
             }
         }
     }
 }
 
-void Board::SaveMap() {
+bool Board::SaveMap() {
+    const std::string fileName = MapFileName(levelNumber);
+    auto refuse = [&](const std::string& why) {
+        const std::string text = "The map was not saved: " + FileSystem::NativePath(fileName) + " " + why;
+        if (app != nullptr) {
+            app->MessageBox(text, "Save Map", MB_OK | MB_ICONWARNING);
+        } else {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+        return false;
+    };
+    if (mapIncomplete) return refuse("was not read whole, and saving would lose the rest of it.");
     std::string out;
     if (hero != nullptr) {
         out += FormatText("hero %i %i\n", TruncatePosition(hero->x), TruncatePosition(hero->y));
@@ -205,7 +237,9 @@ void Board::SaveMap() {
     }
     // Written beside the old map and renamed over it: a crash or a full disk
     // never leaves half a map.
-    (void)FileSystem::WriteFileAtomically(MapFileName(levelNumber), out.data(), out.size());
+    if (FileSystem::WriteFileAtomically(fileName, out.data(), out.size())) return true;
+    if (errno == EACCES) return refuse("may not be written.");
+    return false;
 }
 
 }  // namespace Kesto

@@ -71,6 +71,7 @@ void GameApp::LoadInBackground() {
     }
     if (!resourceManager->ErrorRecorded() && BindGameResources(resourceManager)) return;
     ReportResourceError(false);
+    exitStatus = 1;
     shutdownRequested = true;
 }
 

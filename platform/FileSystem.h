@@ -15,12 +15,21 @@ class FileSystem {
 public:
     // The name with every '\' turned into '/'.
     static std::string NativePath(std::string_view name);
-    // fopen on the native path; null when the file cannot be opened.
+    // fopen on the native path; null when the file cannot be opened. Reading
+    // opens regular files only: a folder, a FIFO or a device is refused
+    // (errno EISDIR or EINVAL) instead of reading as empty or never ending.
     static std::FILE* Open(std::string_view name, const char* mode);
-    // The whole file; false (and `out` empty) when it cannot be read.
-    [[nodiscard]] static bool ReadFile(std::string_view name, std::vector<uint8_t>& out);
+    // The whole file, or its first `maxBytes` when it is longer (then
+    // `*truncated` is set); false (and `out` empty) when it cannot be read.
+    // Never reads more than `maxBytes` + 1 bytes.
+    [[nodiscard]] static bool ReadFile(std::string_view name, std::vector<uint8_t>& out,
+                                       size_t maxBytes = static_cast<size_t>(-1) - 1, bool* truncated = nullptr);
     // Writes through a temporary file renamed over the target, so readers
-    // never see half a file; false leaves the old file untouched.
+    // never see half a file; false leaves the old file untouched. A symbolic
+    // link is written through to its target, the replaced file's permissions
+    // are kept, and an existing file without write permission is refused
+    // (errno EACCES). Temporaries left by an earlier writer that died are
+    // removed after a successful write.
     [[nodiscard]] static bool WriteFileAtomically(std::string_view name, const void* data, size_t size);
     static bool Exists(std::string_view name);
     // Last modification time in 100-nanosecond units since 1601-01-01 UTC; 0 when absent.

@@ -55,6 +55,10 @@ void PlatformWindow::Move(int x, int y) {
     if (window != nullptr) SDL_SetWindowPosition(window, x, y);
 }
 
+void PlatformWindow::SetClientSize(int width, int height) {
+    if (window != nullptr) SDL_SetWindowSize(window, width, height);
+}
+
 bool PlatformWindow::GetPosition(int& x, int& y) const {
     if (window == nullptr) return false;
     SDL_GetWindowPosition(window, &x, &y);
