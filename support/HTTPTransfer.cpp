@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <system_error>
 
 namespace Kesto {
 
@@ -150,7 +151,14 @@ void HTTPTransfer::StartRequest(const std::string& newUrl, const std::string& ne
     TransferDemoHook* hook = demoHook.load();
     if (hook != nullptr && hook->IsPlayingDemo()) return;
     workerAlive = true;
-    worker = std::thread(&HTTPTransfer::Run, this);
+    try {
+        worker = std::thread(&HTTPTransfer::Run, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: the transfer ends at once, as a failure.
+        workerAlive = false;
+        result = TRANSFER_SOCKET_ERROR;
+        inProgress = false;
+    }
 }
 
 void HTTPTransfer::PollStatus() {
