@@ -140,6 +140,9 @@ void HTTPTransfer::StartRequest(const std::string& newUrl, const std::string& ne
     stopRequested = false;
     aborted = false;
     result = TRANSFER_PENDING;
+    // A new request records its own changes, even a final result equal to
+    // the previous request's.
+    lastResult = TRANSFER_IDLE;
     content.clear();
     UrlParts parts = ParseUrl(url);
     protocol = parts.protocol;

@@ -423,6 +423,31 @@ TEST_F(HTTPTransferTest, DemoRecordsReplayWithoutTheNetwork) {
     EXPECT_EQ(server.Connections(), 1) << "the replay went to the network";
 }
 
+TEST_F(HTTPTransferTest, EveryRequestRecordsItsFinalResult) {
+    LocalHttpServer server(Script::ReplyAndClose, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    DemoStreamDouble demo;
+    demo.recording = true;
+    HTTPTransfer::SetDemoHook(&demo);
+    HTTPTransfer transfer;
+    std::vector<int> ids;
+    for (int round = 0; round < 2; ++round) {
+        transfer.StartRequest(UrlFor(server.Port()), REQUEST);
+        ids.push_back(transfer.GetRequestNumber());
+        // The owner polls only after the worker has ended.
+        for (int i = 0; i < 1000 && transfer.IsInProgress(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        transfer.PollStatus();
+    }
+    std::vector<TransferRecord> records = demo.Decode();
+    ASSERT_EQ(records.size(), 2u);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(records[round].requestNumber, ids[round]);
+        EXPECT_EQ(records[round].result, TRANSFER_DONE);
+        EXPECT_EQ(records[round].content, "ok");
+    }
+}
+
 TEST_F(HTTPTransferTest, ARecordForAnotherTransferIsLeftForIt) {
     DemoStreamDouble demo;
     TransferRecord first{7, TRANSFER_NOT_FOUND, ""};
