@@ -23,11 +23,11 @@
 #include "sound/FModMusicInterface.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
+#include "support/CrashHandler.h"
 #include "support/StringUtil.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -35,6 +35,38 @@
 namespace Kesto {
 
 KestoAppBase* gApp = nullptr;
+
+namespace {
+
+// GetProgramInfoText for the fault handler: the same lines, formatted without
+// allocating, since it runs inside the signal handler.
+class ProgramInfoForCrash : public CrashInfoSource {
+public:
+    size_t WriteProgramInfo(char* out, size_t capacity) noexcept override {
+        KestoAppBase* app = gApp;
+        if (app == nullptr) return 0;
+        const uint32_t seconds = (app->GetClock().GetTickCount() - app->startTick) / 1000;
+        SignalSafeText text(out, capacity);
+        text.Add("Product: ").Add(app->productName.c_str()).Add("\r\n");
+        text.Add("Version: ").Add(app->productVersion.c_str()).Add("\r\n");
+        text.Add("Time Loaded: ").Decimal(seconds / 3600, 2).Add(":").Decimal((seconds / 60) % 60, 2).Add(":");
+        text.Decimal(seconds % 60, 2).Add("\r\n");
+        text.Add("Fullscreen: ").Add(app->windowedNow ? "No" : "Yes").Add("\r\n");
+        text.Add("Primary ThreadId: ").Hex(app->mainThreadId).Add("\r\n");
+        return text.Length();
+    }
+};
+ProgramInfoForCrash programInfoForCrash;
+
+// The deliberate fault of "-crash": a real write through a null pointer, so
+// the crash reporter sees what it sees for a genuine fault. The sanitizers
+// must not report it first.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughNull() {
+    int* volatile nowhere = nullptr;
+    *nowhere = 0;
+}
+
+}  // namespace
 
 KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     gApp = this;
@@ -60,6 +92,8 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 }
 
 KestoAppBase::~KestoAppBase() {
+    CrashHandler::SetInfoSource(nullptr);
+    CrashHandler::SetApplicationState(false, false);
     Shutdown();
     EmptyDeferredDeletes();
     DeleteAllDialogs();
@@ -223,7 +257,7 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         demoPath = value;
     } else if (key == "-crash") {
         // A deliberate fault, so the crash reporter can be tried out.
-        std::raise(SIGSEGV);
+        WriteThroughNull();
     } else if (key == "-screensaver") {
         screensaverMode = true;
     } else {
@@ -248,6 +282,11 @@ void KestoAppBase::Init() {
     }
 
     if (!commandLineParsed) ParseCommandLine();
+    // The crash report names the product and describes the running program
+    // from here on.
+    CrashHandler::SetProductInfo(productName, productVersion);
+    CrashHandler::SetApplicationState(true, playingDemo);
+    CrashHandler::SetInfoSource(&programInfoForCrash);
 
     if (screensaverMode) singleInstance = false;
     if (singleInstance) {

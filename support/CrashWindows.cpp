@@ -154,7 +154,7 @@ void CrashWindows::CloseWindow() {
     switch (stage) {
         case Stage::Crash:
         case Stage::Details: ShowStage(Stage::Finished); break;
-        case Stage::Progress: transfer.Abort(); break;
+        case Stage::Progress: AbortSubmit(); break;
         case Stage::Finished: break;
     }
 }
@@ -172,14 +172,20 @@ void CrashWindows::OnButtonClicked(int id) {
             ShowStage(Stage::Progress);
             StartSubmit();
             break;
-        case PROGRESS_ABORT_ID: transfer.Abort(); break;
+        case PROGRESS_ABORT_ID: AbortSubmit(); break;
         default: break;
     }
+}
+
+void CrashWindows::AbortSubmit() {
+    abortRequested = true;
+    if (submitStarted) transfer.Abort();
 }
 
 void CrashWindows::StartSubmit() {
     JoinSubmitThread();
     submitStarted = false;
+    abortRequested = false;
     submitThread = std::thread([this] {
         SubmitReport();
         submitStarted = true;
@@ -219,6 +225,7 @@ void CrashWindows::PollTransfer() {
     // nothing to poll.
     if (!submitStarted) return;
     JoinSubmitThread();
+    if (abortRequested) transfer.Abort();
     transfer.PollStatus();
     const int result = transfer.GetResult();
     if (result == TRANSFER_PENDING) return;

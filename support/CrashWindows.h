@@ -80,6 +80,9 @@ private:
     void SubmitReport();
     void PollTransfer();
     void JoinSubmitThread();
+    // Abort or close while posting: the transfer is stopped as soon as the
+    // submit thread has handed it over.
+    void AbortSubmit();
 
     CrashReport& report;
     bool appPresent;
@@ -87,6 +90,7 @@ private:
     Stage stage = Stage::Crash;
     std::thread submitThread;
     std::atomic<bool> submitStarted{false};
+    bool abortRequested = false;
     int pollClock = 0;
     int animationClock = 0;
     int animationTicks = 0;

@@ -1,7 +1,7 @@
 // A program that faults on purpose, for the crash handler's tests. It is its
 // own crash reporter too, as every program using the handler is:
 //   CrashVictim <fault> [--folder=DIR] [--host=HOST] [--demo=FILE] [--noapp]
-// Faults: null, divzero, recursion, abort, trap. With --demo a recording is
+// Faults: null, divzero, recursion, abort, illegal. With --demo a recording is
 // "saved" by the crash hook into FILE.
 #include "support/CrashHandler.h"
 #include "support/CrashReporter.h"
@@ -37,7 +37,7 @@ FAULTING int RecurseForever(int depth) {
 
 FAULTING void AbortFault() { std::abort(); }
 
-FAULTING void BreakpointFault() { __builtin_trap(); }
+FAULTING void IllegalInstructionFault() { __builtin_trap(); }
 
 namespace {
 
@@ -91,6 +91,6 @@ int main(int argc, char** argv) {
     if (fault == "divzero") return DivideByZeroFault();
     if (fault == "recursion") return RecurseForever(0);
     if (fault == "abort") AbortFault();
-    if (fault == "trap") BreakpointFault();
+    if (fault == "illegal") IllegalInstructionFault();
     return 3;
 }
