@@ -281,12 +281,13 @@ void KestoAppBase::Init() {
         ExitProcess(1);
     }
 
-    if (!commandLineParsed) ParseCommandLine();
     // The crash report names the product and describes the running program
-    // from here on.
+    // from here on, "-crash" included.
     CrashHandler::SetProductInfo(productName, productVersion);
     CrashHandler::SetApplicationState(true, playingDemo);
     CrashHandler::SetInfoSource(&programInfoForCrash);
+    if (!commandLineParsed) ParseCommandLine();
+    CrashHandler::SetApplicationState(true, playingDemo);
 
     if (screensaverMode) singleInstance = false;
     if (singleInstance) {

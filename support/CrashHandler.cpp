@@ -97,6 +97,7 @@ struct Block {
     size_t length;
     char rawFolder[kPathBytes];  // where the raw file goes: "" or a folder ending in '/'
     char reporter[kPathBytes];   // the executable to start
+    char programName[kPathBytes];  // its argv[0]: the real path, not "/proc/self/exe"
 };
 Block blocks[2];
 std::atomic<int> activeBlock{0};
@@ -145,7 +146,13 @@ void Publish() {
     std::string folder = s.folder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     CopyText(block.rawFolder, kPathBytes - 64, folder);
+    // This executable by its /proc name, which stays valid even when the
+    // file is replaced while the program runs.
     CopyText(block.reporter, kPathBytes, s.reporter.empty() ? std::string("/proc/self/exe") : s.reporter);
+    char self[kPathBytes];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    CopyText(block.programName, kPathBytes,
+             !s.reporter.empty() || n <= 0 ? std::string(block.reporter) : std::string(self, static_cast<size_t>(n)));
     activeBlock.store(next, std::memory_order_release);
 }
 
@@ -275,7 +282,7 @@ void StartReporter(const Block& block, char* argument) {
     sigset_t none;
     sigemptyset(&none);
     syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof(unsigned long));
-    char* argv[] = {const_cast<char*>(block.reporter), argument, nullptr};
+    char* argv[] = {const_cast<char*>(block.programName), argument, nullptr};
     execve(block.reporter, argv, environ);
     syscall(SYS_exit_group, 127);
 }
