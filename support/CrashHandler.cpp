@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #ifndef KESTO_REPORT_HOST
 #define KESTO_REPORT_HOST ""
@@ -105,6 +106,8 @@ std::atomic<bool> installed{false};
 std::atomic<CrashDemoSource*> demoSource{nullptr};
 std::atomic<CrashInfoSource*> infoSource{nullptr};
 std::atomic<long> handlingThread{0};
+std::atomic<bool> reporterReady{false};
+struct sigaction previousActions[std::size(kSignals)];
 
 void CopyText(char* to, size_t room, const std::string& text) {
     const size_t n = text.size() < room - 1 ? text.size() : room - 1;
@@ -296,6 +299,14 @@ void DefaultAction(int signal) {
 }
 
 void OnFault(int signal, siginfo_t* info, void* contextArgument) {
+    if (!reporterReady.load()) {
+        // A program that cannot be its own reporter (a test program, say)
+        // keeps the handling it had before: the fault re-executes under it.
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            if (kSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
+        if (info->si_code <= 0) syscall(SYS_tgkill, getpid(), ThreadId(), signal);
+        return;
+    }
     const long self = ThreadId();
     long expected = 0;
     if (!handlingThread.compare_exchange_strong(expected, self)) {
@@ -405,7 +416,10 @@ void CrashHandler::Install() {
     action.sa_sigaction = &OnFault;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction previous;
+        if (sigaction(kSignals[i], &action, &previous) == 0 && !installed) previousActions[i] = previous;
+    }
     installed = true;
 }
 
@@ -415,6 +429,8 @@ void CrashHandler::Uninstall() {
 }
 
 bool CrashHandler::IsInstalled() { return installed; }
+
+void CrashHandler::EnableReporter() { reporterReady = true; }
 
 void CrashHandler::PrepareThread() {
     stack_t current;
@@ -435,6 +451,7 @@ void CrashHandler::SetCrashFolder(std::string_view folder) {
 
 void CrashHandler::SetReporterPath(std::string_view path) {
     CurrentSettings().reporter = std::string(path);
+    if (!path.empty()) reporterReady = true;
     Publish();
 }
 

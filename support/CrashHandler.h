@@ -68,6 +68,12 @@ public:
     // must end only itself.
     static void Uninstall();
     static bool IsInstalled();
+    // Says that this executable handles "--crash-report" (CrashReporter::
+    // RunIfRequested does, as the first call in main). Until then, or a
+    // reporter path is set, a fault goes to the handling that was in place
+    // before (the default, or a sanitizer's), so a program that cannot
+    // report never starts itself again.
+    static void EnableReporter();
     // Gives the calling thread an alternate signal stack, so a stack
     // overflow on it is reported too (the thread that installed the handler
     // has one already). The stack lives until the process ends.
@@ -77,6 +83,7 @@ public:
     // the current folder.
     static void SetCrashFolder(std::string_view folder);
     // The executable started as the reporter; empty means this executable.
+    // A non-empty path enables reporting.
     static void SetReporterPath(std::string_view path);
     // Host (optionally ":port") reports are posted to; empty: none is sent.
     static void SetReportHost(std::string_view host);

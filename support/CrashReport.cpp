@@ -175,6 +175,10 @@ bool CrashReport::ParseRawFacts(std::string_view raw, CrashFacts& facts, std::st
             size_t from = 0;
             bool good = true;
             for (uint64_t* part : parts) {
+                if (from > value.size()) {
+                    good = false;  // fewer than six numbers
+                    break;
+                }
                 size_t to = value.find(' ', from);
                 if (to == std::string::npos) to = value.size();
                 good = good && ParseHexNumber(std::string_view(value).substr(from, to - from), *part);

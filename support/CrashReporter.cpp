@@ -20,7 +20,10 @@ constexpr size_t kMaxRawBytes = 64u * 1024 * 1024;
 }  // namespace
 
 bool CrashReporter::RunIfRequested(int argc, char** argv, int& exitStatus) {
-    if (argc < 2 || argv[1] == nullptr || std::strncmp(argv[1], kSwitch, std::strlen(kSwitch)) != 0) return false;
+    if (argc < 2 || argv[1] == nullptr || std::strncmp(argv[1], kSwitch, std::strlen(kSwitch)) != 0) {
+        CrashHandler::EnableReporter();
+        return false;
+    }
     exitStatus = Run(argv[1] + std::strlen(kSwitch));
     return true;
 }

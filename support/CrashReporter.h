@@ -12,7 +12,8 @@ namespace Kesto {
 class CrashReporter {
 public:
     // The program's first call in main: true when this process is a reporter,
-    // which has then run; main returns `exitStatus`.
+    // which has then run; main returns `exitStatus`. Otherwise it enables the
+    // fault handler's reporting for this program.
     static bool RunIfRequested(int argc, char** argv, int& exitStatus);
     // Reports the crash recorded in `rawPath`; the exit status.
     static int Run(const std::string& rawPath);

@@ -186,4 +186,11 @@ TEST_F(CrashHandlerTest, WithoutAnApplicationOnlyTheSystemIsDescribed) {
     EXPECT_EQ(outcome.report.find("Product: "), std::string::npos);
 }
 
+TEST_F(CrashHandlerTest, AProgramThatCannotReportKeepsItsEarlierFaultHandling) {
+    const Outcome outcome = RunVictim(folder, {"unready"});
+    EXPECT_EQ(outcome.victimSignal, SIGSEGV);
+    EXPECT_EQ(outcome.reporterStatus, -1);  // no reporter was started
+    EXPECT_TRUE(outcome.files.empty());
+}
+
 }  // namespace

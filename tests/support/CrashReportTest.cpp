@@ -93,6 +93,9 @@ TEST(CrashReportTest, RawFactsReadBackAndDamageIsRefused) {
     EXPECT_EQ(facts.programInfo, "a\r\nb");
     EXPECT_EQ(facts.demoFile, "x/ab.dmo");
     EXPECT_EQ(facts.maps, "1000-2000 r-xp 00000000 00:00 0 /bin/true\n");
+    // A frame record short of its six numbers is dropped, not misread.
+    ASSERT_TRUE(CrashReport::ParseRawFacts("KESTO-CRASH 1\nframe 7\n10 20 3\n", facts, error));
+    EXPECT_TRUE(facts.frames.empty());
 
     for (const std::string& damaged :
          {std::string("garbage"), std::string("KESTO-CRASH 1\nsignal 9\nB\n"), std::string("KESTO-CRASH 1\nsignal"),

@@ -1,7 +1,8 @@
 // A program that faults on purpose, for the crash handler's tests. It is its
 // own crash reporter too, as every program using the handler is:
 //   CrashVictim <fault> [--folder=DIR] [--host=HOST] [--demo=FILE] [--noapp]
-// Faults: null, divzero, recursion, abort, illegal. With --demo a recording is
+// Faults: null, divzero, recursion, abort, illegal; "unready" writes through
+// null before enabling the reporter. With --demo a recording is
 // "saved" by the crash hook into FILE.
 #include "support/CrashHandler.h"
 #include "support/CrashReporter.h"
@@ -67,6 +68,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program that never says it can report: the fault must go where it
+    // would have gone without the handler.
+    if (argc >= 2 && std::strcmp(argv[1], "unready") == 0) NullWriteFault();
     int status = 0;
     if (Kesto::CrashReporter::RunIfRequested(argc, argv, status)) return status;
     if (argc < 2) return 2;
