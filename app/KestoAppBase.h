@@ -87,6 +87,14 @@ public:
     virtual MusicInterface* MakeMusicInterface(PlatformWindow* window);
     virtual void PlaySoundEffect(int id, int pan);
     virtual void PlaySoundEffect(int id);
+    // The folder the program reads its data from: beside the executable
+    // (a build), "../share/<name>" (an installed program) or $XDG_DATA_DIRS.
+    virtual std::string FindDataFolder() const;
+    std::string DataFolderName() const;
+    // $XDG_DATA_HOME (or ~/.local/share) + the registry key as folders.
+    std::string UserDataFolder() const;
+    // The switches, one a line, for --help.
+    virtual std::string UsageText() const;
     virtual bool KeepWorkingDirectory(const std::string& path) {
         (void)path;
         return false;
@@ -182,11 +190,17 @@ public:
 
     // --- fields ---
     std::string productName = "Product";
+    // The installed data folder's name (share/<name>) and the program's name
+    // in its usage text; "" means the product name in lower case.
+    std::string dataFolderName;
     std::string title = "KestoApp";
     std::string registryKey;
     std::string productVersion;
     int width = 640, height = 480;
     int preferredX = -1, preferredY = -1;
+    // The windowed window's client size, remembered like its position; 0: not
+    // set (the game's size, or a whole multiple of it on a high-density screen).
+    int windowWidth = 0, windowHeight = 0;
     double musicVolume = 0.85, sfxVolume = 0.85;
     int silenceDepth = 0, autoSilenceDepth = 0;
     bool autoMuteWhenInactive = true;
@@ -287,6 +301,12 @@ protected:
     // Moves the windowed main window where PlaceWindow puts it, with the
     // frame the window has now.
     void PlaceMainWindow();
+    // The client size a windowed main window gets: the remembered one, else
+    // the game's size times the display's whole scale factor when that fits
+    // the usable area, else the game's size.
+    void WindowedClientSize(int& clientWidth, int& clientHeight) const;
+    // The display's scale factor as a whole number (1 when unknown).
+    static int DisplayScaleFactor();
     void CheckIdle();
     void EmptyDeferredDeletes();
     void RunUpdateSequence();
