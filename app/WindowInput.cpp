@@ -145,7 +145,10 @@ int KestoAppBase::StartDisplay() {
     BeforeDisplayStart();
     display->SetScreenMode(width, height, 32);
     const int result = display->Init(mainWindow.Native(), windowedNow);
-    if (result == DDInterface::RESULT_OK) refreshRate = display->GetRefreshRate();
+    if (result == DDInterface::RESULT_OK) {
+        refreshRate = display->GetRefreshRate();
+        vsyncActive = waitForVSync && display->SetVSync(true);
+    }
     return result;
 }
 
