@@ -120,6 +120,12 @@ public:
     virtual void AppActivated() {}
     virtual void AppDeactivated() {}
     virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
+    // A key press before the widgets see it: true when the application took
+    // it (the game's Escape opens its options, for example).
+    virtual bool PreviewKeyDown(int key) {
+        (void)key;
+        return false;
+    }
     virtual bool DebugKey(int key) {
         (void)key;
         return false;

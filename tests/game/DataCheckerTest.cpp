@@ -26,7 +26,7 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "levels" / "maps");
-        for (const char* part : {"images", "fonts", "music", "properties"}) {
+        for (const char* part : {"images", "fonts", "music", "properties", "sounds"}) {
             std::filesystem::create_directory_symlink(data / part, folder / part);
         }
         std::filesystem::current_path(folder);
