@@ -628,6 +628,37 @@ void BlitAdditiveSurface(const RenderRequest& q) {
     }
 }
 
+// --- stretching ------------------------------------------------------------------
+
+// Nearest-sample stretch onto memory: the source column of every destination
+// column is worked out once per call (the same double arithmetic as the plain
+// routine), each source row is gathered once, and the row is composited with
+// the span kernels.
+void StretchFastMemory(const RenderRequest& q) {
+    const MemoryView& dest = q.memory;
+    const MemoryImage& src = *q.source;
+    const bool white = IsWhite(q.color);
+    if (!src.bits || (!white && !TintInRange(q.color))) return RunPlain(RenderOp::StretchFast, q);
+    StretchMapping map;
+    if (!MapStretch(q, dest.width, dest.height, false, map)) return;
+    const int w = map.c.width;
+    std::vector<int> columns(static_cast<size_t>(w));
+    for (int j = 0; j < w; ++j) columns[static_cast<size_t>(j)] = map.SourceColumn(j);
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    int gathered = -1;
+    for (int i = 0; i < map.c.height; ++i) {
+        const int sy = map.SourceRow(i);
+        if (sy != gathered) {
+            const uint32_t* from = src.bits.get() + static_cast<size_t>(sy) * src.width;
+            for (int j = 0; j < w; ++j) row[static_cast<size_t>(j)] = from[columns[static_cast<size_t>(j)]];
+            gathered = sy;
+        }
+        uint32_t* d = dest.bits + static_cast<size_t>(map.c.y + i) * dest.width + map.c.x;
+        if (white) CompositeSpan(row.data(), d, w);
+        else TintedSpan(row.data(), d, w, q.color);
+    }
+}
+
 // --- rotation ----------------------------------------------------------------------
 
 // The plain rotation with direct access to the source words.
@@ -888,6 +919,8 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     set(RenderOp::BlitRotated, 1, M, BlitRotatedMemory);
     set(RenderOp::StretchSmooth, 0, M, StretchSmoothMemory);
     set(RenderOp::StretchSmooth, 1, M, StretchSmoothMemory);
+    set(RenderOp::StretchFast, 0, M, StretchFastMemory);
+    set(RenderOp::StretchFast, 1, M, StretchFastMemory);
 }
 
 }  // namespace Kesto::FastRoutines
