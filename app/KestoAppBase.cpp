@@ -175,7 +175,45 @@ std::string KestoAppBase::ReadProductVersion(const std::string& path) {
     return VersionBlock::ReadProductVersion(path);
 }
 
+std::string KestoAppBase::FindDataFolder() const {
+    const std::string executableFolder = DirectoryPart(FileSystem::ExecutablePath(), false);
+    const std::string found = FileSystem::FindDataFolder(executableFolder, DataFolderName(), "properties/resources.xml");
+    // Without one, the executable's folder, where the missing manifest is then reported.
+    return found.empty() ? executableFolder : found;
+}
+
+std::string KestoAppBase::DataFolderName() const {
+    return dataFolderName.empty() ? LowerCase(productName) : dataFolderName;
+}
+
+std::string KestoAppBase::UserDataFolder() const {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (home != nullptr && home[0] == '/') {
+        base = home;
+    } else {
+        const char* user = std::getenv("HOME");
+        if (user == nullptr || *user == '\0') return {};
+        base = std::string(user) + "/.local/share";
+    }
+    return base + "/" + FileSystem::NativePath(registryKey.empty() ? productName : registryKey);
+}
+
 // --- command line --------------------------------------------------------
+
+std::string KestoAppBase::UsageText() const {
+    std::string text = "Usage: " + DataFolderName() + " [switch ...]\n"
+                       "  -record              record this run into the demo file\n"
+                       "  -recnum[=N]          record into the next numbered demo file, keeping N (5)\n"
+                       "  -play                play back the demo file\n"
+                       "  -playnum[=N]         play back the numbered demo file N places from the newest (1)\n"
+                       "  -demofile=NAME       the demo file (default \"" + demoFileBase + ".dmo\")\n"
+                       "  -crash               fault at once, to try the crash report\n"
+                       "  -screensaver         run as a screen saver: any input ends it\n"
+                       "  --help               show this text and quit\n"
+                       "  --version            show the name and version and quit\n";
+    return text;
+}
 
 void KestoAppBase::SetCommandLine(int argc, const char* const* argv) {
     // Rebuild the single command-line text the parser expects: arguments with
@@ -260,7 +298,14 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         WriteThroughNull();
     } else if (key == "-screensaver") {
         screensaverMode = true;
+    } else if (key == "--help") {
+        std::fputs(UsageText().c_str(), stdout);
+        ExitProcess(0);
+    } else if (key == "--version") {
+        std::printf("%s %s\n", productName.c_str(), productVersion.c_str());
+        ExitProcess(0);
     } else {
+        std::fprintf(stderr, "%s: unknown switch \"%s\"; try --help\n", DataFolderName().c_str(), key.c_str());
         FatalErrorBox("Invalid Command Line Param: " + key);
         // A fatal error is a failure: the exit status says so.
         ExitProcess(1);
@@ -275,19 +320,21 @@ void KestoAppBase::Init() {
     mainThreadId = Threads::CurrentThreadId();
     if (quitting) return;
 
-    std::string videoError;
-    if (!Desktop::InitVideo(videoError)) {
-        std::fprintf(stderr, "%s cannot start: the video system failed (%s).\n", title.c_str(), videoError.c_str());
-        ExitProcess(1);
-    }
-
     // The crash report names the product and describes the running program
     // from here on, "-crash" included.
     CrashHandler::SetProductInfo(productName, productVersion);
     CrashHandler::SetApplicationState(true, playingDemo);
     CrashHandler::SetInfoSource(&programInfoForCrash);
+
+    // The command line first: --help and --version need no display.
     if (!commandLineParsed) ParseCommandLine();
     CrashHandler::SetApplicationState(true, playingDemo);
+
+    std::string videoError;
+    if (!Desktop::InitVideo(videoError)) {
+        std::fprintf(stderr, "%s cannot start: the video system failed (%s).\n", title.c_str(), videoError.c_str());
+        ExitProcess(1);
+    }
 
     if (screensaverMode) singleInstance = false;
     if (singleInstance) {
@@ -299,9 +346,13 @@ void KestoAppBase::Init() {
         }
     }
 
-    const std::string executable = FileSystem::ExecutablePath();
-    const std::string folder = DirectoryPart(executable, false);
+    const std::string folder = FindDataFolder();
     if (!folder.empty() && !KeepWorkingDirectory(folder)) FileSystem::SetWorkingDirectory(folder);
+    // An installed program's data folder is read-only: what it writes goes
+    // to the user's own folder and is read back from there.
+    FileSystem::SetUserFolder(UserDataFolder());
+    // "crash.txt" goes where the program's other files go.
+    if (!FileSystem::WritesToWorkingFolder()) CrashHandler::SetCrashFolder(FileSystem::UserFolder());
 
     randomSeed = clock->GetSystemTickCount();
     SeedRandom(randomSeed);

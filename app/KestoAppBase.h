@@ -11,6 +11,7 @@
 #include "app/Buffer.h"
 #include "graphics/ImageRegistry.h"
 #include "resources/ResourceHost.h"
+#include "graphics/Rect.h"
 #include "platform/Desktop.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
@@ -87,6 +88,14 @@ public:
     virtual MusicInterface* MakeMusicInterface(PlatformWindow* window);
     virtual void PlaySoundEffect(int id, int pan);
     virtual void PlaySoundEffect(int id);
+    // The folder the program reads its data from: beside the executable
+    // (a build), "../share/<name>" (an installed program) or $XDG_DATA_DIRS.
+    virtual std::string FindDataFolder() const;
+    std::string DataFolderName() const;
+    // $XDG_DATA_HOME (or ~/.local/share) + the registry key as folders.
+    std::string UserDataFolder() const;
+    // The switches, one a line, for --help.
+    virtual std::string UsageText() const;
     virtual bool KeepWorkingDirectory(const std::string& path) {
         (void)path;
         return false;
@@ -112,6 +121,12 @@ public:
     virtual void AppActivated() {}
     virtual void AppDeactivated() {}
     virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
+    // A key press before the widgets see it: true when the application took
+    // it (the game's Escape opens its options, for example).
+    virtual bool PreviewKeyDown(int key) {
+        (void)key;
+        return false;
+    }
     virtual bool DebugKey(int key) {
         (void)key;
         return false;
@@ -182,11 +197,17 @@ public:
 
     // --- fields ---
     std::string productName = "Product";
+    // The installed data folder's name (share/<name>) and the program's name
+    // in its usage text; "" means the product name in lower case.
+    std::string dataFolderName;
     std::string title = "KestoApp";
     std::string registryKey;
     std::string productVersion;
     int width = 640, height = 480;
     int preferredX = -1, preferredY = -1;
+    // The windowed window's client size, remembered like its position; 0: not
+    // set (the game's size, or a whole multiple of it on a high-density screen).
+    int windowWidth = 0, windowHeight = 0;
     double musicVolume = 0.85, sfxVolume = 0.85;
     int silenceDepth = 0, autoSilenceDepth = 0;
     bool autoMuteWhenInactive = true;
@@ -251,6 +272,17 @@ public:
     int drawTimeTotal = 0;
     int presentTimeTotal = 0;
     bool waitForVSync = false;
+    // The display waits for the vertical blank when presenting (the setting
+    // is on and the display can).
+    bool vsyncActive = false;
+    // Frames drawn a second at most; 0: the display's refresh rate.
+    int frameRateCap = 0;
+    // The part of the screen the next present shows; empty: all of it.
+    Rect presentArea;
+    // When the last frame was drawn (precise clock), for the frame pacing.
+    double lastRedrawMs = -1e9;
+    // The shortest time between two drawn frames (0: no limit).
+    double FrameIntervalMs() const;
     bool loadingThreadAutoStart = true;
     bool loaderStarted = false;
     std::atomic<bool> loadingThreadDone{false};
@@ -287,6 +319,12 @@ protected:
     // Moves the windowed main window where PlaceWindow puts it, with the
     // frame the window has now.
     void PlaceMainWindow();
+    // The client size a windowed main window gets: the remembered one, else
+    // the game's size times the display's whole scale factor when that fits
+    // the usable area, else the game's size.
+    void WindowedClientSize(int& clientWidth, int& clientHeight) const;
+    // The display's scale factor as a whole number (1 when unknown).
+    static int DisplayScaleFactor();
     void CheckIdle();
     void EmptyDeferredDeletes();
     void RunUpdateSequence();

@@ -47,9 +47,37 @@ void KestoAppBase::PlaceMainWindow() {
     if (!mainWindow.Exists() || !windowedNow) return;
     int left = 0, top = 0, right = 0, bottom = 0;
     mainWindow.GetFrameSize(left, top, right, bottom);
+    int clientWidth = width, clientHeight = height;
+    mainWindow.GetClientSize(clientWidth, clientHeight);
     int x = 0, y = 0;
-    PlaceWindow(Desktop::UsableArea(), width, height, left, top, right, bottom, preferredX, preferredY, x, y);
+    PlaceWindow(Desktop::UsableArea(), clientWidth, clientHeight, left, top, right, bottom, preferredX, preferredY, x,
+                y);
     mainWindow.Move(x, y);
+}
+
+int KestoAppBase::DisplayScaleFactor() {
+    // Desktops count 96 dots per inch as scale 1.
+    const float dpi = Desktop::DisplayDpi();
+    const int factor = static_cast<int>(dpi / 96.0f + 0.1f);
+    return factor >= 1 ? factor : 1;
+}
+
+void KestoAppBase::WindowedClientSize(int& clientWidth, int& clientHeight) const {
+    const DesktopArea area = Desktop::UsableArea();
+    if (windowWidth > 0 && windowHeight > 0) {
+        clientWidth = std::min(windowWidth, std::max(area.width, width));
+        clientHeight = std::min(windowHeight, std::max(area.height, height));
+        return;
+    }
+    clientWidth = width;
+    clientHeight = height;
+    for (int factor = DisplayScaleFactor(); factor > 1; --factor) {
+        if (width * factor < area.width && height * factor < area.height) {
+            clientWidth = width * factor;
+            clientHeight = height * factor;
+            return;
+        }
+    }
 }
 
 void KestoAppBase::CreateMainWindow() {
@@ -60,9 +88,13 @@ void KestoAppBase::CreateMainWindow() {
         if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
     } else {
         int x = 0, y = 0;
-        if (windowed) PlaceWindow(Desktop::UsableArea(), width, height, 0, 0, 0, 0, preferredX, preferredY, x, y);
+        int clientWidth = width, clientHeight = height;
+        if (windowed) {
+            WindowedClientSize(clientWidth, clientHeight);
+            PlaceWindow(Desktop::UsableArea(), clientWidth, clientHeight, 0, 0, 0, 0, preferredX, preferredY, x, y);
+        }
         std::string error;
-        if (!mainWindow.Create(title, x, y, width, height, !windowed, error)) {
+        if (!mainWindow.Create(title, x, y, clientWidth, clientHeight, !windowed, error)) {
             FatalErrorBox(std::string("Failed to initialize DirectDraw: ") +
                           DDInterface::ResultName(DDInterface::RESULT_FAIL) + " " + error);
             ExitProcess(1);
@@ -98,7 +130,9 @@ void KestoAppBase::CreateMainWindow() {
         UpdateActiveState();
     }
     if (windowed) {
-        mainWindow.SetClientSize(width, height);
+        int clientWidth = width, clientHeight = height;
+        WindowedClientSize(clientWidth, clientHeight);
+        mainWindow.SetClientSize(clientWidth, clientHeight);
         PlaceMainWindow();
     }
     if (widgetManager != nullptr) {
@@ -111,7 +145,10 @@ int KestoAppBase::StartDisplay() {
     BeforeDisplayStart();
     display->SetScreenMode(width, height, 32);
     const int result = display->Init(mainWindow.Native(), windowedNow);
-    if (result == DDInterface::RESULT_OK) refreshRate = display->GetRefreshRate();
+    if (result == DDInterface::RESULT_OK) {
+        refreshRate = display->GetRefreshRate();
+        vsyncActive = waitForVSync && display->SetVSync(true);
+    }
     return result;
 }
 
@@ -136,7 +173,8 @@ void KestoAppBase::ReleaseImageSurfaces() {
 
 void KestoAppBase::PresentFrame() {
     if (drawingNow || quitting || idleSuspended || display == nullptr) return;
-    if (display->Redraw()) {
+    const bool partial = presentArea.width > 0 && presentArea.height > 0;
+    if (display->Redraw(partial ? &presentArea : nullptr)) {
         displayLost = false;
         return;
     }
@@ -383,6 +421,13 @@ void KestoAppBase::ProcessMessageQueue() {
                 case WM_SIZE:
                     if (message.window == WindowId::Main && !quitting) {
                         const bool nowMinimized = message.wParam == SIZE_MINIMIZED;
+                        // A window resized by the player: the picture is scaled to
+                        // it, and its size is remembered like its position.
+                        if (!nowMinimized && message.lParam != 0 && windowedNow && wantWindowed) {
+                            windowWidth = LowWordSigned(message.lParam);
+                            windowHeight = HighWordSigned(message.lParam);
+                            forcePresent = true;
+                        }
                         if (nowMinimized != minimized) {
                             minimized = nowMinimized;
                             if (!minimized) {
@@ -410,6 +455,11 @@ void KestoAppBase::ProcessMessageQueue() {
                         developerKeysOn = !developerKeysOn;
                     }
                     if (developerKeysOn && DebugKey(key)) break;
+                    if (message.message == WM_KEYDOWN && PreviewKeyDown(key)) {
+                        // The widgets still learn that the key is down.
+                        if (key >= 0 && key < 255) widgetManager->keyDown[key] = true;
+                        break;
+                    }
                     widgetManager->KeyDown(key);
                     break;
                 }

@@ -1,14 +1,22 @@
 #include "game/GameApp.h"
 
 #include "game/Board.h"
+#include "game/DataChecker.h"
 #include "game/GameArt.h"
+#include "game/OptionsDialog.h"
 #include "game/Panel.h"
 #include "game/TitleScreen.h"
 #include "graphics/DDImage.h"
+#include "platform/FileSystem.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerException.h"
+#include "platform/WindowMessage.h"
 #include "sound/MusicInterface.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
+
+#include <cstdio>
 
 namespace Kesto {
 
@@ -39,7 +47,39 @@ GameApp::~GameApp() {
     Art() = GameArt();
 }
 
+void GameApp::HandleCommandLineParam(const std::string& key, const std::string& value) {
+    if (key == "--check") {
+        checkData = true;
+        checkFolder = value;
+        return;
+    }
+    KestoAppBase::HandleCommandLineParam(key, value);
+}
+
+std::string GameApp::UsageText() const {
+    return KestoAppBase::UsageText() +
+           "  --check[=FOLDER]     check the data folder (the game's own by default) and print\n"
+           "                       each problem as FILE:LINE: MESSAGE; exit status 1 when any\n";
+}
+
+int GameApp::RunDataCheck() {
+    const std::string folder = checkFolder.empty() ? FindDataFolder() : checkFolder;
+    if (!FileSystem::SetWorkingDirectory(folder)) {
+        std::fprintf(stderr, "%s: cannot enter the data folder %s\n", DataFolderName().c_str(), folder.c_str());
+        return 1;
+    }
+    DataChecker checker(*this);
+    const int found = checker.Run();
+    for (const std::string& problem : checker.Problems()) std::printf("%s\n", problem.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %d problem%s in %s\n", DataFolderName().c_str(), found, found == 1 ? "" : "s",
+                 FileSystem::WorkingDirectory().c_str());
+    return found > 0 ? 1 : 0;
+}
+
 void GameApp::Init() {
+    if (!commandLineParsed) ParseCommandLine();
+    if (checkData) ExitProcess(RunDataCheck());
     KestoAppBase::Init();
     if (quitting) return;
     ReadResourceManifest();
@@ -91,8 +131,47 @@ void GameApp::ShowBoard() {
     panel->Resize(626, 0, 174, 600);
     widgetManager->AddWidget(panel);
     widgetManager->SetFocus(board);
+    board->playSound = [this](int id, double volume, int pan) { PlayEffect(id, volume, pan); };
     music->FadeSongOut(0, true, 0.004);
     music->FadeSongIn(1, 9, 0.002, false);
+}
+
+void GameApp::PlayEffect(int id, double volume, int pan) {
+    if (soundManager == nullptr || id < 0) return;
+    SoundInstance* instance = soundManager->CreateInstance(static_cast<unsigned>(id));
+    if (instance == nullptr) return;
+    instance->SetVolume(volume);
+    instance->SetPan(pan);
+    instance->Play(false, true);
+}
+
+bool GameApp::OptionsOpen() { return FindDialog(OptionsDialog::kDialogId) != nullptr; }
+
+void GameApp::ToggleOptions() {
+    if (board == nullptr) return;
+    if (OptionsOpen()) {
+        CloseDialog(OptionsDialog::kDialogId);
+        board->paused = false;
+        widgetManager->SetFocus(board);
+        return;
+    }
+    board->paused = true;
+    RegisterDialog(OptionsDialog::kDialogId, new OptionsDialog(this));
+}
+
+bool GameApp::PreviewKeyDown(int key) {
+    if (key != VK_ESCAPE || board == nullptr) return false;
+    ToggleOptions();
+    return true;
+}
+
+void GameApp::OnButtonPressed(int id) {
+    (void)id;
+    PlayEffect(Art().soundTick, 1.0, 0);
+}
+
+void GameApp::OnButtonClicked(int id) {
+    if (id == OptionsDialog::kDialogId + 2000 && OptionsOpen()) ToggleOptions();
 }
 
 namespace {
@@ -114,6 +193,10 @@ using Binding = std::pair<const char*, std::function<void(ResourceManager*, cons
 
 Binding ImageBinding(const char* id, Image* GameArt::*field) {
     return {id, [field](ResourceManager* manager, const char* name) { Art().*field = manager->RequireImage(name); }};
+}
+
+Binding SoundBinding(const char* id, int GameArt::*field) {
+    return {id, [field](ResourceManager* manager, const char* name) { Art().*field = manager->RequireSound(name); }};
 }
 
 Binding FontBinding(const char* id, Font* GameArt::*field) {
@@ -159,6 +242,12 @@ bool GameApp::BindGameResources(ResourceManager* manager) {
         ImageBinding("imageParticleStar", &GameArt::imageParticleStar),
         ImageBinding("imageSliderThumb", &GameArt::imageSliderThumb),
         ImageBinding("imageSliderTrack", &GameArt::imageSliderTrack),
+        SoundBinding("soundComplete", &GameArt::soundComplete),
+        SoundBinding("soundFail", &GameArt::soundFail),
+        SoundBinding("soundKnock", &GameArt::soundKnock),
+        SoundBinding("soundOut", &GameArt::soundOut),
+        SoundBinding("soundShot", &GameArt::soundShot),
+        SoundBinding("soundTick", &GameArt::soundTick),
     };
     return Bind(manager, bindings);
 }

@@ -21,11 +21,26 @@ public:
     ~GameApp() override;
 
     void Init() override;
+    void HandleCommandLineParam(const std::string& key, const std::string& value) override;
+    std::string UsageText() const override;
+    // "--check": checks the data folder (`checkFolder`, or the one the game
+    // would read), prints each problem and returns the exit status: 1 when
+    // any problem was found.
+    int RunDataCheck();
     void LoadInBackground() override;
     void OnLoadingFinished() override;
 
     // The title screen's link was clicked: the board and panel take over.
     void ShowBoard();
+    // Opens the options dialog, or closes it when open; the board stands
+    // still while it is open.
+    void ToggleOptions();
+    bool OptionsOpen();
+    // A sound effect at a volume (0..1, times the sound volume) and pan.
+    void PlayEffect(int id, double volume, int pan);
+    bool PreviewKeyDown(int key) override;
+    void OnButtonPressed(int id) override;
+    void OnButtonClicked(int id) override;
 
     // Fetch the handles of one group by id, in table order; false at the
     // first id that is missing (the ones before it stay bound).
@@ -36,6 +51,8 @@ public:
     Board* board = nullptr;
     Panel* panel = nullptr;
     TitleScreen* titleScreen = nullptr;
+    bool checkData = false;
+    std::string checkFolder;
 };
 
 }  // namespace Kesto

@@ -279,8 +279,11 @@ KESTO_AVX2 inline __m256i RotatedChannel(__m256i q, __m256i d, __m256i dA, __m25
 // Eight samples of a rotated row at once (white tint): gathers of the 2 x 2
 // neighbourhoods, the bilinear weights in 32-bit lanes, and the normal or
 // additive result. Returns the first index it did not do.
+// `surface`: the destination is an 8-8-8 surface, whose pixels count as
+// opaque and whose unused byte is written as 0.
 KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, int64_t v0, int64_t du, int64_t dv,
-                                  int64_t start, int64_t end, uint32_t* drow, int mode) {
+                                  int64_t start, int64_t end, uint32_t* drow, int mode, bool surface = false) {
+    const __m256i outAlphaMask = _mm256_set1_epi32(surface ? 0x00FFFFFF : -1);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i duv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du)));
     const __m256i dvv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv)));
@@ -312,21 +315,129 @@ KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, 
         if (mode == 0) {
             const __m256i high = _mm256_cmpgt_epi32(total, _mm256_set1_epi32(250));
             const __m256i highOut = PackArgb(c255, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
-            const __m256i dA = _mm256_srli_epi32(dv8, 24);
+            const __m256i dA = surface ? c255 : _mm256_srli_epi32(dv8, 24);
             const __m256i kk = _mm256_sub_epi32(c256, total);
             const __m256i newA = _mm256_sub_epi32(c256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(c256, dA), kk), 8));
             const __m256i lowOut = PackArgb(_mm256_sub_epi32(newA, one), RotatedChannel(qr, dv8, dA, kk, newA, 16),
                                             RotatedChannel(qg, dv8, dA, kk, newA, 8), RotatedChannel(qb, dv8, dA, kk, newA, 0));
-            out = _mm256_blendv_epi8(lowOut, highOut, high);
+            out = _mm256_and_si256(_mm256_blendv_epi8(lowOut, highOut, high), outAlphaMask);
         } else {
             const __m256i add = PackArgb(zero, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
-            out = _mm256_adds_epu8(dv8, add);
+            out = _mm256_adds_epu8(_mm256_and_si256(dv8, outAlphaMask), add);
         }
         out = _mm256_blendv_epi8(out, dv8, skip);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + k), out);
     }
     _mm256_zeroupper();
     return k;
+}
+
+// Tinted "over" onto an 8-8-8 surface from premultiplied words: per channel
+// ((d * f + p * k) >> 8) & 0xFF with f = 256 - (a * tintAlpha) / 255, or
+// (p * k) >> 8 for an opaque pixel under an opaque tint; the unused byte
+// becomes 0 and a transparent pixel is left alone (the surface rules).
+struct SurfaceTint {
+    uint32_t k[3];  // blue, green, red
+    uint32_t alpha;
+    explicit SurfaceTint(const Color& t)
+        : k{static_cast<uint32_t>(TintFactor(t.blue, t.alpha)), static_cast<uint32_t>(TintFactor(t.green, t.alpha)),
+            static_cast<uint32_t>(TintFactor(t.red, t.alpha))},
+          alpha(static_cast<uint32_t>(t.alpha)) {}
+};
+
+void SurfaceTintedScalar(const uint32_t* p, uint32_t* d, int n, const SurfaceTint& t) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t a = p[i] >> 24;
+        if (a == 0) continue;
+        const uint32_t f = (a == 255 && t.alpha == 255) ? 0 : 256 - (a * t.alpha) / 255;
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t pc = (p[i] >> (8 * c)) & 0xFF, dc = (d[i] >> (8 * c)) & 0xFF;
+            out |= (((dc * f + pc * t.k[c]) >> 8) & 0xFF) << (8 * c);
+        }
+        d[i] = out;
+    }
+}
+
+// Additive onto an 8-8-8 surface: each channel saturates d + (p * k) >> 8
+// (p itself for a white tint); the unused byte becomes 0.
+void SurfaceAdditiveScalar(const uint32_t* p, uint32_t* d, int n, const SurfaceTint* t) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t pc = (p[i] >> (8 * c)) & 0xFF;
+            if (t != nullptr) pc = (pc * t->k[c]) >> 8;
+            out |= std::min<uint32_t>(((d[i] >> (8 * c)) & 0xFF) + pc, 255) << (8 * c);
+        }
+        d[i] = out;
+    }
+}
+
+// Blue and red (low mask) or green and alpha (after a 16-bit shift by 8) in
+// the two 16-bit halves of each pixel.
+KESTO_AVX2 inline __m256i TintFactorsRB(const SurfaceTint& t) {
+    return _mm256_set1_epi32(static_cast<int>(t.k[0] | (t.k[2] << 16)));
+}
+KESTO_AVX2 inline __m256i TintFactorsG(const SurfaceTint& t) { return _mm256_set1_epi32(static_cast<int>(t.k[1])); }
+
+KESTO_AVX2 void SurfaceTintedAvx2(const uint32_t* p, uint32_t* d, int n, const SurfaceTint& t) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i greenOnly = _mm256_set1_epi32(0x000000FF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i tintAlpha = _mm256_set1_epi16(static_cast<short>(t.alpha));
+    const __m256i kRB = TintFactorsRB(t), kG = TintFactorsG(t);
+    const bool opaqueTint = t.alpha == 255;
+    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i a = _mm256_shuffle_epi8(pv, alphaToHalves);
+        // a * tintAlpha <= 65025 fits a 16-bit lane; Div255Low divides it exactly.
+        __m256i f = _mm256_sub_epi16(c256, Div255Low(_mm256_mullo_epi16(a, tintAlpha)));
+        if (opaqueTint) f = _mm256_andnot_si256(_mm256_cmpeq_epi16(a, c255), f);
+        // Sums wrap at 16 bits, which keeps exactly the bits (sum >> 8) & 0xFF needs.
+        const __m256i sumRB = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), f),
+                                               _mm256_mullo_epi16(_mm256_and_si256(pv, low), kRB));
+        const __m256i sumG = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), f),
+                                              _mm256_mullo_epi16(_mm256_srli_epi16(pv, 8), kG));
+        const __m256i rb = _mm256_srli_epi16(sumRB, 8);
+        const __m256i g = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi16(sumG, 8), greenOnly), 8);
+        const __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(pv, 24), zero);
+        const __m256i out = _mm256_blendv_epi8(_mm256_or_si256(rb, g), dv, transparent);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    _mm256_zeroupper();
+    SurfaceTintedScalar(p + i, d + i, n - i, t);
+}
+
+KESTO_AVX2 void SurfaceAdditiveAvx2(const uint32_t* p, uint32_t* d, int n, const SurfaceTint* t) {
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i greenOnly = _mm256_set1_epi32(0x000000FF);
+    __m256i kRB = _mm256_setzero_si256(), kG = _mm256_setzero_si256();
+    if (t != nullptr) {
+        kRB = TintFactorsRB(*t);
+        kG = TintFactorsG(*t);
+    }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        if (t != nullptr) {
+            const __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(pv, low), kRB), 8);
+            const __m256i g = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(pv, 8), kG), 8),
+                                               greenOnly);
+            pv = _mm256_or_si256(rb, _mm256_slli_epi32(g, 8));
+        }
+        const __m256i out = _mm256_adds_epu8(_mm256_and_si256(dv, rgb), _mm256_and_si256(pv, rgb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    _mm256_zeroupper();
+    SurfaceAdditiveScalar(p + i, d + i, n - i, t);
 }
 
 // Dispatch of the span kernels by processor.
@@ -345,6 +456,14 @@ void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
 void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
     if (HasAvx2()) SurfaceOverAvx2(p, d, n);
     else SurfaceOverScalar(p, d, n);
+}
+void SurfaceTintedSpan(const uint32_t* p, uint32_t* d, int n, const SurfaceTint& t) {
+    if (HasAvx2()) SurfaceTintedAvx2(p, d, n, t);
+    else SurfaceTintedScalar(p, d, n, t);
+}
+void SurfaceAdditiveSpan(const uint32_t* p, uint32_t* d, int n, const SurfaceTint* t) {
+    if (HasAvx2()) SurfaceAdditiveAvx2(p, d, n, t);
+    else SurfaceAdditiveScalar(p, d, n, t);
 }
 
 int AlphaClassOf(uint32_t pixel) {
@@ -439,6 +558,8 @@ void BlitNormalSurface(const RenderRequest& q) {
     const bool palettised = !src.bits;
     const SurfacePixelRules rules(*dest.tables, q.color);
     const bool wide = sizeof(Word) == 4 && Is888(format) && white;
+    const bool tintedWide = sizeof(Word) == 4 && Is888(format) && !white && TintInRange(q.color);
+    const SurfaceTint tint(q.color);
     const Rect& sr = q.sourceRect;
     uint32_t rowWords[256];
     for (int j = 0; j < sr.height; ++j) {
@@ -462,6 +583,8 @@ void BlitNormalSurface(const RenderRequest& q) {
                     for (int k = 0; k < run; ++k) d[i + k] = static_cast<Word>(p[k]);
             } else if (wide) {
                 if constexpr (sizeof(Word) == 4) SurfaceOverSpan(p, reinterpret_cast<uint32_t*>(d + i), run);
+            } else if (tintedWide) {
+                if constexpr (sizeof(Word) == 4) SurfaceTintedSpan(p, reinterpret_cast<uint32_t*>(d + i), run, tint);
             } else {
                 for (int k = 0; k < run; ++k) d[i + k] = static_cast<Word>(rules.Normal(d[i + k], p[k]));
             }
@@ -479,6 +602,9 @@ void BlitAdditiveSurface(const RenderRequest& q) {
     const uint8_t* runs = src.GetAdditiveRuns(format);
     const bool palettised = !src.bits;
     const SurfacePixelRules rules(*dest.tables, q.color);
+    const bool white = IsWhite(q.color);
+    const bool wide = sizeof(Word) == 4 && Is888(format) && !palettised && (white || TintInRange(q.color));
+    const SurfaceTint tint(q.color);
     const Rect& sr = q.sourceRect;
     for (int j = 0; j < sr.height; ++j) {
         const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
@@ -490,10 +616,49 @@ void BlitAdditiveSurface(const RenderRequest& q) {
             auto word = [&](int k) {
                 return palettised ? native[src.paletteIndices[srcIndex + k]] : native[srcIndex + k];
             };
-            if ((word(i) & 0x00FFFFFFu) != 0)
+            if ((word(i) & 0x00FFFFFFu) == 0) {
+                // black run
+            } else if (wide) {
+                if constexpr (sizeof(Word) == 4) {
+                    SurfaceAdditiveSpan(native + srcIndex + i, reinterpret_cast<uint32_t*>(d + i), run,
+                                        white ? nullptr : &tint);
+                }
+            } else {
                 for (int k = i; k < i + run; ++k) d[k] = static_cast<Word>(rules.Additive(d[k], word(k)));
+            }
             i += run;
         }
+    }
+}
+
+// --- stretching ------------------------------------------------------------------
+
+// Nearest-sample stretch onto memory: the source column of every destination
+// column is worked out once per call (the same double arithmetic as the plain
+// routine), each source row is gathered once, and the row is composited with
+// the span kernels.
+void StretchFastMemory(const RenderRequest& q) {
+    const MemoryView& dest = q.memory;
+    const MemoryImage& src = *q.source;
+    const bool white = IsWhite(q.color);
+    if (!src.bits || (!white && !TintInRange(q.color))) return RunPlain(RenderOp::StretchFast, q);
+    StretchMapping map;
+    if (!MapStretch(q, dest.width, dest.height, false, map)) return;
+    const int w = map.c.width;
+    std::vector<int> columns(static_cast<size_t>(w));
+    for (int j = 0; j < w; ++j) columns[static_cast<size_t>(j)] = map.SourceColumn(j);
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    int gathered = -1;
+    for (int i = 0; i < map.c.height; ++i) {
+        const int sy = map.SourceRow(i);
+        if (sy != gathered) {
+            const uint32_t* from = src.bits.get() + static_cast<size_t>(sy) * src.width;
+            for (int j = 0; j < w; ++j) row[static_cast<size_t>(j)] = from[columns[static_cast<size_t>(j)]];
+            gathered = sy;
+        }
+        uint32_t* d = dest.bits + static_cast<size_t>(map.c.y + i) * dest.width + map.c.x;
+        if (white) CompositeSpan(row.data(), d, w);
+        else TintedSpan(row.data(), d, w, q.color);
     }
 }
 
@@ -551,6 +716,66 @@ void BlitRotatedMemory(const RenderRequest& q) {
     }
 }
 
+// Rotation onto an 8-8-8 surface: the memory routine's direct reads of the
+// source words, with the surface's pixels taken as opaque and written without
+// the unused byte, as the surface rules do.
+void BlitRotatedSurface888(const RenderRequest& q) {
+    const MemoryImage& src = *q.source;
+    const SurfaceView& dest = q.surface;
+    if (!src.bits || !Is888(dest.tables->format)) return RunPlain(RenderOp::BlitRotated, q);
+    RotatedSetup setup;
+    if (!SetupRotation(q, dest.width, dest.height, setup)) return;
+    const bool white = IsWhite(q.color);
+    const uint32_t* base = src.bits.get() + static_cast<size_t>(q.sourceRect.y) * src.width + q.sourceRect.x;
+    const size_t stride = static_cast<size_t>(src.width);
+    const bool vector = white && HasAvx2() && static_cast<int64_t>(src.width) * src.height < (int64_t{1} << 30);
+    for (const RotatedRow& row : setup.rows) {
+        uint32_t* drow = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(row.y) * dest.pitch) + row.x0;
+        int64_t first = row.start;
+        if (vector) {
+            first = RotatedRowAvx2(base, src.width, row.uStart, row.vStart, setup.du, setup.dv, row.start, row.end, drow,
+                                   q.mode, true);
+        }
+        int64_t u = row.uStart + first * setup.du, v = row.vStart + first * setup.dv;
+        for (int64_t k = first; k <= row.end; ++k, u += setup.du, v += setup.dv) {
+            const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
+            const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
+            if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;  // every weight is 0
+            const uint32_t fx = (static_cast<uint32_t>(u & 0xFFFF) & ~1u) + 1;
+            const uint32_t fy = (static_cast<uint32_t>(v & 0xFFFF) & ~1u) + 1;
+            const uint32_t gx = 0xFFFF - fx, gy = 0xFFFF - fy;
+            const uint32_t w00 = (A(p00) * ((gx * gy) >> 16)) >> 16;
+            const uint32_t w10 = (A(p10) * ((fx * gy) >> 16)) >> 16;
+            const uint32_t w01 = (A(p01) * ((gx * fy) >> 16)) >> 16;
+            const uint32_t w11 = (A(p11) * ((fx * fy) >> 16)) >> 16;
+            uint32_t weight = w00 + w10 + w01 + w11;
+            if (weight == 0) continue;
+            uint32_t sum[3] = {R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11,
+                               G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11,
+                               B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11};
+            uint32_t& d = drow[k];
+            const uint32_t dc[3] = {(d >> 16) & 0xFF, (d >> 8) & 0xFF, d & 0xFF};
+            uint32_t out[3];
+            if (q.mode == 0) {
+                if (!white) {
+                    TintSample(q.color, weight, sum);
+                    if (weight == 0) continue;
+                }
+                if (weight >= 251) {
+                    for (int c = 0; c < 3; ++c) out[c] = sum[c] / 256;
+                } else {
+                    // Over an opaque pixel the new alpha is exactly 256 (k < 256), so the
+                    // division of the general rule is a shift.
+                    const uint32_t k = 256 - weight;
+                    for (int c = 0; c < 3; ++c) out[c] = ((sum[c] & ~255u) + ((dc[c] * 255) >> 8) * k) >> 8;
+                }
+            } else {
+                RotatedAdditive(q.color, sum, dc, out);
+            }
+            d = ((out[0] & 0xFF) << 16) | ((out[1] & 0xFF) << 8) | (out[2] & 0xFF);
+        }
+    }
+}
 
 // --- smooth stretching ------------------------------------------------------------
 
@@ -757,6 +982,10 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     set(RenderOp::BlitRotated, 1, M, BlitRotatedMemory);
     set(RenderOp::StretchSmooth, 0, M, StretchSmoothMemory);
     set(RenderOp::StretchSmooth, 1, M, StretchSmoothMemory);
+    set(RenderOp::StretchFast, 0, M, StretchFastMemory);
+    set(RenderOp::StretchFast, 1, M, StretchFastMemory);
+    set(RenderOp::BlitRotated, 0, S32, BlitRotatedSurface888);
+    set(RenderOp::BlitRotated, 1, S32, BlitRotatedSurface888);
 }
 
 }  // namespace Kesto::FastRoutines

@@ -9,9 +9,17 @@
 #include <cerrno>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace Kesto {
+
+namespace {
+std::string DropTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+}  // namespace
 
 std::string FileSystem::NativePath(std::string_view name) {
     std::string path(name);
@@ -21,9 +29,75 @@ std::string FileSystem::NativePath(std::string_view name) {
     return path;
 }
 
+namespace {
+
+std::string userFolder;
+bool workingFolderWritable = true;
+
+bool IsRelative(const std::string& path) { return !path.empty() && path[0] != '/'; }
+
+}  // namespace
+
+void FileSystem::SetUserFolder(std::string_view folder) {
+    userFolder = DropTrailingSlash(NativePath(folder));
+    workingFolderWritable = userFolder.empty() || IsWritableFolder(".");
+}
+
+const std::string& FileSystem::UserFolder() { return userFolder; }
+
+bool FileSystem::WritesToWorkingFolder() { return workingFolderWritable; }
+
+std::string FileSystem::ReadPath(std::string_view name) {
+    std::string path = NativePath(name);
+    if (!workingFolderWritable && IsRelative(path)) {
+        const std::string saved = userFolder + "/" + path;
+        struct stat info {};
+        if (::stat(saved.c_str(), &info) == 0) return saved;
+    }
+    return path;
+}
+
+std::string FileSystem::WritePath(std::string_view name) {
+    std::string path = NativePath(name);
+    if (workingFolderWritable || !IsRelative(path)) return path;
+    path = userFolder + "/" + path;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeDirectories(path.substr(0, slash));
+    return path;
+}
+
+bool FileSystem::IsWritableFolder(std::string_view path) {
+    const std::string native = NativePath(path);
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(native.c_str(), W_OK) == 0;
+}
+
+std::string FileSystem::FindDataFolder(std::string_view executableFolder, std::string_view name,
+                                       std::string_view marker) {
+    const std::string exe(executableFolder);
+    std::vector<std::string> candidates = {exe, exe + "/../data", exe + "/../share/" + std::string(name)};
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t colon = std::min(list.find(':', start), list.size());
+        const std::string dir = list.substr(start, colon - start);
+        if (!dir.empty() && dir[0] == '/') candidates.push_back(dir + "/" + std::string(name));
+        start = colon + 1;
+    }
+    for (const std::string& candidate : candidates) {
+        struct stat info {};
+        if (::stat((candidate + "/" + NativePath(marker)).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        char resolved[PATH_MAX];
+        return ::realpath(candidate.c_str(), resolved) != nullptr ? std::string(resolved) : candidate;
+    }
+    return {};
+}
+
 std::FILE* FileSystem::Open(std::string_view name, const char* mode) {
-    const std::string path = NativePath(name);
-    if (mode[0] != 'r') return std::fopen(path.c_str(), mode);
+    if (mode[0] != 'r') return std::fopen(WritePath(name).c_str(), mode);
+    const std::string path = ReadPath(name);
     // Non-blocking so that opening a FIFO cannot wait for a writer; the flag
     // is dropped again once the file is known to be a regular one.
     const int flags = (std::string_view(mode).find('+') != std::string_view::npos ? O_RDWR : O_RDONLY);
@@ -91,7 +165,7 @@ void RemoveStaleTemporaries(const std::string& path) {
 }  // namespace
 
 bool FileSystem::WriteFileAtomically(std::string_view name, const void* data, size_t size) {
-    std::string path = NativePath(name);
+    std::string path = WritePath(name);
     // A symbolic link stays a link: its target is what gets replaced.
     struct stat linkInfo {};
     if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
@@ -146,12 +220,12 @@ bool FileSystem::WriteFileAtomically(std::string_view name, const void* data, si
 
 bool FileSystem::Exists(std::string_view name) {
     struct stat st {};
-    return ::stat(NativePath(name).c_str(), &st) == 0;
+    return ::stat(ReadPath(name).c_str(), &st) == 0;
 }
 
 uint64_t FileSystem::ModificationTime(std::string_view name) {
     struct stat st {};
-    if (::stat(NativePath(name).c_str(), &st) != 0) return 0;
+    if (::stat(ReadPath(name).c_str(), &st) != 0) return 0;
     // Seconds between 1601-01-01 and 1970-01-01.
     constexpr uint64_t kEpochDifference = 11644473600ULL;
     return (static_cast<uint64_t>(st.st_mtim.tv_sec) + kEpochDifference) * 10000000ULL +
@@ -159,7 +233,8 @@ uint64_t FileSystem::ModificationTime(std::string_view name) {
 }
 
 bool FileSystem::MakeDirectories(std::string_view path) {
-    std::string native = NativePath(path);
+    // A folder the program makes for its own files goes where they are written.
+    std::string native = IsRelative(NativePath(path)) ? WritePath(path) : NativePath(path);
     for (size_t i = 1; i <= native.size(); ++i) {
         if (i == native.size() || native[i] == '/') {
             std::string part = native.substr(0, i);

@@ -36,6 +36,29 @@ public:
     static uint64_t ModificationTime(std::string_view name);
     static bool MakeDirectories(std::string_view path);
 
+    // The folder the program's own files are written to when the working
+    // folder (the data folder) may not be written, as in an installed game:
+    // a relative name then writes below `folder` (its folders made as
+    // needed), and reading a relative name finds a copy there first, so what
+    // was saved is what is read back. "" turns this off.
+    static void SetUserFolder(std::string_view folder);
+    static const std::string& UserFolder();
+    // True while relative names are written to the working folder itself.
+    static bool WritesToWorkingFolder();
+    // Where a relative name is read from and written to (native paths).
+    static std::string ReadPath(std::string_view name);
+    static std::string WritePath(std::string_view name);
+    // A folder may be written when the user may write it and it has any
+    // write permission at all (a folder made read-only is taken as meant so,
+    // even for a user who could write it anyway).
+    static bool IsWritableFolder(std::string_view path);
+    // The first of the candidate folders that holds `marker` (a relative file
+    // name): the executable's own folder, "../data" beside it (a build tree),
+    // "../share/<name>" beside it (an installed program), then "<name>" in
+    // each folder of $XDG_DATA_DIRS. "" when none does.
+    static std::string FindDataFolder(std::string_view executableFolder, std::string_view name,
+                                      std::string_view marker);
+
     // Absolute path of the running executable ("" when unknown).
     static std::string ExecutablePath();
     static bool SetWorkingDirectory(std::string_view path);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -124,10 +125,18 @@ void AddRecord(std::string& out, const char* key, const std::string& value) {
     out += '\n';
 }
 
+// KESTO_CRASH_FOLDER, read once at installation.
+std::string& EnvironmentFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string EffectiveFolder(const Settings& s) { return EnvironmentFolder().empty() ? s.folder : EnvironmentFolder(); }
+
 void Publish() {
     const Settings& s = CurrentSettings();
     std::string text;
-    AddRecord(text, "folder", s.folder);
+    AddRecord(text, "folder", EffectiveFolder(s));
     AddRecord(text, "host", s.host);
     AddRecord(text, "submit", s.allowSubmit ? "1" : "0");
     AddRecord(text, "window", s.showWindow ? "1" : "0");
@@ -146,7 +155,7 @@ void Publish() {
     Block& block = blocks[next];
     std::memcpy(block.bytes, text.data(), text.size());
     block.length = text.size();
-    std::string folder = s.folder;
+    std::string folder = EffectiveFolder(s);
     if (!folder.empty() && folder.back() != '/') folder += '/';
     CopyText(block.rawFolder, kPathBytes - 64, folder);
     // This executable by its /proc name, which stays valid even when the
@@ -328,7 +337,15 @@ void OnFault(int signal, siginfo_t* info, void* contextArgument) {
     argumentText.Add("--crash-report=").Add(block.rawFolder).Add("crash-").Decimal(getpid()).Add(".raw");
     argument[argumentText.Length()] = '\0';
     const char* rawPath = argument + std::strlen("--crash-report=");
-    const int fd = open(rawPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = open(rawPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A folder that cannot be written (an installed program's data
+        // folder before the user's folder is known) still gets a report.
+        SignalSafeText fallback(argument, sizeof argument - 1);
+        fallback.Add("--crash-report=/tmp/crash-").Decimal(getpid()).Add(".raw");
+        argument[fallback.Length()] = '\0';
+        fd = open(rawPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
     if (fd >= 0) {
         {
             RawWriter out(fd);
@@ -409,6 +426,7 @@ StaticInstaller staticInstaller;
 // --- CrashHandler --------------------------------------------------------------
 
 void CrashHandler::Install() {
+    if (const char* folder = std::getenv("KESTO_CRASH_FOLDER")) EnvironmentFolder() = folder;
     Publish();
     PrepareThread();
     struct sigaction action;
@@ -496,6 +514,6 @@ void CrashHandler::SetDemoSource(CrashDemoSource* source) { demoSource = source;
 void CrashHandler::SetInfoSource(CrashInfoSource* source) { infoSource = source; }
 
 std::string CrashHandler::GetReportHost() { return CurrentSettings().host; }
-std::string CrashHandler::GetCrashFolder() { return CurrentSettings().folder; }
+std::string CrashHandler::GetCrashFolder() { return EffectiveFolder(CurrentSettings()); }
 
 }  // namespace Kesto

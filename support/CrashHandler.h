@@ -80,7 +80,9 @@ public:
     static void PrepareThread();
 
     // The folder that receives "crash.txt" and the raw facts; empty means
-    // the current folder.
+    // the current folder. The environment variable KESTO_CRASH_FOLDER, when
+    // set as the program starts, takes precedence, so scripts and tests can
+    // collect the reports where they like.
     static void SetCrashFolder(std::string_view folder);
     // The executable started as the reporter; empty means this executable.
     // A non-empty path enables reporting.

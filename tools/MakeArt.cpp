@@ -466,13 +466,18 @@ Canvas LoaderBar() {
     return c;
 }
 
+// The title screen's picture above its "click to continue" link: the name,
+// a row of balls and a line that reads right while loading and after it, each
+// in a band of its own so nothing overlaps.
 Canvas LoadingPicture() {
     Canvas c(230, 100);
-    const Rgba colours[] = {{1, 0.13f, 0.13f, 1}, {0.13f, 1, 0.13f, 1}, {0.13f, 0.75f, 1, 1}};
-    c.Place(ColouredBalls(230, 100, {{26, 50, 34, colours[0]}, {204, 50, 34, colours[2]}, {115, 86, 22, colours[1]}}),
-            0, 0);
-    Text(c, "ZORBIT", 34, 115, 56, {0.9f, 0.95f, 1.0f, 1}, true, true);
-    Text(c, "loading the table...", 11, 115, 74, {0.55f, 0.7f, 1.0f, 1}, false, true);
+    Text(c, "ZORBIT", 34, 115, 40, {0.9f, 0.95f, 1.0f, 1}, true, true);
+    const Rgba colours[] = {{1, 0.13f, 0.13f, 1},  {1, 0.55f, 0.1f, 1}, {1, 1, 1, 1},
+                            {0.13f, 1, 0.13f, 1}, {0.13f, 0.6f, 1, 1}};
+    std::vector<std::tuple<float, float, int, Rgba>> row;
+    for (int i = 0; i < 5; ++i) row.emplace_back(71.0f + 22.0f * i, 64.0f, i == 2 ? 20 : 16, colours[i]);
+    c.Place(ColouredBalls(230, 100, row), 0, 0);
+    Text(c, "aim, click, knock them off", 11, 115, 93, {0.55f, 0.7f, 1.0f, 1}, false, true);
     return c;
 }
 
@@ -543,6 +548,27 @@ Canvas BonusForce() {
     return c;
 }
 
+// The program's icon: the hero ball in front of a red and a blue ball on a
+// rounded square of table felt, drawn at each size rather than scaled.
+Canvas Icon(int size) {
+    const float s = static_cast<float>(size);
+    Canvas c(size, size);
+    c.Shade([s](float x, float y) {
+        const float cover = RoundRect(x, y, 0.5f, 0.5f, s - 0.5f, s - 0.5f, s * 0.18f);
+        const float n = Fbm(x * 6 / s, y * 6 / s, 11);
+        const float edge = Clamp01(std::hypot(x / s - 0.5f, y / s - 0.5f) * 1.4f);
+        return Rgba{0.04f + 0.05f * n, (0.46f + 0.12f * n) * (1 - 0.45f * edge), (0.2f + 0.05f * n) * (1 - 0.4f * edge),
+                    cover};
+    });
+    const Rgba red{1, 0.16f, 0.16f, 1}, blue{0.16f, 0.55f, 1, 1};
+    c.Place(ColouredBalls(size, size, {{s * 0.30f, s * 0.33f, static_cast<int>(s * 0.36f), red},
+                                       {s * 0.71f, s * 0.31f, static_cast<int>(s * 0.32f), blue}}),
+            0, 0);
+    const Canvas hero = Sphere(static_cast<int>(s * 0.5f), 1.0f, true);
+    c.Place(hero, size / 2 - hero.width / 2, static_cast<int>(s * 0.64f) - hero.height / 2);
+    return c;
+}
+
 // --- main -------------------------------------------------------------------
 
 }  // namespace
@@ -596,5 +622,12 @@ int main(int argc, char** argv) {
     save(SliderTrack(), "slider_track.png");
     save(SliderThumb(), "slider_thumb.png");
     save(BonusForce(), "bonus_force.png");
+
+    const std::string icons = data + "/icons/";
+    if (!Kesto::FileSystem::MakeDirectories(icons)) {
+        std::fprintf(stderr, "cannot make %s\n", icons.c_str());
+        return 1;
+    }
+    for (int size : {48, 64, 128, 256}) ok = Icon(size).Save(icons + "zorbit-" + std::to_string(size) + ".png") && ok;
     return ok ? 0 : 1;
 }

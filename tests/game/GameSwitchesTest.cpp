@@ -1,0 +1,92 @@
+// The game program's switches, run as a player runs it: --help and --version
+// answer and quit, an unknown switch fails with a hint, and --check reports
+// a data folder's problems through its exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome RunGame(const std::string& arguments, const std::string& environment = "") {
+    const char* game = std::getenv("KESTO_GAME_EXE");
+    Outcome outcome;
+    if (game == nullptr) return outcome;
+    const std::string command = environment + "'" + game + "' " + arguments + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    std::array<char, 4096> chunk;
+    size_t got;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) outcome.output.append(chunk.data(), got);
+    const int status = ::pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+TEST(GameSwitchesTest, StatusAndFirstLine) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const std::string data = std::string(std::getenv("KESTO_SOURCE_DIR")) + "/data";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: zorbit [switch ...]"},
+        {"--version", 0, "Zorbit 0.2"},
+        {"-nonsense", 1, "zorbit: unknown switch \"-nonsense\"; try --help"},
+        {"--check=" + data, 0, "zorbit: 0 problems in " + data},
+        {"--check=/nonexistent-folder", 1, "zorbit: cannot enter the data folder /nonexistent-folder"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunGame(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.output;
+        EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.arguments;
+    }
+    // The usage names every switch.
+    const std::string usage = RunGame("--help").output;
+    for (const char* name : {"-record", "-recnum", "-play ", "-playnum", "-demofile", "-crash", "-screensaver",
+                             "--help", "--version", "--check"}) {
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+    }
+}
+
+TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitcrash-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    // The sanitizers must leave the fault to the program's own handler; the
+    // reporter runs headless and prints the report too.
+    const Outcome outcome = RunGame("-crash", "KESTO_CRASH_FOLDER='" + folder +
+                                                  "' ASAN_OPTIONS=handle_segv=0:detect_leaks=0 KESTO_HEADLESS=1 ");
+    EXPECT_EQ(outcome.status, 128 + SIGSEGV);
+    std::FILE* file = std::fopen((folder + "/crash.txt").c_str(), "rb");
+    ASSERT_NE(file, nullptr) << outcome.output;
+    std::string report;
+    std::array<char, 4096> chunk;
+    size_t got;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) report.append(chunk.data(), got);
+    std::fclose(file);
+    std::remove((folder + "/crash.txt").c_str());
+    // Nothing else was left behind.
+    EXPECT_EQ(rmdir(folder.c_str()), 0);
+    EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << report;
+    EXPECT_NE(report.find("\r\nModule: zorbit\r\n"), std::string::npos);
+    EXPECT_NE(report.find("WriteThroughNull()+"), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\nProduct: Zorbit\r\nVersion: "), std::string::npos) << report;
+    EXPECT_NE(outcome.output.find("Exception: Access Violation"), std::string::npos);
+}
+
+}  // namespace
