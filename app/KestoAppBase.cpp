@@ -71,6 +71,9 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThrough
 KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     gApp = this;
     ImageRegistry::SetCurrent(this);
+    // From here on a crash report describes the running program.
+    CrashHandler::SetApplicationState(true, false);
+    CrashHandler::SetInfoSource(&programInfoForCrash);
     startTick = clock->GetTickCount();
     lastPresentTime = startTick;
     nextPresentTime = startTick;
@@ -233,7 +236,10 @@ void KestoAppBase::SetCommandLine(int argc, const char* const* argv) {
 
 void KestoAppBase::ParseCommandLine() {
     commandLineParsed = true;
+    // The subclass has named the product by now; "-crash" reports it.
+    CrashHandler::SetProductInfo(productName, productVersion);
     ParseCommandLineText(commandLine);
+    CrashHandler::SetApplicationState(true, playingDemo);
 }
 
 void KestoAppBase::ParseCommandLineText(const std::string& text) {
@@ -320,15 +326,8 @@ void KestoAppBase::Init() {
     mainThreadId = Threads::CurrentThreadId();
     if (quitting) return;
 
-    // The crash report names the product and describes the running program
-    // from here on, "-crash" included.
-    CrashHandler::SetProductInfo(productName, productVersion);
-    CrashHandler::SetApplicationState(true, playingDemo);
-    CrashHandler::SetInfoSource(&programInfoForCrash);
-
     // The command line first: --help and --version need no display.
     if (!commandLineParsed) ParseCommandLine();
-    CrashHandler::SetApplicationState(true, playingDemo);
 
     std::string videoError;
     if (!Desktop::InitVideo(videoError)) {
@@ -393,7 +392,10 @@ void KestoAppBase::Start() {
     if (!cursorLoopActive) {
         cursorLoopActive = true;
         Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
-        cursorThread = std::thread([this] { RunCursorLoop(); });
+        cursorThread = std::thread([this] {
+            CrashHandler::PrepareThread();
+            RunCursorLoop();
+        });
     }
     if (loadingThreadAutoStart) LaunchLoadingThread();
 

@@ -135,6 +135,29 @@ TEST(CrashReportTest, TheRequestIsTheMultipartPostAsWritten) {
     EXPECT_EQ(report.BuildSubmitBody("It broke.", nullptr).find("demofile"), std::string::npos);
 }
 
+TEST(CrashReportTest, TheSavedDemoIsAttachedUnlessTheApplicationNamesAFile) {
+    const std::string raw = std::string("KESTO-CRASH 1\n") + "signal 1\nB\n" + "code 1\n1\n" + "host 9\nlocalhost\n" +
+                            "product 6\nZorbit\n" + "version 3\n0.2\n" + "attach 0\n\n" + "app 1\n1\n" +
+                            "demo 12\n/tmp/run.dmo\n" + "maps *\n";
+    CrashFacts facts;
+    std::string error;
+    ASSERT_TRUE(CrashReport::ParseRawFacts(raw, facts, error)) << error;
+    CrashReport report;
+    report.Build(facts, "/nonexistent-folder");
+    EXPECT_TRUE(report.hasAttachment);
+    EXPECT_EQ(report.attachmentFile, "/tmp/run.dmo");
+    EXPECT_EQ(report.reportHost, "localhost");
+    EXPECT_EQ(report.product, "Zorbit");
+    EXPECT_EQ(report.version, "0.2");
+    facts.attachment = "/tmp/notes.txt";
+    report.Build(facts, "/nonexistent-folder");
+    EXPECT_EQ(report.attachmentFile, "/tmp/notes.txt");
+    facts.attachment.clear();
+    facts.demoFile.clear();
+    report.Build(facts, "/nonexistent-folder");
+    EXPECT_FALSE(report.hasAttachment);
+}
+
 // --- symbolising with the running test program itself ---------------------
 
 __attribute__((noinline)) int SymbolTarget(int x) { return x * 3 + 1; }
