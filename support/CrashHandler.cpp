@@ -344,7 +344,8 @@ void OnFault(int signal, siginfo_t* info, void* contextArgument) {
         SignalSafeText fallback(argument, sizeof argument - 1);
         fallback.Add("--crash-report=/tmp/crash-").Decimal(getpid()).Add(".raw");
         argument[fallback.Length()] = '\0';
-        fd = open(rawPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A shared folder: only a file of our own making, never one planted there.
+        fd = open(rawPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     }
     if (fd >= 0) {
         {

@@ -5,6 +5,7 @@
 #include "support/CrashHandler.h"
 #include "support/CrashReport.h"
 #include "support/CrashWindows.h"
+#include "support/StringUtil.h"
 
 #include <unistd.h>
 
@@ -17,6 +18,19 @@ namespace {
 constexpr const char* kSwitch = "--crash-report=";
 // The raw facts are small; the module map of a large program is the bulk.
 constexpr size_t kMaxRawBytes = 64u * 1024 * 1024;
+
+// The name the fault handler gives its raw file: "crash-<process id>.raw".
+bool IsRawFileName(const std::string& path) {
+    const std::string name = GetFileNamePart(path, false);
+    const std::string prefix = "crash-", suffix = ".raw";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 bool CrashReporter::RunIfRequested(int argc, char** argv, int& exitStatus) {
@@ -30,18 +44,25 @@ bool CrashReporter::RunIfRequested(int argc, char** argv, int& exitStatus) {
 
 int CrashReporter::Run(const std::string& rawPath) {
     CrashHandler::Uninstall();
+    // The switch names a file this program deletes: only a raw crash file
+    // the fault handler wrote is accepted.
+    if (!IsRawFileName(rawPath)) {
+        std::fprintf(stderr, "crash report: %s is not a crash record\n", rawPath.c_str());
+        return 1;
+    }
     std::vector<uint8_t> bytes;
     const bool read = FileSystem::ReadFile(rawPath, bytes, kMaxRawBytes);
-    // Nothing but the report (and the demo) may stay behind.
-    if (read) unlink(FileSystem::NativePath(rawPath).c_str());
+    const int readError = errno;
     CrashFacts facts;
     std::string error;
     if (!read || !CrashReport::ParseRawFacts(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                              facts, error)) {
         std::fprintf(stderr, "crash report: cannot read %s: %s\n", rawPath.c_str(),
-                     read ? error.c_str() : std::strerror(errno));
+                     read ? error.c_str() : std::strerror(readError));
         return 1;
     }
+    // Nothing but the report (and the demo) may stay behind.
+    unlink(FileSystem::NativePath(rawPath).c_str());
     CrashReport report;
     report.Build(facts, "");
     if (!report.WriteReportFile(facts.folder))

@@ -56,6 +56,7 @@ void RemoveFolder(const std::string& folder) {
 
 struct Outcome {
     int victimSignal = 0;        // the signal that ended the faulting program
+    int victimExit = -1;         // its exit status when it exited
     int reporterStatus = -1;     // the reporter's exit status
     std::string report;          // crash.txt
     std::string errorOutput;     // what both printed on stderr
@@ -92,6 +93,7 @@ Outcome RunVictim(const std::string& folder, const std::vector<std::string>& arg
     int status = 0;
     waitpid(victim, &status, 0);
     if (WIFSIGNALED(status)) outcome.victimSignal = WTERMSIG(status);
+    if (WIFEXITED(status)) outcome.victimExit = WEXITSTATUS(status);
     pid_t other;
     while ((other = waitpid(-1, &status, 0)) > 0)
         if (WIFEXITED(status)) outcome.reporterStatus = WEXITSTATUS(status);
@@ -191,6 +193,20 @@ TEST_F(CrashHandlerTest, AProgramThatCannotReportKeepsItsEarlierFaultHandling) {
     EXPECT_EQ(outcome.victimSignal, SIGSEGV);
     EXPECT_EQ(outcome.reporterStatus, -1);  // no reporter was started
     EXPECT_TRUE(outcome.files.empty());
+}
+
+TEST_F(CrashHandlerTest, TheReporterTouchesOnlyRawCrashFiles) {
+    // The switch names a file the reporter deletes once read: anything but
+    // a raw crash file of the handler's naming and making stays untouched.
+    for (const std::string name : {"precious.txt", "crash-12.raw", "crash-x.raw"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(folder + "/" + name) << "not a crash record";
+        const Outcome outcome = RunVictim(folder, {"--crash-report=" + folder + "/" + name});
+        EXPECT_EQ(outcome.victimExit, 1);
+        EXPECT_EQ(ReadAll(folder + "/" + name), "not a crash record");
+        EXPECT_EQ(outcome.files.count("crash.txt"), 0u);
+        unlink((folder + "/" + name).c_str());
+    }
 }
 
 }  // namespace
