@@ -58,6 +58,7 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 
 KestoAppBase::~KestoAppBase() {
     Shutdown();
+    WriteDemoFile();
     EmptyDeferredDeletes();
     DeleteAllDialogs();
     EmptyDeferredDeletes();
@@ -255,6 +256,16 @@ void KestoAppBase::Init() {
     randomSeed = clock->GetTickCount();
     SeedRandom(randomSeed);
 
+    ResolveDemoPath();
+    if (playingDemo) {
+        std::string reason;
+        if (!OpenDemoFile(reason)) {
+            playingDemo = false;
+            FatalErrorBox(reason);
+            ExitProcess(1);
+        }
+    }
+
     std::srand(clock->GetTickCount());
     SignalWatcher::Install();
     ReadSettings();
@@ -272,6 +283,10 @@ void KestoAppBase::Init() {
     }
 
     CreateMainWindow();
+    if (playingDemo && demo.Take(Demo::CMD_DISPLAY, updateNumber)) {
+        wantWindowed = demo.stream.ReadBool();
+        refreshRate = demo.stream.ReadU8();
+    }
 
     soundManager = new DSoundManager(noSound ? nullptr : &mainWindow, useFmod);
     SetSfxVolume(sfxVolume);
@@ -325,11 +340,17 @@ void KestoAppBase::WriteStatistics(double seconds) {
 void KestoAppBase::Shutdown() {
     if (quitting) return;
     quitting = true;
+    if (playingDemo) {
+        // The playback sound toggle leaves the volumes as they were found.
+        if (musicVolume == 0 && savedMusicVolume != 0) SetMusicVolume(savedMusicVolume);
+        if (sfxVolume == 0 && savedSfxVolume != 0) SetSfxVolume(savedSfxVolume);
+    }
     // The cursor thread watches `quitting`; it must be gone before the display stops.
     while (cursorLoopActive) clock->Sleep(10);
     if (cursorThread.joinable()) cursorThread.join();
     if (music != nullptr) music->StopAllSongs();
     mainWindow.Hide();
+    if (settingsLoaded) WriteSettings();
 }
 
 void KestoAppBase::ExitProcess(int code) {

@@ -86,7 +86,14 @@ int KestoAppBase::StartDisplay() {
     BeforeDisplayStart();
     display->SetScreenMode(width, height, 32);
     const int result = display->Init(mainWindow.Native(), windowedNow);
-    if (result == DDInterface::RESULT_OK) refreshRate = display->GetRefreshRate();
+    if (result == DDInterface::RESULT_OK) {
+        refreshRate = display->GetRefreshRate();
+        if (recordingDemo && !quitting) {
+            WriteEventHeader(Demo::CMD_DISPLAY);
+            demo.stream.WriteBool(wantWindowed);
+            demo.stream.WriteU8(refreshRate & 0xFF);
+        }
+    }
     return result;
 }
 
@@ -263,6 +270,18 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             break;
     }
     if (systemPopupActive) return;
+    if (playingDemo) {
+        // Live keys drive the playback; they never reach the widgets.
+        if (message.message == WM_CHAR) {
+            HandlePlaybackKey(static_cast<int>(message.wParam));
+            return;
+        }
+        if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+            DebugKey(static_cast<int>(message.wParam));
+            return;
+        }
+        if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) return;
+    }
     QueueWindowMessage(message);
     if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !forceFullScreen && !fullScreenFailed) {
         ChangeScreenMode(!wantWindowed);
@@ -288,6 +307,7 @@ void KestoAppBase::HandleTimerMessage() {
     }
     const bool inside = mainWindow.IsMouseInside();
     if (inside != mouseInWindow) {
+        if (recordingDemo && !quitting) WriteEventHeader(inside ? Demo::CMD_MOUSE_ENTER : Demo::CMD_MOUSE_LEAVE);
         if (!inside && widgetManager != nullptr) widgetManager->MouseExit();
         mouseInWindow = inside;
         ApplyCursor();
@@ -332,6 +352,7 @@ void KestoAppBase::ProcessMessageQueue() {
     while (!messageQueue.empty()) {
         const WindowMessage message = messageQueue.front();
         messageQueue.pop_front();
+        if (recordingDemo && !quitting) RecordWindowMessage(message);
 
         if (!playingDemo && widgetManager != nullptr) {
             switch (message.message) {
@@ -397,6 +418,7 @@ void KestoAppBase::ProcessMessageQueue() {
 
         if (message.message == WM_CLOSE) {
             closeByUser = true;
+            userClosed = true;
             Shutdown();
         }
     }
