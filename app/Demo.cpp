@@ -62,6 +62,14 @@ int Demo::PayloadBits() const {
     }
 }
 
+void Demo::StartReading() {
+    stream.Rewind();
+    lastEventUpdate = 0;
+    recordPending = true;
+    finished = false;
+    mouseX = mouseY = 0;
+}
+
 bool Demo::IsDue(int updateNumber) {
     if (recordPending) {
         if (finished) return false;
@@ -252,15 +260,11 @@ bool Demo::LoadFile(const std::vector<uint8_t>& file, const std::string& expecte
     if (in.Left() < 5 || in.Left() > 0x0FFFFFFF || !in.U32(total) || static_cast<int32_t>(total) < 0) return false;
 
     stream.Assign(in.At(), static_cast<int>(in.Left()));
-    stream.Rewind();
     seed = fileSeed;
     productVersion = text;
     markers = std::move(fileMarkers);
     totalUpdates = static_cast<int>(total);
-    lastEventUpdate = 0;
-    recordPending = true;
-    finished = false;
-    mouseX = mouseY = 0;
+    StartReading();
     error.clear();
     return true;
 }

@@ -64,6 +64,8 @@ public:
     void RecordButton(int updateNumber, bool down, int clickCode);
 
     // --- playback ---
+    // Reads the stream from its start, as a player does.
+    void StartReading();
     // Reads the next header when none is pending. True when a record is
     // pending and stamped with `updateNumber`.
     bool IsDue(int updateNumber);

@@ -172,7 +172,7 @@ TEST_F(AppSettingsTest, PlaybackReplaysRecordedResultsAndWritesNothing) {
     player.registryKey = key;
     player.playingDemo = true;
     player.demo.stream = recorder.demo.stream;
-    player.demo.stream.Rewind();
+    player.demo.StartReading();
     player.ReadSettings();
     EXPECT_DOUBLE_EQ(player.musicVolume, 0.40);
     EXPECT_FALSE(player.wantWindowed);
