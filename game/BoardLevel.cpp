@@ -5,6 +5,7 @@
 #include "game/Board.h"
 
 #include "game/GameArt.h"
+#include "app/KestoAppBase.h"
 #include "platform/FileSystem.h"
 #include "support/StringUtil.h"
 
@@ -65,9 +66,17 @@ private:
     size_t pos = 0;
 };
 
-bool ReadText(std::string_view name, std::string& text) {
+// Level files pass through a recorded demo: a replay sees the levels as they
+// were when it was recorded, even after the edit mode changed them.
+bool ReadText(KestoAppBase* app, std::string_view name, std::string& text) {
     std::vector<uint8_t> bytes;
-    if (!FileSystem::ReadFile(name, bytes)) return false;
+    if (app != nullptr) {
+        Buffer content;
+        if (!app->ReadFileThroughDemo(std::string(name), content, false)) return false;
+        bytes.assign(content.GetData(), content.GetData() + content.GetByteLength());
+    } else if (!FileSystem::ReadFile(name, bytes)) {
+        return false;
+    }
     if (bytes.size() > kMaxFileBytes) bytes.resize(kMaxFileBytes);
     text.assign(bytes.begin(), bytes.end());
     return true;
@@ -134,7 +143,7 @@ void Board::LoadLevel() {
 
 void Board::ReadLevelFile() {
     std::string text;
-    if (!ReadText(LevelFileName(levelNumber), text)) return;
+    if (!ReadText(app, LevelFileName(levelNumber), text)) return;
     WordReader reader(std::move(text));
     std::string word;
     while (reader.Next(word)) {
@@ -167,7 +176,7 @@ void Board::ReadLevelFile() {
 
 void Board::ReadMapFile() {
     std::string text;
-    if (!ReadText(MapFileName(levelNumber), text)) return;
+    if (!ReadText(app, MapFileName(levelNumber), text)) return;
     WordReader reader(std::move(text));
     std::string word;
     auto readNumbers = [&](int* values, int count) {
@@ -195,6 +204,8 @@ void Board::ReadMapFile() {
 }
 
 void Board::SaveMap() {
+    // A replayed session leaves the level designer's maps alone.
+    if (app != nullptr && app->playingDemo) return;
     std::string out;
     if (hero != nullptr) {
         out += FormatText("hero %i %i\n", TruncatePosition(hero->x), TruncatePosition(hero->y));

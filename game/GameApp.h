@@ -23,6 +23,9 @@ public:
     void Init() override;
     void LoadInBackground() override;
     void OnLoadingFinished() override;
+    // The board's simulation state and the random generator's position:
+    // what must be equal when a demo replays the same game.
+    bool GetStateHash(uint32_t& hash) override;
 
     // The title screen's link was clicked: the board and panel take over.
     void ShowBoard();
