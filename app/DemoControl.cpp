@@ -14,6 +14,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -158,7 +159,16 @@ void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
             break;
     }
     if (!IsMouseMessage(message.message) || hidden) return;
-    demo.RecordMousePosition(updateNumber, LowWordSigned(message.lParam), HighWordSigned(message.lParam));
+    const int x = LowWordSigned(message.lParam);
+    const int y = HighWordSigned(message.lParam);
+    if (message.message == WM_MOUSEMOVE && x == demo.mouseX && y == demo.mouseY) {
+        // A move that goes nowhere still reaches the widgets live (and
+        // brings the mouse back over them): it is kept as a zero move.
+        demo.WriteHeader(updateNumber, true, Demo::MOUSE_MOVE);
+        demo.stream.WriteBits(0, 12);
+        return;
+    }
+    demo.RecordMousePosition(updateNumber, x, y);
     switch (message.message) {
         case WM_LBUTTONDOWN: demo.RecordButton(updateNumber, true, 1); break;
         case WM_LBUTTONDBLCLK: demo.RecordButton(updateNumber, true, 2); break;
@@ -194,6 +204,9 @@ void KestoAppBase::ApplyDemoRecord() {
             const bool down = in.ReadBits(1, false) != 0;
             const int clickCode = in.ReadBits(3, true);
             if (widgetManager == nullptr) return;
+            // Live, every button message moves the mouse first (which brings
+            // it back over a widget after the window lost it); so does the replay.
+            widgetManager->MouseMove(demo.mouseX, demo.mouseY);
             if (down) {
                 widgetManager->MouseDown(demo.mouseX, demo.mouseY, clickCode);
             } else {
