@@ -29,10 +29,9 @@ exe=$(find "$build" data -maxdepth 1 -name zorbit -type f | head -n 1)
 cp "$exe" data/zorbit.recording
 trap 'rm -f data/zorbit.recording' EXIT
 (cd data && ./zorbit.recording -record -demofile="$PWD/../$data/$name.dmo")
-# The end state the replay must reach is taken from a first replay; the
-# state hash inside the demo ties that replay to the recorded session.
-cat > "$data/$name.expect" <<EXPECT
-final_update 0
-EXPECT
-echo "Recorded $data/$name.dmo. Now add \"$name\" to the fixture list in tests/game/DemoFixtureTest.cpp,"
-echo "fill $data/$name.expect (final_update, level, balls_out, state, frames) and run tools/update-goldens.sh."
+# The end state the replay must reach and the frame updates are taken from a
+# first replay (update-goldens.sh writes NAME.expect when it is missing); the
+# state hashes inside the demo tie that replay to the recorded session.
+rm -f "$data/$name.expect"
+tools/update-goldens.sh "$build"
+echo "Recorded $data/$name.dmo; look at $data/${name}_*.png and commit $data/$name.*"

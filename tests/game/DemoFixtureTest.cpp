@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -163,22 +165,40 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }));
         script();
         Wait(20);
-        Board* board = game->board;
-        std::ofstream out(FixtureDir() / (name + ".expect"));
-        const int total = game->updateNumber;
-        out << "final_update " << total << "\nlevel " << board->levelNumber << "\nballs_out " << board->ballsOutTotal
-            << "\nstate " << board->state << "\nframes " << total / 4 << " " << total / 2 << " " << total * 3 / 4 << " "
-            << total << "\n";
+        WriteExpectation(name, game->updateNumber, game->board);
         ASSERT_TRUE(EventInjector::CloseWindow(game->MainWindow().Id()));
         ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
         EndGame();
     }
 
+    static void WriteExpectation(const std::string& name, int total, const Board* board) {
+        std::ofstream out(FixtureDir() / (name + ".expect"));
+        out << "final_update " << total << "\nlevel " << (board ? board->levelNumber : 0) << "\nballs_out "
+            << (board ? board->ballsOutTotal : 0) << "\nstate " << (board ? board->state : -1) << "\nframes " << total / 4
+            << " " << total / 2 << " " << total * 3 / 4 << " " << total << "\n";
+    }
+
+    // A demo recorded from a play session has no expectation yet: the first
+    // replay (which the demo's state hashes tie to the session) provides it.
+    void ExpectationFromReplay(const std::string& name) {
+        StartGame();
+        game->playingDemo = true;
+        game->demoPath = (FixtureDir() / (name + ".dmo")).string();
+        game->Init();
+        StartLoop();
+        game->jumpToEnd = true;
+        RunUntil([&] { return false; });
+        ASSERT_EQ(game->desyncUpdate, -1) << name << " does not replay";
+        WriteExpectation(name, game->updateNumber, game->board);
+        EndGame();
+    }
+
     // Replays NAME; `fastForward` jumps from frame to frame without drawing.
     void Replay(const std::string& name, bool fastForward) {
-        Expectation expect;
-        ASSERT_TRUE(ReadExpectation(FixtureDir() / (name + ".expect"), expect)) << name << ".expect is missing";
         const bool updateGoldens = std::getenv("KESTO_UPDATE_GOLDENS") != nullptr;
+        Expectation expect;
+        if (updateGoldens && !std::filesystem::exists(FixtureDir() / (name + ".expect"))) ExpectationFromReplay(name);
+        ASSERT_TRUE(ReadExpectation(FixtureDir() / (name + ".expect"), expect)) << name << ".expect is missing";
         StartGame();
         game->playingDemo = true;
         game->demoPath = (FixtureDir() / (name + ".dmo")).string();
@@ -297,14 +317,14 @@ TEST_F(DemoFixtureTest, DISABLED_RecordEditFixture) {
     });
 }
 
-class DemoFixtureReplay : public DemoFixtureTest, public ::testing::WithParamInterface<const char*> {};
+class DemoFixtureReplay : public DemoFixtureTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(DemoFixtureReplay, FastForwardMatchesTheRecording) {
     Replay(GetParam(), true);
     Board* board = game->board;
     ASSERT_NE(board, nullptr);
     Expectation expect;
-    ASSERT_TRUE(ReadExpectation(FixtureDir() / (std::string(GetParam()) + ".expect"), expect));
+    ASSERT_TRUE(ReadExpectation(FixtureDir() / (GetParam() + ".expect"), expect));
     EXPECT_EQ(game->desyncUpdate, -1);
     EXPECT_EQ(game->updateNumber, expect.finalUpdate);
     EXPECT_EQ(board->levelNumber, expect.level);
@@ -315,7 +335,24 @@ TEST_P(DemoFixtureReplay, FastForwardMatchesTheRecording) {
     EndGame();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DemoFixtureReplay, ::testing::Values("play", "edit"));
+// Every demo in tests/game/data is a fixture.
+std::vector<std::string> FixtureNames() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(FixtureDir(), error)) {
+        if (entry.path().extension() == ".dmo") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (names.empty()) names.push_back("(no demo found in tests/game/data)");
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DemoFixtureReplay, ::testing::ValuesIn(FixtureNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string id;
+                             for (char c : info.param) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return id;
+                         });
 
 TEST_F(DemoFixtureTest, PlayFixtureAtNormalSpeedMatchesToo) {
     Replay("play", false);
