@@ -185,7 +185,7 @@ void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
 // --- playback -------------------------------------------------------------------
 
 void KestoAppBase::ProcessDemoEvents() {
-    if (!playingDemo) return;
+    if (!playingDemo || PlaybackDialogOpen()) return;
     while (!quitting && demo.IsDue(updateNumber)) {
         ApplyDemoRecord();
     }

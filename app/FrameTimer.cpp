@@ -145,6 +145,7 @@ void KestoAppBase::AccumulateElapsed() {
 bool KestoAppBase::TryUpdate() {
     if (idleSuspended) return false;
     if (playingDemo) {
+        if (PlaybackDialogOpen()) return false;
         // Events of this update are applied before it runs; and the game
         // sees loading finish at the update it did in the recording, even
         // when loading is slower now.

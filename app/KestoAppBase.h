@@ -210,6 +210,8 @@ public:
     // The playback dialogs ("Jump To Time", "Marker List").
     virtual void OpenJumpToTimeDialog();
     virtual void OpenMarkerListDialog();
+    // A playback dialog is open: the replay waits and live input reaches the widgets.
+    bool PlaybackDialogOpen();
     Demo demo;
     bool loadingCompletedInDemo = false;
     int demoTotalUpdates = 0;

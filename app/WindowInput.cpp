@@ -270,7 +270,7 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             break;
     }
     if (systemPopupActive) return;
-    if (playingDemo) {
+    if (playingDemo && !PlaybackDialogOpen()) {
         // Live keys drive the playback; they never reach the widgets.
         if (message.message == WM_CHAR) {
             HandlePlaybackKey(static_cast<int>(message.wParam));
@@ -354,7 +354,7 @@ void KestoAppBase::ProcessMessageQueue() {
         messageQueue.pop_front();
         if (recordingDemo && !quitting) RecordWindowMessage(message);
 
-        if (!playingDemo && widgetManager != nullptr) {
+        if ((!playingDemo || PlaybackDialogOpen()) && widgetManager != nullptr) {
             switch (message.message) {
                 case WM_MOVE:
                     if (message.window == WindowId::Main && wantWindowed && mainWindow.IsShown() &&
