@@ -8,8 +8,8 @@
 
 #include "app/MTRand.h"
 #include "platform/FileSystem.h"
-#include "platform/UserFolders.h"
 #include "sound/SoundManager.h"
+#include "support/HTTPTransfer.h"
 #include "support/StringUtil.h"
 #include "widgets/WidgetManager.h"
 
@@ -23,21 +23,15 @@ namespace Kesto {
 // --- files and numbering ----------------------------------------------------
 
 std::string KestoAppBase::DemoFolder() {
-    const std::string here = FileSystem::WorkingDirectory();
-    if (UserFolders::IsWritableFolder(here)) return here;
-    const std::string home = UserFolders::DataHome();
-    if (home.empty()) return here;
-    const std::string folder = UserFolders::Below(home, registryKey.empty() ? productName : registryKey);
-    (void)FileSystem::MakeDirectories(folder);
-    return folder;
+    if (FileSystem::WritesToWorkingFolder() || FileSystem::UserFolder().empty()) return FileSystem::WorkingDirectory();
+    (void)FileSystem::MakeDirectories(FileSystem::UserFolder());
+    return FileSystem::UserFolder();
 }
 
 std::string KestoAppBase::DemoFilePath() {
-    const std::string path = FileSystem::NativePath(demoPath);
-    if (!path.empty() && path[0] == '/') return path;
-    // A recording made while the data folder was read-only lives in the user's folder.
-    if (playingDemo && FileSystem::Exists(path)) return path;
-    return DemoFolder() + "/" + path;
+    // The file helper puts relative names into the user's folder when the
+    // data folder is read-only, and finds them there again.
+    return playingDemo ? FileSystem::ReadPath(demoPath) : FileSystem::WritePath(demoPath);
 }
 
 int KestoAppBase::FindNumberedDemo(const std::string& base, int keep, bool deleteOldest) {
@@ -80,15 +74,16 @@ bool KestoAppBase::OpenDemoFile(std::string& errorText) {
         return false;
     }
     // Far beyond any recording (an hour is well under a megabyte).
-    constexpr uintmax_t kLargestDemo = 64u << 20;
+    constexpr size_t kLargestDemo = 64u << 20;
     std::vector<uint8_t> bytes;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kLargestDemo || !FileSystem::ReadFile(path, bytes)) {
+    bool tooLong = false;
+    if (!FileSystem::ReadFile(path, bytes, kLargestDemo, &tooLong) || tooLong) {
         errorText = "Invalid demo file.";
         return false;
     }
     if (!demo.LoadFile(bytes, productVersion, errorText)) return false;
     randomSeed = demo.seed;
+    HTTPTransfer::SetDemoHook(&transferHook);
     SeedRandom(demo.seed);
     demoTotalUpdates = demo.totalUpdates;
     loadingCompletedInDemo = false;
@@ -286,6 +281,14 @@ void KestoAppBase::ApplyDemoRecord() {
             wantWindowed = in.ReadBool();
             refreshRate = in.ReadU8();
             break;
+        case Demo::CMD_HTTP_STATUS:
+            // No transfer took it in its update: passed over.
+            if (transferHook.HoldsPayload()) {
+                transferHook.Drop();
+            } else {
+                demo.SkipPayload();
+            }
+            break;
         default:
             // Results whose operation did not ask for them here (the replay
             // went another way, or the record is one this program never
@@ -323,7 +326,7 @@ void KestoAppBase::CheckStateHash() {
 
 // --- routing --------------------------------------------------------------------
 
-bool KestoAppBase::ReadFileThroughDemo(const std::string& path, Buffer& out, bool bypass) {
+bool KestoAppBase::ReadFileThroughDemo(const std::string& path, Buffer& out, bool bypass, size_t maxBytes) {
     out.Clear();
     if (playingDemo && !bypass) {
         if (userClosed || !demo.Take(Demo::CMD_FILE_READ, updateNumber)) return false;
@@ -334,7 +337,9 @@ bool KestoAppBase::ReadFileThroughDemo(const std::string& path, Buffer& out, boo
         return true;
     }
     std::vector<uint8_t> bytes;
-    const bool found = FileSystem::ReadFile(path, bytes);
+    // One byte past the limit is kept, so the caller sees the file was longer.
+    bool longer = false;
+    const bool found = FileSystem::ReadFile(path, bytes, maxBytes + 1, &longer);
     if (recordingDemo && !bypass && !quitting) {
         WriteEventHeader(Demo::CMD_FILE_READ);
         demo.stream.WriteBits(found ? 1 : 0, 1);

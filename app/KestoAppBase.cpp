@@ -23,6 +23,7 @@
 #include "sound/FModMusicInterface.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
+#include "support/HTTPTransfer.h"
 #include "support/StringUtil.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -44,6 +45,9 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     nextPresentTime = startTick;
     demoPath = demoFileBase + ".dmo";
     productVersion = ReadProductVersion(FileSystem::ExecutablePath());
+    // Made here, once, so a game's constructor may already use it; the sound
+    // manager it loads sounds into joins it in Init.
+    resourceManager = new ResourceManager(this, nullptr);
     SetString("DIALOG_BUTTON_OK", "OK");
     SetString("DIALOG_BUTTON_CANCEL", "CANCEL");
     SetString("UPDATE_CHECK_TITLE", "Update Check");
@@ -59,6 +63,7 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 KestoAppBase::~KestoAppBase() {
     Shutdown();
     WriteDemoFile();
+    if (recordingDemo || playingDemo) HTTPTransfer::SetDemoHook(nullptr);
     EmptyDeferredDeletes();
     DeleteAllDialogs();
     EmptyDeferredDeletes();
@@ -111,9 +116,12 @@ MemoryImage* KestoAppBase::CopyImage(MemoryImage* image) {
 }
 
 void KestoAppBase::ReadResourceManifest() {
-    if (resourceManager == nullptr) resourceManager = new ResourceManager(this, soundManager);
     if (!resourceManager->ReadManifest("properties\\resources.xml")) {
         FatalErrorBox(resourceManager->ErrorMessage());
+        // Someone who started the program from elsewhere needs to know where it looked.
+        if (resourceManager->ErrorMessage().rfind("Resource file not found: ", 0) == 0) {
+            std::fprintf(stderr, "(looked in the folder %s)\n", FileSystem::WorkingDirectory().c_str());
+        }
         ExitProcess(1);
     }
 }
@@ -136,7 +144,45 @@ std::string KestoAppBase::ReadProductVersion(const std::string& path) {
     return VersionBlock::ReadProductVersion(path);
 }
 
+std::string KestoAppBase::FindDataFolder() const {
+    const std::string executableFolder = DirectoryPart(FileSystem::ExecutablePath(), false);
+    const std::string found = FileSystem::FindDataFolder(executableFolder, DataFolderName(), "properties/resources.xml");
+    // Without one, the executable's folder, where the missing manifest is then reported.
+    return found.empty() ? executableFolder : found;
+}
+
+std::string KestoAppBase::DataFolderName() const {
+    return dataFolderName.empty() ? LowerCase(productName) : dataFolderName;
+}
+
+std::string KestoAppBase::UserDataFolder() const {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (home != nullptr && home[0] == '/') {
+        base = home;
+    } else {
+        const char* user = std::getenv("HOME");
+        if (user == nullptr || *user == '\0') return {};
+        base = std::string(user) + "/.local/share";
+    }
+    return base + "/" + FileSystem::NativePath(registryKey.empty() ? productName : registryKey);
+}
+
 // --- command line --------------------------------------------------------
+
+std::string KestoAppBase::UsageText() const {
+    std::string text = "Usage: " + DataFolderName() + " [switch ...]\n"
+                       "  -record              record this run into the demo file\n"
+                       "  -recnum[=N]          record into the next numbered demo file, keeping N (5)\n"
+                       "  -play                play back the demo file\n"
+                       "  -playnum[=N]         play back the numbered demo file N places from the newest (1)\n"
+                       "  -demofile=NAME       the demo file (default \"" + demoFileBase + ".dmo\")\n"
+                       "  -crash               fault at once, to try the crash report\n"
+                       "  -screensaver         run as a screen saver: any input ends it\n"
+                       "  --help               show this text and quit\n"
+                       "  --version            show the name and version and quit\n";
+    return text;
+}
 
 void KestoAppBase::SetCommandLine(int argc, const char* const* argv) {
     // Rebuild the single command-line text the parser expects: arguments with
@@ -221,7 +267,14 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         std::raise(SIGSEGV);
     } else if (key == "-screensaver") {
         screensaverMode = true;
+    } else if (key == "--help") {
+        std::fputs(UsageText().c_str(), stdout);
+        ExitProcess(0);
+    } else if (key == "--version") {
+        std::printf("%s %s\n", productName.c_str(), productVersion.c_str());
+        ExitProcess(0);
     } else {
+        std::fprintf(stderr, "%s: unknown switch \"%s\"; try --help\n", DataFolderName().c_str(), key.c_str());
         FatalErrorBox("Invalid Command Line Param: " + key);
         // A fatal error is a failure: the exit status says so.
         ExitProcess(1);
@@ -231,8 +284,13 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
 // --- Init and Start ------------------------------------------------------
 
 void KestoAppBase::Init() {
+    // First, so a signal during start-up takes the end-of-session path.
+    SignalWatcher::Install();
     mainThreadId = Threads::CurrentThreadId();
     if (quitting) return;
+
+    // The command line first: --help and --version need no display.
+    if (!commandLineParsed) ParseCommandLine();
 
     std::string videoError;
     if (!Desktop::InitVideo(videoError)) {
@@ -240,23 +298,27 @@ void KestoAppBase::Init() {
         ExitProcess(1);
     }
 
-    if (!commandLineParsed) ParseCommandLine();
-
     if (screensaverMode) singleInstance = false;
     if (singleInstance) {
-        if (instance.Acquire(productName, "Notify" + productName) == SingleInstance::Result::AlreadyRunning) {
-            ExitProcess(0);
+        const SingleInstance::Result taken = instance.Acquire(productName, "Notify" + productName);
+        if (taken == SingleInstance::Result::AlreadyRunning) ExitProcess(0);
+        if (taken == SingleInstance::Result::Failed) {
+            std::fprintf(stderr, "%s: single-instance protection is off (%s)\n", title.c_str(),
+                         instance.FailureReason().c_str());
         }
     }
 
-    const std::string executable = FileSystem::ExecutablePath();
-    const std::string folder = DirectoryPart(executable, false);
+    const std::string folder = FindDataFolder();
     if (!folder.empty() && !KeepWorkingDirectory(folder)) FileSystem::SetWorkingDirectory(folder);
+    // An installed program's data folder is read-only: what it writes goes
+    // to the user's own folder and is read back from there.
+    FileSystem::SetUserFolder(UserDataFolder());
 
-    randomSeed = clock->GetTickCount();
+    randomSeed = clock->GetSystemTickCount();
     SeedRandom(randomSeed);
 
     ResolveDemoPath();
+    if (recordingDemo) HTTPTransfer::SetDemoHook(&transferHook);
     if (playingDemo) {
         std::string reason;
         if (!OpenDemoFile(reason)) {
@@ -266,8 +328,7 @@ void KestoAppBase::Init() {
         }
     }
 
-    std::srand(clock->GetTickCount());
-    SignalWatcher::Install();
+    std::srand(randomSeed);
     ReadSettings();
 
     widgetManager = new WidgetManager();
@@ -278,7 +339,8 @@ void KestoAppBase::Init() {
     widgetManager->SetSize(width, height);
 
     if (wantWindowed) {
-        const DesktopArea area = Desktop::DisplayBounds();
+        // What the desktop's panels leave free decides, not the whole display.
+        const DesktopArea area = Desktop::UsableArea();
         if (width >= area.width || height >= area.height) wantWindowed = false;
     }
 
@@ -292,7 +354,7 @@ void KestoAppBase::Init() {
     SetSfxVolume(sfxVolume);
     music = MakeMusicInterface(&mainWindow);
     SetMusicVolume(musicVolume);
-    resourceManager = new ResourceManager(this, soundManager);
+    resourceManager->SetSoundManager(soundManager);
 
     if (screensaverMode) {
         cursorKind = 5;
@@ -311,6 +373,8 @@ void KestoAppBase::Start() {
     if (loadingThreadAutoStart) LaunchLoadingThread();
 
     mainWindow.Show(true);
+    // The frame around the window is known only once it is shown.
+    PlaceMainWindow();
 
     const double started = clock->GetPreciseMs();
     lastInputTime = clock->GetTickCount();
@@ -448,6 +512,7 @@ void KestoAppBase::OnUrlOpened() {
 }
 
 void KestoAppBase::HideAppWindow() {
+    if (music != nullptr) music->SetVolume(0.0);
     hidden = true;
     mainWindow.Hide();
     ApplyCursor();

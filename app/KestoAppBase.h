@@ -10,9 +10,11 @@
 
 #include "app/Buffer.h"
 #include "app/Demo.h"
+#include "app/DemoTransferHook.h"
 #include "app/SettingsStore.h"
 #include "graphics/ImageRegistry.h"
 #include "resources/ResourceHost.h"
+#include "platform/Desktop.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
 #include "platform/SingleInstance.h"
@@ -89,6 +91,14 @@ public:
     virtual MusicInterface* MakeMusicInterface(PlatformWindow* window);
     virtual void PlaySoundEffect(int id, int pan);
     virtual void PlaySoundEffect(int id);
+    // The folder the program reads its data from: beside the executable
+    // (a build), "../share/<name>" (an installed program) or $XDG_DATA_DIRS.
+    virtual std::string FindDataFolder() const;
+    std::string DataFolderName() const;
+    // $XDG_DATA_HOME (or ~/.local/share) + the registry key as folders.
+    std::string UserDataFolder() const;
+    // The switches, one a line, for --help.
+    virtual std::string UsageText() const;
     virtual bool KeepWorkingDirectory(const std::string& path) {
         (void)path;
         return false;
@@ -104,6 +114,13 @@ public:
     virtual void Unmute(bool autoMute);
     virtual double GetLoadingProgress();
     virtual void ChangeScreenMode(bool windowed);
+    // Where the client area of a windowed main window goes: the whole window,
+    // frame included (`frameLeft`.. are its sizes), centred in `area` with its
+    // top at the golden section of the free height, or at the preferred outer
+    // position (-1: none) pushed 4 pixels inside `area`.
+    static void PlaceWindow(const DesktopArea& area, int clientWidth, int clientHeight, int frameLeft, int frameTop,
+                            int frameRight, int frameBottom, int preferredX, int preferredY, int& clientX,
+                            int& clientY);
     virtual void AppActivated() {}
     virtual void AppDeactivated() {}
     virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
@@ -182,8 +199,10 @@ public:
     void ProcessDemoEvents();
     void WriteEventHeader(int command);
     // A whole file, recorded while recording and replayed from the demo while
-    // playing; `bypass` reads the disk and records nothing.
-    bool ReadFileThroughDemo(const std::string& path, Buffer& out, bool bypass);
+    // playing; `bypass` reads the disk and records nothing. At most
+    // `maxBytes` + 1 bytes are read (one more than the caller takes tells it
+    // the file was longer).
+    bool ReadFileThroughDemo(const std::string& path, Buffer& out, bool bypass, size_t maxBytes = 16u << 20);
     // Data that must be the same in a replay: recorded, or replaced by the recording.
     void RouteThroughDemo(Buffer& data);
     std::string RouteStringThroughDemo(const std::string& text);
@@ -213,6 +232,8 @@ public:
     // A playback dialog is open: the replay waits and live input reaches the widgets.
     bool PlaybackDialogOpen();
     Demo demo;
+    // HTTP transfers record their results through it (set while a demo records or plays).
+    DemoTransferHook transferHook{*this};
     bool loadingCompletedInDemo = false;
     int demoTotalUpdates = 0;
     double savedMusicVolume = 0, savedSfxVolume = 0;
@@ -247,11 +268,17 @@ public:
 
     // --- fields ---
     std::string productName = "Product";
+    // The installed data folder's name (share/<name>) and the program's name
+    // in its usage text; "" means the product name in lower case.
+    std::string dataFolderName;
     std::string title = "KestoApp";
     std::string registryKey;
     std::string productVersion;
     int width = 640, height = 480;
     int preferredX = -1, preferredY = -1;
+    // The windowed window's client size, remembered like its position; 0: not
+    // set (the game's size, or a whole multiple of it on a high-density screen).
+    int windowWidth = 0, windowHeight = 0;
     double musicVolume = 0.85, sfxVolume = 0.85;
     int silenceDepth = 0, autoSilenceDepth = 0;
     bool autoMuteWhenInactive = true;
@@ -323,6 +350,9 @@ public:
     int totalLoadingTasks = 0;
     std::atomic<int> completedLoadingTasks{0};
     bool shutdownRequested = false;
+    // What the process returns once Start is over: a failure that ends the
+    // program through the normal quit path sets it above 0.
+    int exitStatus = 0;
     std::atomic<bool> cursorLoopActive{false};
     std::vector<Widget*> deferredDeletes;
     uint32_t lastInputTime = 0;
@@ -355,6 +385,15 @@ protected:
     uint32_t saverMousePosition = 0xFFFFFFFFu;
     // Starts or restarts the display on the main window; its result code.
     int StartDisplay();
+    // Moves the windowed main window where PlaceWindow puts it, with the
+    // frame the window has now.
+    void PlaceMainWindow();
+    // The client size a windowed main window gets: the remembered one, else
+    // the game's size times the display's whole scale factor when that fits
+    // the usable area, else the game's size.
+    void WindowedClientSize(int& clientWidth, int& clientHeight) const;
+    // The display's scale factor as a whole number (1 when unknown).
+    static int DisplayScaleFactor();
     void CheckIdle();
     void EmptyDeferredDeletes();
     void RunUpdateSequence();

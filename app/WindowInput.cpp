@@ -21,31 +21,84 @@
 
 namespace Kesto {
 
-void KestoAppBase::CreateMainWindow() {
-    if (mainWindow.Exists()) {
-        if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
-        mainWindow.Destroy();
+void KestoAppBase::PlaceWindow(const DesktopArea& area, int clientWidth, int clientHeight, int frameLeft,
+                               int frameTop, int frameRight, int frameBottom, int preferredX, int preferredY,
+                               int& clientX, int& clientY) {
+    const int outerWidth = clientWidth + frameLeft + frameRight;
+    const int outerHeight = clientHeight + frameTop + frameBottom;
+    int x, y;
+    if (preferredX == -1) {
+        x = area.x + (area.width - outerWidth) / 2;
+        y = area.y + static_cast<int>(0.382 * (area.height - outerHeight));
+    } else {
+        x = std::max(preferredX, area.x + 4);
+        y = std::max(preferredY, area.y + 4);
+        x = std::min(x, area.x + area.width - 4 - outerWidth);
+        y = std::min(y, area.y + area.height - 4 - outerHeight);
     }
-    const bool windowed = playingDemo || wantWindowed;
+    // The title bar is what the player drags: it never starts above the area.
+    y = std::max(y, area.y);
+    x = std::max(x, area.x);
+    clientX = x + frameLeft;
+    clientY = y + frameTop;
+}
+
+void KestoAppBase::PlaceMainWindow() {
+    if (!mainWindow.Exists() || !windowedNow) return;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    mainWindow.GetFrameSize(left, top, right, bottom);
+    int clientWidth = width, clientHeight = height;
+    mainWindow.GetClientSize(clientWidth, clientHeight);
     int x = 0, y = 0;
-    if (windowed) {
-        const DesktopArea area = Desktop::UsableArea();
-        if (preferredX == -1) {
-            // Centred horizontally, the top at the golden section of the free height.
-            x = area.x + (area.width - width) / 2;
-            y = area.y + static_cast<int>(0.382 * (area.height - height));
-        } else {
-            x = std::max(preferredX, area.x + 4);
-            y = std::max(preferredY, area.y + 4);
-            x = std::min(x, area.x + area.width - 4 - width);
-            y = std::min(y, area.y + area.height - 4 - height);
+    PlaceWindow(Desktop::UsableArea(), clientWidth, clientHeight, left, top, right, bottom, preferredX, preferredY, x,
+                y);
+    mainWindow.Move(x, y);
+}
+
+int KestoAppBase::DisplayScaleFactor() {
+    // Desktops count 96 dots per inch as scale 1.
+    const float dpi = Desktop::DisplayDpi();
+    const int factor = static_cast<int>(dpi / 96.0f + 0.1f);
+    return factor >= 1 ? factor : 1;
+}
+
+void KestoAppBase::WindowedClientSize(int& clientWidth, int& clientHeight) const {
+    const DesktopArea area = Desktop::UsableArea();
+    if (windowWidth > 0 && windowHeight > 0) {
+        clientWidth = std::min(windowWidth, std::max(area.width, width));
+        clientHeight = std::min(windowHeight, std::max(area.height, height));
+        return;
+    }
+    clientWidth = width;
+    clientHeight = height;
+    for (int factor = DisplayScaleFactor(); factor > 1; --factor) {
+        if (width * factor < area.width && height * factor < area.height) {
+            clientWidth = width * factor;
+            clientHeight = height * factor;
+            return;
         }
     }
-    std::string error;
-    if (!mainWindow.Create(title, x, y, width, height, !windowed, error)) {
-        FatalErrorBox(std::string("Failed to initialize DirectDraw: ") + DDInterface::ResultName(DDInterface::RESULT_FAIL) +
-                      " " + error);
-        ExitProcess(1);
+}
+
+void KestoAppBase::CreateMainWindow() {
+    const bool windowed = playingDemo || wantWindowed;
+    if (mainWindow.Exists()) {
+        // A mode switch keeps the window and only restarts the display on it:
+        // a new window would take keys still held (Alt+Enter) as fresh presses.
+        if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
+    } else {
+        int x = 0, y = 0;
+        int clientWidth = width, clientHeight = height;
+        if (windowed) {
+            WindowedClientSize(clientWidth, clientHeight);
+            PlaceWindow(Desktop::UsableArea(), clientWidth, clientHeight, 0, 0, 0, 0, preferredX, preferredY, x, y);
+        }
+        std::string error;
+        if (!mainWindow.Create(title, x, y, clientWidth, clientHeight, !windowed, error)) {
+            FatalErrorBox(std::string("Failed to initialize DirectDraw: ") +
+                          DDInterface::ResultName(DDInterface::RESULT_FAIL) + " " + error);
+            ExitProcess(1);
+        }
     }
     windowedNow = windowed;
     if (display == nullptr) display = new DDInterface(this);
@@ -75,6 +128,12 @@ void KestoAppBase::CreateMainWindow() {
         if (autoMuteWhenInactive) Unmute(true);
         minimized = false;
         UpdateActiveState();
+    }
+    if (windowed) {
+        int clientWidth = width, clientHeight = height;
+        WindowedClientSize(clientWidth, clientHeight);
+        mainWindow.SetClientSize(clientWidth, clientHeight);
+        PlaceMainWindow();
     }
     if (widgetManager != nullptr) {
         widgetManager->screenImage = display->GetScreenImage();
@@ -146,7 +205,11 @@ bool KestoAppBase::ApplyCursor() {
     if (widgetManager == nullptr) return true;
     if (hidden || !mouseInWindow) {
         SystemCursor::Show(CursorShape::Arrow);
-        if (display != nullptr) display->SetPointerImage(nullptr);
+        // A pointer drawn into the frame stays on screen until the next present.
+        if (display != nullptr && display->GetPointerImage() != nullptr) {
+            display->SetPointerImage(nullptr);
+            forcePresent = true;
+        }
         return true;
     }
     MemoryImage* image = cursorKind >= 0 && cursorKind < 6 ? cursorImages[cursorKind] : nullptr;
@@ -283,7 +346,10 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
         if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) return;
     }
     QueueWindowMessage(message);
-    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !forceFullScreen && !fullScreenFailed) {
+    // A held Alt+Enter repeats (bit 30: the key was already down): one switch per press.
+    const bool repeat = (message.lParam & (1u << 30)) != 0;
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !repeat && !forceFullScreen &&
+        !fullScreenFailed) {
         ChangeScreenMode(!wantWindowed);
     }
 }
@@ -333,7 +399,7 @@ void KestoAppBase::HandleMouseMessage(const WindowMessage& message) {
         case WM_LBUTTONDBLCLK: downCode = 2; break;
         case WM_RBUTTONDOWN: downCode = -1; break;
         case WM_RBUTTONDBLCLK: downCode = -2; break;
-        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: downCode = 3; break;
+        case WM_MBUTTONDOWN: downCode = 3; break;
         case WM_LBUTTONUP: upCode = 1; break;
         case WM_RBUTTONUP: upCode = -1; break;
         case WM_MBUTTONUP: upCode = 3; break;
@@ -357,14 +423,28 @@ void KestoAppBase::ProcessMessageQueue() {
         if ((!playingDemo || PlaybackDialogOpen()) && widgetManager != nullptr) {
             switch (message.message) {
                 case WM_MOVE:
-                    if (message.window == WindowId::Main && wantWindowed && mainWindow.IsShown() &&
+                    if (message.window == WindowId::Main && wantWindowed && windowedNow && mainWindow.IsShown() &&
                         !mainWindow.IsMinimized()) {
-                        mainWindow.GetPosition(preferredX, preferredY);
+                        // The whole window's position, frame included: the
+                        // same kind of position the placement restores.
+                        int left = 0, top = 0, right = 0, bottom = 0;
+                        mainWindow.GetFrameSize(left, top, right, bottom);
+                        if (mainWindow.GetPosition(preferredX, preferredY)) {
+                            preferredX -= left;
+                            preferredY -= top;
+                        }
                     }
                     break;
                 case WM_SIZE:
                     if (message.window == WindowId::Main && !quitting) {
                         const bool nowMinimized = message.wParam == SIZE_MINIMIZED;
+                        // A window resized by the player: the picture is scaled to
+                        // it, and its size is remembered like its position.
+                        if (!nowMinimized && message.lParam != 0 && windowedNow && wantWindowed) {
+                            windowWidth = LowWordSigned(message.lParam);
+                            windowHeight = HighWordSigned(message.lParam);
+                            forcePresent = true;
+                        }
                         if (nowMinimized != minimized) {
                             minimized = nowMinimized;
                             if (!minimized) {

@@ -202,15 +202,15 @@ void ImageFont::BuildActiveLayers() {
         const int layerHeight = Truncate(r * layer.height);
         const int layerPadding = Truncate(r * layer.ascentPadding);
         const int layerSpacing = Truncate(r * layer.lineSpacingOffset);
+        // Ascent and height start from 0 (a negative scaled value never wins);
+        // padding and spacing start from the first selected layer.
+        ascent = std::max(ascent, layerAscent);
+        height = std::max(height, layerHeight);
         if (first) {
-            ascent = layerAscent;
-            height = layerHeight;
             ascentPadding = layerPadding;
             lineSpacingOffset = layerSpacing;
             first = false;
         } else {
-            ascent = std::max(ascent, layerAscent);
-            height = std::max(height, layerHeight);
             ascentPadding = std::min(ascentPadding, layerPadding);
             lineSpacingOffset = std::max(lineSpacingOffset, layerSpacing);
         }

@@ -9,6 +9,17 @@
 
 namespace Kesto {
 
+// A position as the whole pixel it is drawn at, truncated toward zero. Far
+// off-board positions are held at +-2^24, a range the drawing's offsets and
+// translations cannot overflow (a float beyond the int range would not even
+// convert).
+inline int DrawPosition(double value) {
+    constexpr double kLimit = 16777216.0;
+    if (!(value > -kLimit)) return value != value ? 0 : -16777216;
+    if (!(value < kLimit)) return 16777216;
+    return static_cast<int>(value);
+}
+
 class Board;
 class Graphics;
 class Image;

@@ -51,8 +51,10 @@ public:
     // Discards the current level and builds level `levelNumber` from its files.
     void LoadLevel();
     // Writes the layout to the map file of `levelNumber`; a failure leaves the
-    // old map untouched and is not reported.
-    void SaveMap();
+    // old map untouched. A map that was not read whole (cut at the size
+    // limit or at the ball limit) is never saved over, and a map that may
+    // not be written is left alone: both are said in a message box.
+    bool SaveMap();
     // Starts a new game at level 1.
     void StartGame();
     void SetState(int newState);
@@ -70,12 +72,19 @@ public:
 
     static std::string LevelFileName(int number);
     static std::string MapFileName(int number);
+    // Level and map files are read only this far; no real level comes near.
+    static constexpr size_t kMaxFileBytes = 1 << 20;
+    // Balls one map may place: far above any real level, low enough that an
+    // update (which pairs every ball with every other) stays short.
+    static constexpr size_t kMaxMapBalls = 512;
     static constexpr size_t kLevelNameSize = 32;
     static constexpr size_t kLevelDescSize = 1024;
 
     KestoAppBase* app;
     int levelNumber = 1;
     std::string levelName;
+    // The map of this level was not read whole: saving would lose its rest.
+    bool mapIncomplete = false;
     std::string levelDesc;
     Image* background = nullptr;
     Ball* hero = nullptr;

@@ -21,13 +21,13 @@ int HalfHeight(const Image* image) { return image != nullptr ? image->height / 2
 void Ball::Draw(Graphics* g) const {
     g->SetColor(Color(color.red, color.green, color.blue, static_cast<int>(255 * alpha)));
     if (image != nullptr) {
-        g->DrawImage(image, static_cast<int>(x) - HalfWidth(image), static_cast<int>(y) - HalfHeight(image));
+        g->DrawImage(image, DrawPosition(x) - HalfWidth(image), DrawPosition(y) - HalfHeight(image));
     }
     Image* eyes = Art().imageEyes;
     if (hasEyes && atRest && eyes != nullptr) {
         const double k = (image != nullptr ? image->width : 0) * 0.2;
-        const int ex = static_cast<int>(x + std::cos(eyeAngle) * k) - 6;
-        const int ey = static_cast<int>(y - std::sin(eyeAngle) * k) - 12;
+        const int ex = DrawPosition(x + std::cos(eyeAngle) * k) - 6;
+        const int ey = DrawPosition(y - std::sin(eyeAngle) * k) - 12;
         g->SetColor(Color::White);
         const Rect source(blinkFrame * 12, 0, 12, 22);
         g->DrawRotatedImageFloat(eyes, static_cast<float>(ex), static_cast<float>(ey), eyeAngle, &source);
@@ -49,7 +49,7 @@ void Board::Draw(Graphics* g) {
     if (art.imageParticleStar != nullptr) {
         for (const Particle& particle : particles) {
             g->SetColor(particle.color);
-            g->DrawCel(art.imageParticleStar, static_cast<int>(particle.x), static_cast<int>(particle.y),
+            g->DrawCel(art.imageParticleStar, DrawPosition(particle.x), DrawPosition(particle.y),
                        particle.frame);
         }
     }
@@ -61,10 +61,10 @@ void Board::Draw(Graphics* g) {
     g->colorCodesOn = true;
 
     if (state == STATE_PLAYING && hero != nullptr) {
-        const int hx = static_cast<int>(hero->x);
-        const int hy = static_cast<int>(hero->y);
-        const int ax = static_cast<int>(aimX);
-        const int ay = static_cast<int>(aimY);
+        const int hx = DrawPosition(hero->x);
+        const int hy = DrawPosition(hero->y);
+        const int ax = DrawPosition(aimX);
+        const int ay = DrawPosition(aimY);
         const double dx = aimX - hero->x;
         const double dy = aimY - hero->y;
         const Color aim = AimColor(std::sqrt(dx * dx + dy * dy));
@@ -85,8 +85,8 @@ void Board::Draw(Graphics* g) {
         for (const Ball* ball : balls) ball->Draw(g);
         g->SetColor(aim);
         if (art.imageAim != nullptr) {
-            g->DrawImage(art.imageAim, static_cast<int>(aimX - HalfWidth(art.imageAim)),
-                         static_cast<int>(aimY - HalfHeight(art.imageAim)));
+            g->DrawImage(art.imageAim, DrawPosition(aimX - HalfWidth(art.imageAim)),
+                         DrawPosition(aimY - HalfHeight(art.imageAim)));
         }
         g->SetTintImages(false);
 

@@ -11,15 +11,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 namespace Kesto {
 
 namespace {
-
-// Larger files are read only this far: no level is anywhere near it.
-constexpr size_t kMaxFileBytes = 1 << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -66,19 +64,32 @@ private:
     size_t pos = 0;
 };
 
-// Level files pass through a recorded demo: a replay sees the levels as they
-// were when it was recorded, even after the edit mode changed them.
-bool ReadText(KestoAppBase* app, std::string_view name, std::string& text) {
+// The file as text: read as far as the size limit (`cut` tells whether it
+// went further) with the CR of each CR LF dropped, as a text-mode read does,
+// so files written on Windows keep no CR in their quoted texts. With the
+// application, the read passes through a recorded demo: a replay sees the
+// levels as they were when it was recorded, even after the edit mode changed them.
+bool ReadText(KestoAppBase* app, std::string_view name, std::string& text, bool& cut) {
     std::vector<uint8_t> bytes;
     if (app != nullptr) {
         Buffer content;
-        if (!app->ReadFileThroughDemo(std::string(name), content, false)) return false;
+        if (!app->ReadFileThroughDemo(std::string(name), content, false, Board::kMaxFileBytes)) return false;
         bytes.assign(content.GetData(), content.GetData() + content.GetByteLength());
-    } else if (!FileSystem::ReadFile(name, bytes)) {
+        cut = bytes.size() > Board::kMaxFileBytes;
+        if (cut) bytes.resize(Board::kMaxFileBytes);
+    } else if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) {
         return false;
     }
-    if (bytes.size() > kMaxFileBytes) bytes.resize(kMaxFileBytes);
-    text.assign(bytes.begin(), bytes.end());
+    if (cut) {
+        std::fprintf(stderr, "%s: longer than %zu bytes; only that much was read\n",
+                     FileSystem::NativePath(name).c_str(), Board::kMaxFileBytes);
+    }
+    text.clear();
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += static_cast<char>(bytes[i]);
+    }
     return true;
 }
 
@@ -143,7 +154,8 @@ void Board::LoadLevel() {
 
 void Board::ReadLevelFile() {
     std::string text;
-    if (!ReadText(app, LevelFileName(levelNumber), text)) return;
+    bool cut = false;
+    if (!ReadText(app, LevelFileName(levelNumber), text, cut)) return;
     WordReader reader(std::move(text));
     std::string word;
     while (reader.Next(word)) {
@@ -176,7 +188,10 @@ void Board::ReadLevelFile() {
 
 void Board::ReadMapFile() {
     std::string text;
-    if (!ReadText(app, MapFileName(levelNumber), text)) return;
+    bool cut = false;
+    mapIncomplete = false;
+    if (!ReadText(app, MapFileName(levelNumber), text, cut)) return;
+    mapIncomplete = cut;
     WordReader reader(std::move(text));
     std::string word;
     auto readNumbers = [&](int* values, int count) {
@@ -197,15 +212,32 @@ void Board::ReadMapFile() {
             int v[5];
             // A size kind outside 0..3 has no image or mass: such a ball is left out.
             if (readNumbers(v, 5) && v[3] >= 0 && v[3] <= 3) {
+                if (balls.size() >= kMaxMapBalls) {
+                    std::fprintf(stderr, "%s: more than %zu balls; the rest are left out\n",
+                                 FileSystem::NativePath(MapFileName(levelNumber)).c_str(), kMaxMapBalls);
+                    mapIncomplete = true;
+                    break;
+                }
                 balls.push_back(new Ball(this, v[0], v[1], v[2], v[3], v[4] > 0));
             }
         }
     }
 }
 
-void Board::SaveMap() {
+bool Board::SaveMap() {
     // A replayed session leaves the level designer's maps alone.
-    if (app != nullptr && app->playingDemo) return;
+    if (app != nullptr && app->playingDemo) return false;
+    const std::string fileName = MapFileName(levelNumber);
+    auto refuse = [&](const std::string& why) {
+        const std::string text = "The map was not saved: " + FileSystem::NativePath(fileName) + " " + why;
+        if (app != nullptr) {
+            app->MessageBox(text, "Save Map", MB_OK | MB_ICONWARNING);
+        } else {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+        return false;
+    };
+    if (mapIncomplete) return refuse("was not read whole, and saving would lose the rest of it.");
     std::string out;
     if (hero != nullptr) {
         out += FormatText("hero %i %i\n", TruncatePosition(hero->x), TruncatePosition(hero->y));
@@ -216,7 +248,9 @@ void Board::SaveMap() {
     }
     // Written beside the old map and renamed over it: a crash or a full disk
     // never leaves half a map.
-    (void)FileSystem::WriteFileAtomically(MapFileName(levelNumber), out.data(), out.size());
+    if (FileSystem::WriteFileAtomically(fileName, out.data(), out.size())) return true;
+    if (errno == EACCES) return refuse("may not be written.");
+    return false;
 }
 
 }  // namespace Kesto

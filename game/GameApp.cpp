@@ -2,15 +2,18 @@
 
 #include "app/MTRand.h"
 #include "game/Board.h"
+#include "game/DataChecker.h"
 #include "game/GameArt.h"
 #include "game/Panel.h"
 #include "game/TitleScreen.h"
 #include "graphics/DDImage.h"
+#include "platform/FileSystem.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerException.h"
 #include "sound/MusicInterface.h"
 #include "widgets/WidgetManager.h"
 
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -43,7 +46,39 @@ GameApp::~GameApp() {
     Art() = GameArt();
 }
 
+void GameApp::HandleCommandLineParam(const std::string& key, const std::string& value) {
+    if (key == "--check") {
+        checkData = true;
+        checkFolder = value;
+        return;
+    }
+    KestoAppBase::HandleCommandLineParam(key, value);
+}
+
+std::string GameApp::UsageText() const {
+    return KestoAppBase::UsageText() +
+           "  --check[=FOLDER]     check the data folder (the game's own by default) and print\n"
+           "                       each problem as FILE:LINE: MESSAGE; exit status 1 when any\n";
+}
+
+int GameApp::RunDataCheck() {
+    const std::string folder = checkFolder.empty() ? FindDataFolder() : checkFolder;
+    if (!FileSystem::SetWorkingDirectory(folder)) {
+        std::fprintf(stderr, "%s: cannot enter the data folder %s\n", DataFolderName().c_str(), folder.c_str());
+        return 1;
+    }
+    DataChecker checker(*this);
+    const int found = checker.Run();
+    for (const std::string& problem : checker.Problems()) std::printf("%s\n", problem.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %d problem%s in %s\n", DataFolderName().c_str(), found, found == 1 ? "" : "s",
+                 FileSystem::WorkingDirectory().c_str());
+    return found > 0 ? 1 : 0;
+}
+
 void GameApp::Init() {
+    if (!commandLineParsed) ParseCommandLine();
+    if (checkData) ExitProcess(RunDataCheck());
     KestoAppBase::Init();
     if (quitting) return;
     ReadResourceManifest();
@@ -75,6 +110,7 @@ void GameApp::LoadInBackground() {
     }
     if (!resourceManager->ErrorRecorded() && BindGameResources(resourceManager)) return;
     ReportResourceError(false);
+    exitStatus = 1;
     shutdownRequested = true;
 }
 

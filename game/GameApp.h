@@ -21,6 +21,12 @@ public:
     ~GameApp() override;
 
     void Init() override;
+    void HandleCommandLineParam(const std::string& key, const std::string& value) override;
+    std::string UsageText() const override;
+    // "--check": checks the data folder (`checkFolder`, or the one the game
+    // would read), prints each problem and returns the exit status: 1 when
+    // any problem was found.
+    int RunDataCheck();
     void LoadInBackground() override;
     void OnLoadingFinished() override;
     // The board's simulation state and the random generator's position:
@@ -39,6 +45,8 @@ public:
     Board* board = nullptr;
     Panel* panel = nullptr;
     TitleScreen* titleScreen = nullptr;
+    bool checkData = false;
+    std::string checkFolder;
 };
 
 }  // namespace Kesto

@@ -63,6 +63,9 @@ public:
     void ReleaseSurface();
 
     bool HasSurface() const { return surface != nullptr; }
+    int64_t MemoryUsage() const override {
+        return MemoryImage::MemoryUsage() + (surface ? static_cast<int64_t>(PixelCount()) * 4 : 0);
+    }
     Surface* GetSurface() const { return surface.get(); }
     DDInterface* GetDisplay() const { return display; }
     // The locked surface as a renderer destination (valid while locked).

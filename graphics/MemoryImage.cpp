@@ -369,7 +369,8 @@ void MemoryImage::BlitRotated(Image* source, float x, float y, const Rect& sourc
 void MemoryImage::BlitStretched(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
                                 const Color& color, int mode, bool fast) {
     MemoryImage* src = DrawableSource(source);
-    if (src == nullptr || (mode != 0 && mode != 1)) return;
+    // Stretching onto memory composites alike in every mode: any mode draws.
+    if (src == nullptr) return;
     uint32_t* pixels = WritablePixels();
     if (pixels == nullptr) return;
     RenderRequest request;

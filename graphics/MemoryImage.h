@@ -81,8 +81,9 @@ public:
         const size_t index = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
         return bits ? bits[index] : paletteColors[paletteIndices[index]];
     }
-    // Bytes held by pixels and caches (for the image list dump).
-    int64_t MemoryUsage() const;
+    // Bytes held by pixels and caches (for the image list dump); an image
+    // with a display surface counts 4 bytes a pixel for it as well.
+    virtual int64_t MemoryUsage() const;
     ImageRegistry* GetApp() const { return app; }
     // The format the display-dependent caches were built for.
     const PixelFormat& CachedFormat() const { return cacheFormat; }

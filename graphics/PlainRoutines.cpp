@@ -91,9 +91,9 @@ void StretchFastMemory(const RenderRequest& q) {
     const MemoryView& dest = q.memory;
     const MemoryImage& src = *q.source;
     const bool white = IsWhite(q.color);
-    const AdditiveAmounts amounts(q.color, src.hasAlpha);
     StretchMapping map;
     if (!MapStretch(q, dest.width, dest.height, false, map)) return;
+    // Every sampled pixel is composited the same way whatever the draw mode.
     for (int i = 0; i < map.c.height; ++i) {
         const int sy = map.SourceRow(i);
         uint32_t* row = MemRow(dest, map.c.y + i) + map.c.x;
@@ -101,8 +101,7 @@ void StretchFastMemory(const RenderRequest& q) {
             const uint32_t s = src.PixelAt(map.SourceColumn(j), sy);
             if (A(s) == 0) continue;
             uint32_t& d = row[j];
-            if (q.mode == 1) d = amounts.Apply(S8(), s, d);
-            else if (white) d = Composite(s, d);
+            if (white) d = Composite(s, d);
             else {
                 uint32_t out;
                 if (CompositeTinted(s, d, q.color, out)) d = out;

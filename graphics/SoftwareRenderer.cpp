@@ -67,8 +67,13 @@ bool SoftwareRenderer::FastPathsEnabled() { return fastPaths; }
 const uint8_t* SoftwareRenderer::Saturate8() { return saturate8.data(); }
 
 void SoftwareRenderer::Run(RenderOp op, const RenderRequest& request) {
-    if (request.mode != 0 && request.mode != 1) return;
-    const RoutineEntry& entry = Entry(op, request.mode, request.kind);
+    // A stretch onto a memory image composites every sample alike whatever
+    // the draw mode, so an unknown mode must not stop it; every other drawing
+    // knows only 0 and 1.
+    const bool modeless =
+        (op == RenderOp::StretchSmooth || op == RenderOp::StretchFast) && request.kind == DestKind::Memory;
+    if (!modeless && request.mode != 0 && request.mode != 1) return;
+    const RoutineEntry& entry = Entry(op, modeless ? 0 : request.mode, request.kind);
     RenderRoutine routine = (fastPaths && entry.fast != nullptr) ? entry.fast : entry.plain;
     if (routine == nullptr) return;
     const int destW = request.kind == DestKind::Memory ? request.memory.width : request.surface.width;

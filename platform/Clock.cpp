@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace Kesto {
@@ -11,6 +12,14 @@ namespace {
 // for several of the frame timer's marks.
 const auto kEpoch = std::chrono::steady_clock::now() - std::chrono::seconds(5);
 }  // namespace
+
+uint32_t Clock::GetSystemTickCount() {
+    timespec now{};
+    // The boot clock counts suspended time too, like the system's tick count.
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
 
 uint32_t SystemClock::GetTickCount() {
     auto elapsed = std::chrono::steady_clock::now() - kEpoch;

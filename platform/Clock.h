@@ -15,6 +15,10 @@ public:
     // A finer counter in milliseconds, for timing draws and presents.
     virtual double GetPreciseMs() = 0;
     virtual void Sleep(uint32_t ms) = 0;
+    // Milliseconds since the machine started, truncated to 32 bits: differs
+    // from run to run, unlike GetTickCount whose origin is the process start,
+    // so it is what seeds the random generator.
+    virtual uint32_t GetSystemTickCount();
 };
 
 // The steady clock of the machine.

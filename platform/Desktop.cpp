@@ -1,5 +1,7 @@
 #include "platform/Desktop.h"
 
+#include "platform/SignalWatcher.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -78,10 +80,21 @@ int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::stri
 
     const std::string captionText = Latin1ToUtf8(caption);
     const std::string bodyText = Latin1ToUtf8(text);
-    if (IsHeadless()) {
-        std::fprintf(stderr, "[%s] %s\n", captionText.c_str(), bodyText.c_str());
-        return buttons[0].buttonid;
+    // Every box is also said on stderr: a player who started the program from
+    // a terminal or a script sees it there.
+    std::fprintf(stderr, "[%s] %s\n", captionText.c_str(), bodyText.c_str());
+    // A box nobody can answer takes its Escape button: the cautious answer
+    // (No, Cancel, or OK when that is the only one).
+    int escapeAnswer = buttons[0].buttonid;
+    for (int i = 0; i < count; ++i) {
+        if ((buttons[i].flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT) != 0) escapeAnswer = buttons[i].buttonid;
     }
+    auto unanswered = [&] {
+        if (count > 1) std::fprintf(stderr, "[%s] no box can be shown here: answered %s\n", captionText.c_str(),
+                                    escapeAnswer == IDNO ? "No" : "Cancel");
+        return escapeAnswer;
+    };
+    if (IsHeadless()) return unanswered();
 
     Uint32 boxFlags = SDL_MESSAGEBOX_INFORMATION;
     const int icon = flags & 0xF0;
@@ -96,11 +109,15 @@ int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::stri
     data.numbuttons = count;
     data.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
-        // No box could be shown: say it where a user or a log can still see it.
-        std::fprintf(stderr, "[%s] %s\n", captionText.c_str(), bodyText.c_str());
-        return kind == MB_OK ? IDOK : IDCANCEL;
+    int shown;
+    {
+        // The box runs its own loop; a termination signal meanwhile must still end the program.
+        SignalWatcher::DefaultActionScope interruptible;
+        shown = SDL_ShowMessageBox(&data, &pressed);
     }
+    if (shown != 0) return unanswered();
+    // Closed without a button: its Escape button.
+    if (pressed < 0) return escapeAnswer;
     return pressed;
 }
 

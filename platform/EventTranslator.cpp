@@ -127,6 +127,10 @@ void EventTranslator::Translate(const SDL_Event& event, std::vector<WindowMessag
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     out.push_back({WindowId::Main, WM_SIZE, SIZE_RESTORED, 0});
                     break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    out.push_back({WindowId::Main, WM_SIZE, SIZE_RESTORED,
+                                   MakeLParam(event.window.data1, event.window.data2)});
+                    break;
                 case SDL_WINDOWEVENT_MOVED:
                     out.push_back({WindowId::Main, WM_MOVE, 0, MakeLParam(event.window.data1, event.window.data2)});
                     break;

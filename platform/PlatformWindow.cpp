@@ -9,7 +9,8 @@ PlatformWindow::~PlatformWindow() { Destroy(); }
 bool PlatformWindow::Create(std::string_view title, int x, int y, int width, int height, bool fullScreen,
                             std::string& error) {
     Destroy();
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Resizable and maximisable: the display scales the picture to the window.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string name(title);
     window = SDL_CreateWindow(name.c_str(), x, y, width, height, flags);
@@ -53,6 +54,16 @@ void PlatformWindow::RestoreAndRaise() {
 
 void PlatformWindow::Move(int x, int y) {
     if (window != nullptr) SDL_SetWindowPosition(window, x, y);
+}
+
+void PlatformWindow::SetClientSize(int width, int height) {
+    if (window != nullptr) SDL_SetWindowSize(window, width, height);
+}
+
+bool PlatformWindow::GetClientSize(int& width, int& height) const {
+    if (window == nullptr) return false;
+    SDL_GetWindowSize(window, &width, &height);
+    return true;
 }
 
 bool PlatformWindow::GetPosition(int& x, int& y) const {

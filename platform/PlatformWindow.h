@@ -36,6 +36,9 @@ public:
     // Restores a minimised window and brings it to the front.
     void RestoreAndRaise();
     void Move(int x, int y);
+    void SetClientSize(int width, int height);
+    // The client area's size; false (sizes unchanged) without a window.
+    bool GetClientSize(int& width, int& height) const;
     bool GetPosition(int& x, int& y) const;
     // Sizes of the frame around the client area: left, top, right, bottom.
     void GetFrameSize(int& left, int& top, int& right, int& bottom) const;

@@ -26,4 +26,23 @@ bool SignalWatcher::TakeEndSessionRequest() { return endSessionRequested.exchang
 
 void SignalWatcher::Raise() { endSessionRequested.store(1); }
 
+namespace {
+constexpr int kWatched[3] = {SIGTERM, SIGINT, SIGHUP};
+}  // namespace
+
+SignalWatcher::DefaultActionScope::DefaultActionScope() : saved(new struct sigaction[3]) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kWatched[i], &action, &saved[i]);
+    // A signal that came just before the box opened is not lost.
+    if (endSessionRequested.load() != 0) std::raise(SIGTERM);
+}
+
+SignalWatcher::DefaultActionScope::~DefaultActionScope() {
+    for (int i = 0; i < 3; ++i) sigaction(kWatched[i], &saved[i], nullptr);
+    delete[] saved;
+}
+
 }  // namespace Kesto

@@ -3,6 +3,8 @@
 // The handler only sets a flag; all real work happens on the main thread.
 #pragma once
 
+#include <csignal>
+
 namespace Kesto {
 
 class SignalWatcher {
@@ -12,6 +14,20 @@ public:
     static bool TakeEndSessionRequest();
     // For tests: behave as if a signal had arrived.
     static void Raise();
+
+    // While it lives, the three signals take their default action (end the
+    // process): for calls that block in a loop of their own, such as a
+    // system message box, where the main loop cannot pick the request up.
+    class DefaultActionScope {
+    public:
+        DefaultActionScope();
+        ~DefaultActionScope();
+        DefaultActionScope(const DefaultActionScope&) = delete;
+        DefaultActionScope& operator=(const DefaultActionScope&) = delete;
+
+    private:
+        struct sigaction* saved;
+    };
 };
 
 }  // namespace Kesto

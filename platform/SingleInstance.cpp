@@ -15,11 +15,6 @@ namespace Kesto {
 
 namespace {
 
-std::string RuntimeFolder() {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir != nullptr && *dir != '\0') return dir;
-    return "/tmp";
-}
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -32,6 +27,26 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 }  // namespace
 
 SingleInstance::~SingleInstance() { Release(); }
+
+std::string SingleInstance::PrivateFolder(const std::string& parent, std::string& reason) {
+    // A shared folder such as /tmp would let another user create and hold the
+    // lock first; a folder only this user can enter cannot be taken over.
+    const std::string folder = parent + "/kesto-" + std::to_string(getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = folder + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        reason = folder + " is not a folder";
+        return {};
+    }
+    if (info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+        reason = folder + " is not a private folder of this user";
+        return {};
+    }
+    return folder;
+}
 
 std::string SingleInstance::SafeName(std::string_view name) {
     // The product name becomes part of a path: keep it to one harmless component.
@@ -48,18 +63,36 @@ std::string SingleInstance::SafeName(std::string_view name) {
 SingleInstance::Result SingleInstance::Acquire(std::string_view productName, std::string_view notifyName,
                                                std::string_view folder) {
     Release();
-    const std::string base = (folder.empty() ? RuntimeFolder() : std::string(folder)) + "/" +
-                             SafeName(std::string(productName) + "Mutex") + "-" + std::to_string(getuid());
+    failure.clear();
+    std::string where(folder);
+    if (where.empty()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime != nullptr && *runtime != '\0') {
+            where = runtime;
+        } else {
+            where = PrivateFolder("/tmp", failure);
+            if (where.empty()) return Result::Failed;
+        }
+    }
+    const std::string base = where + "/" + SafeName(std::string(productName) + "Mutex") + "-" + std::to_string(getuid());
     lockPath = base + ".lock";
     socketPath = base + ".sock";
     notifyText = std::string(notifyName);
 
+    // O_NOFOLLOW: a symbolic link planted at the lock's path is refused, never followed.
     lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd < 0) return Result::Failed;
+    if (lockFd < 0) {
+        failure = lockPath + ": " + std::strerror(errno);
+        return Result::Failed;
+    }
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int reason = errno;
         ::close(lockFd);
         lockFd = -1;
-        if (errno != EWOULDBLOCK) return Result::Failed;
+        if (reason != EWOULDBLOCK) {
+            failure = lockPath + ": " + std::strerror(reason);
+            return Result::Failed;
+        }
         // Another copy runs: tell it to come to the front.
         sockaddr_un address;
         const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);

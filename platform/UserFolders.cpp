@@ -1,8 +1,5 @@
 #include "platform/UserFolders.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 namespace Kesto {
@@ -20,8 +17,6 @@ std::string FromEnvironment(const char* variable, const char* fallbackBelowHome)
 
 std::string UserFolders::ConfigHome() { return FromEnvironment("XDG_CONFIG_HOME", ".config"); }
 
-std::string UserFolders::DataHome() { return FromEnvironment("XDG_DATA_HOME", ".local/share"); }
-
 std::string UserFolders::Below(const std::string& base, std::string_view relative) {
     std::string path = base;
     size_t start = 0;
@@ -36,12 +31,6 @@ std::string UserFolders::Below(const std::string& base, std::string_view relativ
         start = end + 1;
     }
     return path;
-}
-
-bool UserFolders::IsWritableFolder(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return ::access(path.empty() ? "." : path.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace Kesto

@@ -124,8 +124,10 @@ struct WindowMessage {
     friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
 };
 
-// Mouse moves and button messages (not the wheel).
-constexpr bool IsMouseMessage(uint32_t message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK; }
+// Mouse moves and the button messages the application routes (not the wheel).
+// A middle double click is not among them: its press is dropped, as the
+// original platform's range of routed messages ends at the middle release.
+constexpr bool IsMouseMessage(uint32_t message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP; }
 
 constexpr uint32_t MakeLParam(int low, int high) {
     return (static_cast<uint32_t>(static_cast<uint16_t>(low))) |

@@ -124,9 +124,12 @@ bool ResourceManager::ReadManifest(const std::string& fileName) {
             break;
         }
     }
-    if (!gotStart || element.value != "ResourceManifest") RecordError("Expecting ResourceManifest tag");
+    // Only this manifest's own failures stop its records from being read: an
+    // error left by an earlier manifest or an earlier group load does not.
+    bool rootOk = gotStart && element.value == "ResourceManifest";
+    if (!rootOk) RecordError("Expecting ResourceManifest tag");
 
-    if (!hadError && !xmlParser->DidFail()) {
+    if (rootOk && !xmlParser->DidFail()) {
         while (xmlParser->NextToken(element)) {
             if (element.type == TOKEN_START) {
                 if (element.value != "Resources") {

@@ -103,6 +103,9 @@ public:
     std::string ErrorMessage() const { return errorText; }
     bool RecordError(const std::string& message);
 
+    // Sounds load into this manager from now on (null: they fail to load).
+    void SetSoundManager(SoundManager* sounds) { soundManager = sounds; }
+
     bool tolerateMissingProgramResources = false;
 
 protected:

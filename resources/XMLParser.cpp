@@ -37,7 +37,11 @@ int XMLParser::ReadFileByte() {
         buffer.resize(65536);
         bufferEnd = std::fread(buffer.data(), 1, buffer.size(), file);
         bufferPos = 0;
-        if (bufferEnd == 0) return -1;
+        if (bufferEnd == 0) {
+            // A failed read is an error, never a quiet end of the input.
+            if (std::ferror(file) && !hasFailed) Fail("Read Error");
+            return -1;
+        }
     }
     return buffer[bufferPos++];
 }
@@ -183,7 +187,7 @@ bool XMLParser::NextToken(XMLToken& element) {
         while (!complete) {
             const int c = ReadChar();
             if (c < 0) {
-                if (element.type == TOKEN_NONE) return false;
+                if (element.type == TOKEN_NONE || hasFailed) return false;
                 Fail("Unexpected End of File");
                 return false;
             }

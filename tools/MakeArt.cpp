@@ -543,6 +543,27 @@ Canvas BonusForce() {
     return c;
 }
 
+// The program's icon: the hero ball in front of a red and a blue ball on a
+// rounded square of table felt, drawn at each size rather than scaled.
+Canvas Icon(int size) {
+    const float s = static_cast<float>(size);
+    Canvas c(size, size);
+    c.Shade([s](float x, float y) {
+        const float cover = RoundRect(x, y, 0.5f, 0.5f, s - 0.5f, s - 0.5f, s * 0.18f);
+        const float n = Fbm(x * 6 / s, y * 6 / s, 11);
+        const float edge = Clamp01(std::hypot(x / s - 0.5f, y / s - 0.5f) * 1.4f);
+        return Rgba{0.04f + 0.05f * n, (0.46f + 0.12f * n) * (1 - 0.45f * edge), (0.2f + 0.05f * n) * (1 - 0.4f * edge),
+                    cover};
+    });
+    const Rgba red{1, 0.16f, 0.16f, 1}, blue{0.16f, 0.55f, 1, 1};
+    c.Place(ColouredBalls(size, size, {{s * 0.30f, s * 0.33f, static_cast<int>(s * 0.36f), red},
+                                       {s * 0.71f, s * 0.31f, static_cast<int>(s * 0.32f), blue}}),
+            0, 0);
+    const Canvas hero = Sphere(static_cast<int>(s * 0.5f), 1.0f, true);
+    c.Place(hero, size / 2 - hero.width / 2, static_cast<int>(s * 0.64f) - hero.height / 2);
+    return c;
+}
+
 // --- main -------------------------------------------------------------------
 
 }  // namespace
@@ -596,5 +617,12 @@ int main(int argc, char** argv) {
     save(SliderTrack(), "slider_track.png");
     save(SliderThumb(), "slider_thumb.png");
     save(BonusForce(), "bonus_force.png");
+
+    const std::string icons = data + "/icons/";
+    if (!Kesto::FileSystem::MakeDirectories(icons)) {
+        std::fprintf(stderr, "cannot make %s\n", icons.c_str());
+        return 1;
+    }
+    for (int size : {48, 64, 128, 256}) ok = Icon(size).Save(icons + "zorbit-" + std::to_string(size) + ".png") && ok;
     return ok ? 0 : 1;
 }

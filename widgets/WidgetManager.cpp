@@ -265,7 +265,7 @@ bool WidgetManager::PaintScreen() {
         if (widget->dirty && widget->visible) ++dirtyCount;
         if (widget->floating) {
             hasFloating = true;
-            if (widget->dirty) floatingDirty = true;
+            if (widget->dirty && widget->visible) floatingDirty = true;
         }
     }
 

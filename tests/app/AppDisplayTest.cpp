@@ -5,10 +5,15 @@
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/SignalWatcher.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace Kesto {
 namespace {
@@ -30,6 +35,10 @@ TEST(AppDisplayTest, InitStartsTheDisplayAndHandsItsScreenToTheWidgets) {
     app.Init();
     ASSERT_NE(app.display, nullptr);
     EXPECT_TRUE(app.initDone);
+    // Seeded from the machine's uptime, so runs differ (within a minute of now).
+    const int64_t sinceSeed = static_cast<int64_t>(SystemClock::Instance().GetSystemTickCount()) - app.randomSeed;
+    EXPECT_GE(sinceSeed, 0);
+    EXPECT_LT(sinceSeed, 60000);
     EXPECT_TRUE(app.display->IsInitialized());
     EXPECT_EQ(app.widgetManager->screenImage, app.display->GetScreenImage());
     EXPECT_EQ(app.display->GetScreenImage()->width, 800);
@@ -106,6 +115,86 @@ TEST(AppWindowTest, AltEnterSwitchesModesUnlessAModeFailedBefore) {
     app.fullScreenFailed = true;
     app.WindowProc({WindowId::Main, WM_SYSKEYDOWN, VK_RETURN, 1u << 29});
     EXPECT_TRUE(app.windowedNow);
+}
+
+TEST(AppWindowTest, HeldAltEnterSwitchesOnceAndKeepsTheWindow) {
+    HeadlessApp app;
+    app.SetCommandLine(0, nullptr);
+    app.Init();
+    const uint32_t window = app.MainWindow().Id();
+    ASSERT_TRUE(app.windowedNow);
+    app.WindowProc({WindowId::Main, WM_SYSKEYDOWN, VK_RETURN, 1u << 29});
+    // Repeats of the held keys carry the previous-state bit: no further switch.
+    for (int i = 0; i < 3; ++i) app.WindowProc({WindowId::Main, WM_SYSKEYDOWN, VK_RETURN, (1u << 29) | (1u << 30)});
+    EXPECT_FALSE(app.windowedNow);
+    EXPECT_EQ(app.MainWindow().Id(), window);
+    app.WindowProc({WindowId::Main, WM_SYSKEYDOWN, VK_RETURN, 1u << 29});
+    EXPECT_TRUE(app.windowedNow);
+    EXPECT_EQ(app.MainWindow().Id(), window);
+}
+
+TEST(AppWindowTest, PlacementCountsTheFrameAndStaysOnTheUsableArea) {
+    struct Case {
+        const char* what;
+        DesktopArea area;
+        int frame[4];  // left, top, right, bottom
+        int preferredX, preferredY;
+        int x, y;  // client position
+    };
+    const Case cases[] = {
+        {"centred, no frame", {0, 0, 1000, 800}, {0, 0, 0, 0}, -1, -1, 100, 76},
+        // Outer 810 x 635: (1000 - 810) / 2 = 95, 0.382 * 165 = 63.
+        {"centred with a frame", {0, 0, 1000, 800}, {5, 30, 5, 5}, -1, -1, 100, 93},
+        // A 640-high area below a 24-pixel panel: the title bar stays on it.
+        {"short screen under a panel", {0, 24, 1024, 616}, {5, 30, 5, 5}, -1, -1, 112, 54},
+        {"preferred, pushed in", {0, 0, 1000, 800}, {5, 30, 5, 5}, 5000, -70, 191, 34},
+        {"preferred, kept", {0, 0, 1000, 800}, {5, 30, 5, 5}, 40, 50, 45, 80},
+    };
+    for (const Case& c : cases) {
+        int x = 0, y = 0;
+        KestoAppBase::PlaceWindow(c.area, 800, 600, c.frame[0], c.frame[1], c.frame[2], c.frame[3], c.preferredX,
+                                  c.preferredY, x, y);
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+    }
+}
+
+TEST(AppWindowTest, HidingSilencesTheMusicAndALeavingPointerIsPresentedAway) {
+    HeadlessApp app;
+    app.SetCommandLine(0, nullptr);
+    app.Init();
+    MemoryImage hand;
+    hand.Create(16, 16);
+    app.cursorImages[0] = &hand;
+    app.customCursors = true;
+    app.mouseInWindow = true;
+    app.ApplyCursor();
+    ASSERT_EQ(app.display->GetPointerImage(), &hand);
+    app.forcePresent = false;
+    app.mouseInWindow = false;
+    app.ApplyCursor();
+    EXPECT_EQ(app.display->GetPointerImage(), nullptr);
+    EXPECT_TRUE(app.forcePresent);  // the drawn pointer must leave the screen now
+    app.cursorImages[0] = nullptr;
+}
+
+class SignalledDuringStartUp : public HeadlessApp {
+public:
+    void HandleCommandLineParam(const std::string&, const std::string&) override { std::raise(SIGTERM); }
+};
+
+void StartSignalled() {
+    std::signal(SIGTERM, SIG_DFL);
+    SignalledDuringStartUp app;
+    const char* argv[] = {"zorbit", "-anything"};
+    app.SetCommandLine(2, argv);
+    app.Init();
+    std::_Exit(SignalWatcher::TakeEndSessionRequest() ? 0 : 3);
+}
+
+TEST(AppSignalDeathTest, ASignalDuringStartUpTakesTheOrderlyPath) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartSignalled(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

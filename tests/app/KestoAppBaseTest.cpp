@@ -61,3 +61,46 @@ TEST(ImageRegistryTest, LiveImagesRegisterWithTheApplication) {
 
 }  // namespace
 }  // namespace Kesto
+
+#include "app/FakeClock.h"
+#include "platform/Clock.h"
+#include "resources/ResourceManager.h"
+
+#include <ctime>
+
+namespace Kesto {
+namespace {
+
+TEST(AppLifecycleTest, ResourceManagerExistsFromConstruction) {
+    KestoAppBase app;
+    ASSERT_NE(app.resourceManager, nullptr);
+    EXPECT_EQ(app.resourceManager->CountGroupResources(""), 0);
+}
+
+TEST(AppLifecycleTest, HidingTheWindowSilencesTheMusic) {
+    KestoAppBase app;
+    auto* music = new RecordingMusic();
+    app.music = music;
+    app.SetMusicVolume(0.7);
+    app.HideAppWindow();
+    EXPECT_EQ(music->lastVolume, 0.0);
+    EXPECT_TRUE(app.hidden);
+}
+
+TEST(AppLifecycleTest, TheSeedIsMillisecondsSinceTheMachineStarted) {
+    // The process clock starts near a few seconds; the seed must not.
+    timespec boot{};
+    ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &boot), 0);
+    const uint64_t before = static_cast<uint64_t>(boot.tv_sec) * 1000 + static_cast<uint64_t>(boot.tv_nsec) / 1000000;
+    const uint32_t seed = SystemClock::Instance().GetSystemTickCount();
+    ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &boot), 0);
+    const uint64_t after = static_cast<uint64_t>(boot.tv_sec) * 1000 + static_cast<uint64_t>(boot.tv_nsec) / 1000000;
+    EXPECT_GE(seed, static_cast<uint32_t>(before));
+    EXPECT_LE(seed, static_cast<uint32_t>(after));
+    // A scripted clock that says nothing of the machine still seeds from it.
+    FakeClock fake(5000);
+    EXPECT_GE(fake.GetSystemTickCount(), static_cast<uint32_t>(before));
+}
+
+}  // namespace
+}  // namespace Kesto

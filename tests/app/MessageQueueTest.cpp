@@ -70,6 +70,18 @@ TEST_F(QueueTest, RightDoubleClickIsMinusTwoThenReleasedAsMinusOne) {
     EXPECT_EQ(widget.log, "down-1@50,50 up-1 down-2@50,50 up-1 down3@50,50 up3 down2@50,50 up1 ");
 }
 
+TEST_F(QueueTest, MiddleDoubleClickIsNotRouted) {
+    // A middle click, then the second press of a double click: only the
+    // first press reaches the widget (the release of the second press finds
+    // no pressed widget).
+    Send(WM_MBUTTONDOWN, MK_MBUTTON, MakeLParam(150, 150));
+    Send(WM_MBUTTONUP, 0, MakeLParam(150, 150));
+    Send(WM_MBUTTONDBLCLK, MK_MBUTTON, MakeLParam(150, 150));
+    Send(WM_MBUTTONUP, 0, MakeLParam(150, 150));
+    app.ProcessMessageQueue();
+    EXPECT_EQ(widget.log, "down3@50,50 up3 ");
+}
+
 TEST_F(QueueTest, SecondButtonGoesToThePressedWidgetUntilBothAreReleased) {
     Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(110, 110));
     Send(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(500, 500));  // dragged off the widget

@@ -116,6 +116,16 @@ TEST_F(ImageFontTest, PointSizeScalesRectsAdvancesOffsetsAndKerning) {
     EXPECT_EQ(rects, (std::vector<Rect>{Rect(1, 23, 6, 12), Rect(4, 18, 9, 12)}));
 }
 
+TEST_F(ImageFontTest, AscentAndHeightStartFromZero) {
+    // A negative ascent never wins over the starting 0; padding takes the first layer's value.
+    auto font = Font("CreateLayer L; LayerSetImage L 'sheet'; LayerSetImageMap L ('A') ((0 0 4 8));\n"
+                     "LayerSetAscent L -5; LayerSetAscentPadding L 3;");
+    ASSERT_EQ(font->activeLayers.size(), 1u);
+    EXPECT_EQ(font->GetAscent(), 0);
+    EXPECT_EQ(font->GetHeight(), 8);
+    EXPECT_EQ(font->GetAscentPadding(), 3);
+}
+
 TEST_F(ImageFontTest, TagsSelectLayers) {
     auto font = Font(
         "CreateLayer Shadow; LayerRequireTags Shadow ('shadow'); LayerSetAscent Shadow 4;\n"

@@ -2,6 +2,10 @@
 // layout and the save/reload round trip.
 #include "game/Board.h"
 #include "GameTestSupport.h"
+#include "graphics/Graphics.h"
+
+#include <cmath>
+#include <filesystem>
 
 namespace Kesto {
 namespace {
@@ -105,6 +109,85 @@ TEST_F(BoardLevelTest, SaveAndReloadReproducesTheLayout) {
     board.hero->x = 1e20f;  // far beyond any int: held at the range's end
     board.SaveMap();
     EXPECT_EQ(Read("levels/maps/map03.txt").substr(0, 16), "hero 2147483647 ");
+}
+
+TEST_F(BoardLevelTest, WindowsLineEndsLeaveNoCarriageReturnInTexts) {
+    Write("levels/lev01.txt", "name \"Two\r\nlines\"\r\ndesc \"a\r\n\r\nb\" rule colSide 1 left\r\n");
+    Write("levels/maps/map01.txt", "hero 1 2\r\nball 3 4 1 2 1\r\n");
+    Board board(nullptr);
+    board.LoadLevel();
+    EXPECT_EQ(board.levelName, "Two\nlines");
+    EXPECT_EQ(board.levelDesc, "a\n\nb");
+    EXPECT_EQ(board.exitSides, (std::map<int, char>{{1, 'l'}}));
+    ASSERT_EQ(board.balls.size(), 1u);
+    EXPECT_TRUE(board.balls[0]->hasEyes);
+}
+
+TEST_F(BoardLevelTest, AMapNotReadWholeIsNeverSavedOver) {
+    struct Case {
+        const char* what;
+        std::string map;
+        size_t ballsRead;
+    };
+    std::string overlong = "hero 100 100\n";
+    while (overlong.size() <= Board::kMaxFileBytes) overlong += "ball 10 20 1 2 1 // padding the line out\n";
+    std::string crowded = "hero 100 100\n";
+    for (size_t i = 0; i < Board::kMaxMapBalls + 5; ++i) crowded += "ball 10 20 1 2 1\n";
+    const Case cases[] = {{"longer than the read limit", overlong, Board::kMaxMapBalls},
+                          {"more balls than the limit", crowded, Board::kMaxMapBalls}};
+    for (const Case& c : cases) {
+        Write("levels/maps/map01.txt", c.map);
+        Board board(nullptr);
+        testing::internal::CaptureStderr();
+        board.LoadLevel();
+        EXPECT_EQ(board.balls.size(), c.ballsRead) << c.what;
+        EXPECT_TRUE(board.mapIncomplete) << c.what;
+        EXPECT_FALSE(board.SaveMap()) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("levels/maps/map01.txt"), std::string::npos) << said;
+        EXPECT_NE(said.find("The map was not saved"), std::string::npos) << said;
+        EXPECT_EQ(Read("levels/maps/map01.txt"), c.map) << c.what;
+    }
+}
+
+TEST_F(BoardLevelTest, SavingKeepsAWriteProtectedMapAndWritesThroughALink) {
+    Write("levels/maps/real.txt", "hero 1 1\n");
+    std::filesystem::create_symlink("real.txt", "levels/maps/map02.txt");
+    Board board(nullptr);
+    board.levelNumber = 2;
+    board.LoadLevel();
+    board.hero->x = 7;
+    EXPECT_TRUE(board.SaveMap());
+    EXPECT_TRUE(std::filesystem::is_symlink("levels/maps/map02.txt"));
+    EXPECT_EQ(Read("levels/maps/real.txt"), "hero 7 1\n");
+
+    std::filesystem::permissions("levels/maps/real.txt", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
+    board.hero->x = 9;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(board.SaveMap());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("may not be written"), std::string::npos);
+    EXPECT_EQ(Read("levels/maps/real.txt"), "hero 7 1\n");
+    EXPECT_EQ(std::filesystem::status("levels/maps/real.txt").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                  std::filesystem::perms::others_read);
+}
+
+TEST_F(BoardLevelTest, DrawingABallFarOffTheBoardIsSafe) {
+    Write("levels/maps/map01.txt", "hero 2147483647 -2147483648\nball -2147483648 2147483647 1 2 1\n");
+    Board board(nullptr);
+    board.LoadLevel();
+    board.SetState(STATE_PLAYING);
+    board.aimX = 3e38f;
+    MemoryImage screen(nullptr);
+    screen.Create(626, 600);
+    Graphics g(&screen);
+    board.Draw(&g);  // the sanitizers see any overflowing conversion
+    EXPECT_EQ(DrawPosition(3e38), 16777216);
+    EXPECT_EQ(DrawPosition(-3e38), -16777216);
+    EXPECT_EQ(DrawPosition(-7.9), -7);
+    EXPECT_EQ(DrawPosition(std::nan("")), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "widgets/HyperlinkWidget.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace Kesto {
 namespace {
@@ -27,7 +28,10 @@ protected:
         const char* source = std::getenv("KESTO_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
         previous = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() / "zorbit_end_to_end";
+        // One folder per test and process: ctest runs the cases side by side.
+        folder = std::filesystem::temp_directory_path() /
+                 ("zorbit_end_to_end_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "levels" / "maps");
         const std::filesystem::path data = std::filesystem::path(source) / "data";
@@ -114,6 +118,37 @@ TEST_F(GameEndToEndTest, TitleToLevelCompletedToNextIntro) {
     ASSERT_TRUE(EventInjector::CloseWindow(window));
     ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
     game->AwaitLoadingThread();
+    delete game;
+}
+
+TEST_F(GameEndToEndTest, AFailedGameGroupEndsTheProgramWithStatusOne) {
+    // The shipped manifest with one picture of the "Game" group missing.
+    const char* source = std::getenv("KESTO_SOURCE_DIR");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile(std::string(source) + "/data/properties/resources.xml", bytes));
+    std::string manifest(bytes.begin(), bytes.end());
+    const size_t group = manifest.find("<Resources id=\"Game\">");
+    ASSERT_NE(group, std::string::npos);
+    const size_t path = manifest.find("path=\"", group);
+    ASSERT_NE(path, std::string::npos);
+    manifest.insert(path + 6, "missing/");
+    std::filesystem::remove("properties");
+    std::filesystem::create_directory("properties");
+    ASSERT_TRUE(FileSystem::WriteFileAtomically("properties/resources.xml", manifest.data(), manifest.size()));
+
+    game = new ScriptedGame();
+    game->SetClock(&clock);
+    game->SetCommandLine(0, nullptr);
+    game->Init();
+    game->inMainLoop = true;
+    testing::internal::CaptureStderr();
+    game->LaunchLoadingThread();
+    ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 1000000));
+    game->AwaitLoadingThread();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("[FATAL ERROR] Failed to load image: "), std::string::npos) << said;
+    EXPECT_NE(said.find("missing/"), std::string::npos) << said;
+    EXPECT_EQ(game->exitStatus, 1);
     delete game;
 }
 

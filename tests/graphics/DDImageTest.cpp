@@ -70,6 +70,15 @@ TEST_F(DDImageTest, KeyedSurfaceReadsBackTransparent) {
     EXPECT_EQ(pixels[1], 0xFF102030u);
 }
 
+TEST_F(DDImageTest, ASurfaceOnlyImageCountsItsSurface) {
+    Start(32);
+    auto image = Make(3, 2, {0xFF000000, 0xFF102030, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+    EXPECT_EQ(image->MemoryUsage(), 3 * 2 * 4);  // the memory copy
+    image->MoveToSurface();
+    ASSERT_EQ(image->bits, nullptr);
+    EXPECT_EQ(image->MemoryUsage(), 3 * 2 * 4);  // now the surface
+}
+
 TEST_F(DDImageTest, ImagesWithAlphaStayInMemory) {
     Start(32);
     auto image = Make(2, 1, {0x80FFFFFF, 0xFF000000});

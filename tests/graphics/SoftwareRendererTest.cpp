@@ -346,6 +346,22 @@ TEST(SoftwareRendererTest, FastStretchMapping) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(untouched.bits[i], 0xFF000000u);
 }
 
+TEST(SoftwareRendererTest, StretchOntoMemoryIgnoresTheDrawMode) {
+    // Every sampled pixel is composited alike in any mode: fast and smooth,
+    // additive and even an unknown mode give the normal result.
+    MemoryImage src = ImageOf(2, 1, {0x80FF0000, 0xFF00FF00});
+    for (bool fast : {true, false}) {
+        MemoryImage normal = Filled(4, 2, 0xFF202020);
+        normal.BlitStretched(&src, Rect(0, 0, 4, 2), Rect(0, 0, 2, 1), Rect(0, 0, 4, 2), Color::White, 0, fast);
+        for (int mode : {1, 2}) {
+            MemoryImage other = Filled(4, 2, 0xFF202020);
+            other.BlitStretched(&src, Rect(0, 0, 4, 2), Rect(0, 0, 2, 1), Rect(0, 0, 4, 2), Color::White, mode, fast);
+            for (int i = 0; i < 8; ++i) EXPECT_EQ(other.bits[i], normal.bits[i]) << fast << " mode " << mode << " " << i;
+        }
+        EXPECT_NE(normal.bits[0], 0xFF202020u) << fast;  // something was drawn
+    }
+}
+
 TEST(SoftwareRendererTest, SmoothStretchWeights) {
     // Halving [0, 100, 200, 50] (red) onto opaque black: cells (0+100)/2 = 50 and (200+50)/2 = 125, then
     // composited with w = 255: (255 * 50) >> 8 = 49, (255 * 125) >> 8 = 124.

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace Kesto {
@@ -33,6 +37,45 @@ TEST(SingleInstanceTest, ProductNamesCannotEscapeTheFolder) {
     EXPECT_EQ(SingleInstance::SafeName("../../etc/passwd"), "_.._.._etc_passwd");
     EXPECT_EQ(SingleInstance::SafeName("Zorbit"), "Zorbit");
     EXPECT_EQ(SingleInstance::SafeName(""), "_");
+}
+
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheLockLivesInAPrivateFolder) {
+    const auto parent = std::filesystem::temp_directory_path() / ("kesto_si_" + std::to_string(getpid()));
+    std::filesystem::remove_all(parent);
+    std::filesystem::create_directories(parent);
+    std::string reason;
+    const std::string folder = SingleInstance::PrivateFolder(parent.string(), reason);
+    ASSERT_FALSE(folder.empty()) << reason;
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Opened up to others, or replaced by a link, it is no longer trusted.
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    EXPECT_EQ(SingleInstance::PrivateFolder(parent.string(), reason), "");
+    EXPECT_NE(reason.find("not a private folder"), std::string::npos) << reason;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory_symlink("/tmp", folder);
+    EXPECT_EQ(SingleInstance::PrivateFolder(parent.string(), reason), "");
+    EXPECT_NE(reason.find("is not a folder"), std::string::npos) << reason;
+    std::filesystem::remove_all(parent);
+}
+
+TEST(SingleInstanceTest, ALinkAtTheLockPathOrAMissingFolderFailsWithAReason) {
+    const auto folder = std::filesystem::temp_directory_path() / ("kesto_si_link_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string lock = (folder / ("Linked_ProductMutex-" + std::to_string(getuid()) + ".lock")).string();
+    std::filesystem::create_symlink(folder / "elsewhere", lock);
+    SingleInstance linked;
+    EXPECT_EQ(linked.Acquire("Linked Product", "x", folder.string()), SingleInstance::Result::Failed);
+    EXPECT_NE(linked.FailureReason().find(lock), std::string::npos) << linked.FailureReason();
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));  // never followed
+
+    SingleInstance missing;
+    EXPECT_EQ(missing.Acquire("P", "x", (folder / "none").string()), SingleInstance::Result::Failed);
+    EXPECT_FALSE(missing.FailureReason().empty());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -250,6 +250,24 @@ TEST_F(ResourceManagerTest, FailedLoadKeepsEarlierImagesAndStops) {
     EXPECT_THROW(manager.RequireImage("c"), ResourceManagerException);
 }
 
+TEST_F(ResourceManagerTest, AFolderIsNoManifest) {
+    std::filesystem::create_directories(In("adir.xml"));
+    EXPECT_FALSE(manager.ReadManifest(In("adir.xml")));
+    EXPECT_EQ(manager.ErrorMessage(), "Resource file not found: " + In("adir.xml"));
+}
+
+TEST_F(ResourceManagerTest, ALaterManifestIsReadAfterAnEarlierLoadingError) {
+    Read("<Resources id=\"first\"><Image id=\"gone\" path=\"" + In("nothere") + "\"/></Resources>\n");
+    EXPECT_FALSE(manager.LoadGroup("first"));
+    dir.Picture("b.png", 1, 1, 0xFF000000);
+    dir.Text("second.xml", Manifest("<Resources id=\"second\"><Image id=\"b\" path=\"" + In("b") +
+                                    "\"/></Resources>\n"));
+    (void)manager.ReadManifest(dir.Path("second.xml"));
+    // Its record is there; the earlier error still stops loading, as it should.
+    EXPECT_EQ(manager.CountGroupResources("second"), 1);
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere"));
+}
+
 TEST_F(ResourceManagerTest, LookupsThrowWithTheFirstError) {
     Read("<Resources id=\"g\"><Image id=\"p\" path=\"!program\"/></Resources>\n");
     try {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace Kesto {
 namespace {
@@ -19,7 +20,9 @@ struct Parsed {
 };
 
 std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("kesto_xml_") + name)).string();
+    // Per process: ctest runs the cases of this file side by side.
+    return (std::filesystem::temp_directory_path() /
+            (std::string("kesto_xml_") + std::to_string(getpid()) + "_" + name)).string();
 }
 
 Parsed Parse(const std::string& text) {
@@ -123,6 +126,17 @@ TEST(XMLParserTest, MissingFileAndUnopenedParser) {
     EXPECT_TRUE(parser.DidFail());
     EXPECT_EQ(parser.ErrorMessage(), "Unable to open file " + TempPath("does-not-exist.xml"));
     EXPECT_EQ(parser.GetLineNumber(), 0);
+}
+
+TEST(XMLParserTest, AReadErrorIsAnErrorNotTheEndOfInput) {
+    // The process's memory file is a regular file whose first page cannot be
+    // read: every read fails with an I/O error.
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile("/proc/self/mem"));
+    XMLToken token;
+    EXPECT_FALSE(parser.NextToken(token));
+    EXPECT_TRUE(parser.DidFail());
+    EXPECT_EQ(parser.ErrorMessage(), "Read Error");
 }
 
 TEST(XMLParserTest, CommentsReturnedWhenAllowed) {

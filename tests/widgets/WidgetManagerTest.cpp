@@ -499,6 +499,15 @@ TEST(WidgetManagerTest, FloatingWidgetsDrawAboveTheCachedLayer) {
     EXPECT_EQ(Pixel(*screen, 2, 2), kWhite);
     manager.RemoveWidget(&hidden);
 
+    // Nor does a hidden floating widget's, frame after frame.
+    Painter hiddenFloating(kGreen);
+    hiddenFloating.visible = false;
+    hiddenFloating.SetFloating(true);
+    manager.AddWidget(&hiddenFloating);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(manager.PaintScreen()) << frame;
+    EXPECT_EQ(hiddenFloating.draws, 0);
+    manager.RemoveWidget(&hiddenFloating);
+
     // Moving the floating widget repaints only the layer copy and what floats.
     f.Move(6, 6);
     EXPECT_TRUE(manager.PaintScreen());

@@ -1,0 +1,423 @@
+// The data checker: the manifest and resource groups through the real
+// resource manager and the game's bindings, the level and map files through a
+// reader that follows the game's word rules but keeps line numbers.
+#include "game/DataChecker.h"
+
+#include "game/Board.h"
+#include "game/GameApp.h"
+#include "graphics/DDImage.h"
+#include "graphics/MemoryImage.h"
+#include "platform/FileSystem.h"
+#include "resources/ResourceManager.h"
+#include "sound/DSoundManager.h"
+#include "sound/Mixer.h"
+#include "support/StringUtil.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace Kesto {
+
+namespace {
+
+const char* const kManifest = "properties/resources.xml";
+
+// Errors are collected, not shown: the checker reports them itself.
+class CollectingHost : public ResourceHost {
+public:
+    void FatalErrorBox(const std::string& text) override { errors.push_back(text); }
+    std::vector<std::string> errors;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The game's word rules (a lone "//" ends its line; a text value is a quoted
+// run, over lines if need be, or a word), with the line each word starts on.
+class LineReader {
+public:
+    explicit LineReader(std::string text) : text(std::move(text)) {}
+
+    bool Next(std::string& word, int& line) {
+        for (;;) {
+            if (!RawWord(word, line)) return false;
+            if (word != "//") return true;
+            while (pos < text.size() && text[pos] != '\n') ++pos;
+        }
+    }
+
+    bool Text(std::string& value, int& line) {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        if (pos < text.size() && text[pos] == '"') {
+            line = lineNumber;
+            const size_t start = pos + 1;
+            const size_t close = text.find('"', start);
+            const size_t end = close == std::string::npos ? text.size() : close;
+            value = text.substr(start, end - start);
+            Advance(close == std::string::npos ? text.size() : close + 1);
+            return true;
+        }
+        return RawWord(value, line);
+    }
+
+private:
+    void Advance(size_t to) {
+        for (; pos < to; ++pos) {
+            if (text[pos] == '\n') ++lineNumber;
+        }
+    }
+    bool RawWord(std::string& word, int& line) {
+        while (pos < text.size() && IsSpace(text[pos])) Advance(pos + 1);
+        if (pos >= text.size()) return false;
+        line = lineNumber;
+        const size_t start = pos;
+        while (pos < text.size() && !IsSpace(text[pos])) ++pos;
+        word = text.substr(start, pos - start);
+        return true;
+    }
+
+    std::string text;
+    size_t pos = 0;
+    int lineNumber = 1;
+};
+
+// A whole word as the map reader takes numbers: decimal, "0x" hexadecimal or
+// leading-0 octal, within the int range.
+bool WholeNumber(const std::string& word, int& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(word.c_str(), &end, 0);
+    if (end == word.c_str() || *end != '\0' || errno == ERANGE || parsed > INT_MAX || parsed < INT_MIN) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// The text of a file the way the game reads it (CR LF as LF); false when it
+// cannot be read.
+bool ReadText(const std::string& name, std::string& text, bool& cut) {
+    std::vector<uint8_t> bytes;
+    if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) return false;
+    text.clear();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += static_cast<char>(bytes[i]);
+    }
+    return true;
+}
+
+struct MapBall {
+    int x, y, colour, size, line;
+    bool hero;
+};
+
+}  // namespace
+
+void DataChecker::Report(const std::string& file, int line, const std::string& message) {
+    problems.push_back(file + ":" + std::to_string(line) + ": " + message);
+}
+
+void DataChecker::ReportResourceError(const std::string& text) {
+    std::string message = text;
+    std::string file = kManifest;
+    int line = 0;
+    const std::string fontPrefix = "Font Descriptor Error in ";
+    if (message.rfind(fontPrefix, 0) == 0) {
+        // "Font Descriptor Error in F\r\nMESSAGE on Line N:\r\n\r\nCOMMAND"
+        const size_t end = message.find_first_of("\r\n");
+        file = message.substr(fontPrefix.size(), end - fontPrefix.size());
+        std::string rest = end == std::string::npos ? "" : message.substr(end);
+        const size_t start = rest.find_first_not_of("\r\n");
+        rest = start == std::string::npos ? "" : rest.substr(start);
+        const size_t stop = rest.find_first_of("\r\n");
+        message = rest.substr(0, stop);
+        const size_t at = message.rfind(" on Line ");
+        if (at != std::string::npos) {
+            line = std::atoi(message.c_str() + at + 9);
+            message.erase(at);
+        }
+        if (!message.empty() && message.back() == ':') message.pop_back();
+        Report(file, line, message);
+        return;
+    }
+    const size_t in = message.rfind(" in File '");
+    if (in != std::string::npos && message.back() == '\'') {
+        file = message.substr(in + 10, message.size() - in - 11);
+        message.erase(in);
+    }
+    const size_t at = message.rfind(" on Line ");
+    if (at != std::string::npos) {
+        line = std::atoi(message.c_str() + at + 9);
+        message.erase(at);
+    } else {
+        // A file a record names that did not load: the manifest line naming it.
+        const size_t colon = message.rfind(": ");
+        const std::string named = colon == std::string::npos ? "" : GetFileNamePart(message.substr(colon + 2), false);
+        if (!named.empty()) {
+            int number = 1;
+            size_t lineStart = 0;
+            while (lineStart < manifestText.size()) {
+                const size_t lineEnd = std::min(manifestText.find('\n', lineStart), manifestText.size());
+                if (manifestText.substr(lineStart, lineEnd - lineStart).find(named) != std::string::npos) {
+                    line = number;
+                    break;
+                }
+                ++number;
+                lineStart = lineEnd + 1;
+            }
+        }
+    }
+    Report(FileSystem::NativePath(file), line, message);
+}
+
+int DataChecker::Run() {
+    problems.clear();
+    CheckResources();
+    CheckLevels();
+    return static_cast<int>(problems.size());
+}
+
+void DataChecker::CheckResources() {
+    bool cut = false;
+    if (!ReadText(kManifest, manifestText, cut)) {
+        Report(kManifest, 0, "cannot be read");
+        return;
+    }
+    // Each group gets a manager of its own: an error stops a manager's
+    // loading, and every group is to be checked.
+    const std::pair<const char*, bool (GameApp::*)(ResourceManager*)> groups[] = {
+        {"Init", &GameApp::BindInitResources},
+        {"TitleScreen", &GameApp::BindTitleScreenResources},
+        {"Game", &GameApp::BindGameResources}};
+    for (const auto& [group, bind] : groups) {
+        CollectingHost host;
+        DSoundManager sounds(std::make_shared<Mixer>(), nullptr);
+        ResourceManager manager(&host, &sounds);
+        if (!manager.ReadManifest("properties\\resources.xml")) {
+            ReportResourceError(manager.ErrorMessage());
+            return;
+        }
+        const bool loaded = manager.LoadGroup(group);
+        for (const std::string& error : host.errors) ReportResourceError(error);
+        if (!loaded) {
+            // A font's own error was reported above; its summary would say it twice.
+            if (host.errors.empty() || manager.ErrorMessage().rfind("Failed to load font", 0) != 0) {
+                ReportResourceError(manager.ErrorMessage());
+            }
+        } else if (!(game.*bind)(&manager)) {
+            Report(kManifest, 0, "group \"" + std::string(group) + "\": " + manager.ErrorMessage());
+        }
+        if (loaded && std::string(group) == "Game") {
+            const char* const balls[4] = {"imageBallHero", "imageBallTiny", "imageBallNormal", "imageBallBig"};
+            for (int i = 0; i < 4; ++i) {
+                try {
+                    radii[i] = manager.RequireImage(balls[i])->width / 2;
+                } catch (...) {
+                }
+            }
+        }
+        manager.UnloadGroup(group);
+    }
+}
+
+void DataChecker::CheckLevels() {
+    int number = 1;
+    for (; FileSystem::Exists(Board::LevelFileName(number)); ++number) CheckLevel(number);
+    if (number == 1) Report(Board::LevelFileName(1), 0, "no levels: the game starts at level 1");
+    // A map without its level is never read.
+    for (int extra = number; extra < number + 100; ++extra) {
+        if (FileSystem::Exists(Board::MapFileName(extra))) {
+            Report(Board::MapFileName(extra), 0, "map of a level that does not exist (levels stop at " +
+                                                     std::to_string(number - 1) + ")");
+        }
+    }
+}
+
+void DataChecker::CheckLevel(int number) {
+    const std::string levelFile = Board::LevelFileName(number);
+    const std::string mapFile = Board::MapFileName(number);
+
+    std::string text;
+    bool cut = false;
+    if (!ReadText(levelFile, text, cut)) {
+        Report(levelFile, 0, "cannot be read");
+        return;
+    }
+    if (cut) Report(levelFile, 0, "longer than " + std::to_string(Board::kMaxFileBytes) + " bytes; the rest is not read");
+    std::map<int, int> ruleColours;  // colour -> line of the rule naming it
+    bool haveName = false, haveDesc = false;
+    {
+        LineReader reader(std::move(text));
+        std::string word;
+        int line = 0;
+        while (reader.Next(word, line)) {
+            if (word == "name" || word == "desc") {
+                std::string value;
+                int valueLine = line;
+                if (!reader.Text(value, valueLine)) {
+                    Report(levelFile, line, word + " without a text");
+                    break;
+                }
+                const size_t limit = word == "name" ? Board::kLevelNameSize : Board::kLevelDescSize;
+                if (value.size() > limit - 1) {
+                    Report(levelFile, valueLine, word + " longer than " + std::to_string(limit - 1) + " bytes; it is cut");
+                }
+                (word == "name" ? haveName : haveDesc) = true;
+            } else if (word == "back") {
+                int backLine = line;
+                if (!reader.Next(word, backLine)) {
+                    Report(levelFile, line, "back without a picture name");
+                    break;
+                }
+                if (word != "BackGreen") Report(levelFile, backLine, "unknown background \"" + word + "\"");
+            } else if (word == "rule") {
+                int ruleLine = line;
+                if (!reader.Next(word, ruleLine)) {
+                    Report(levelFile, line, "rule without a kind");
+                    break;
+                }
+                if (word == "colSeq") {
+                    int colourLine = ruleLine;
+                    if (!reader.Next(word, colourLine)) {
+                        Report(levelFile, ruleLine, "colSeq without colours");
+                        break;
+                    }
+                    auto colour = [&](const std::string& w, int at) {
+                        int value = 0;
+                        if (!WholeNumber(w, value) || w.find_first_not_of("-0123456789") != std::string::npos) {
+                            Report(levelFile, at, "colour \"" + w + "\" is not a number");
+                        } else if (!ruleColours.count(value)) {
+                            ruleColours[value] = at;
+                        }
+                    };
+                    if (word == "{") {
+                        bool closed = false;
+                        while (reader.Next(word, colourLine)) {
+                            if (word == "}") {
+                                closed = true;
+                                break;
+                            }
+                            colour(word, colourLine);
+                        }
+                        if (!closed) Report(levelFile, ruleLine, "colSeq list without its closing \"}\"");
+                    } else {
+                        colour(word, colourLine);
+                    }
+                } else if (word == "colSide") {
+                    std::string colourWord, side;
+                    int colourLine = ruleLine, sideLine = ruleLine;
+                    if (!reader.Next(colourWord, colourLine) || !reader.Next(side, sideLine)) {
+                        Report(levelFile, ruleLine, "colSide needs a colour and a side");
+                        break;
+                    }
+                    int value = 0;
+                    if (!WholeNumber(colourWord, value)) {
+                        Report(levelFile, colourLine, "colour \"" + colourWord + "\" is not a number");
+                    } else if (!ruleColours.count(value)) {
+                        ruleColours[value] = colourLine;
+                    }
+                    if (std::string("lurd").find(side[0]) == std::string::npos) {
+                        Report(levelFile, sideLine, "side \"" + side + "\" is not left, up, right or down");
+                    }
+                } else {
+                    Report(levelFile, ruleLine, "unknown rule \"" + word + "\"");
+                }
+            } else {
+                Report(levelFile, line, "unknown word \"" + word + "\"");
+            }
+        }
+    }
+    if (!haveName) Report(levelFile, 1, "no name: the intro shows \"<empty>\"");
+    if (!haveDesc) Report(levelFile, 1, "no desc: the intro shows \"<empty>\"");
+
+    if (!ReadText(mapFile, text, cut)) {
+        Report(levelFile, 1, "no map " + mapFile + ": the level gets a stand-in layout");
+        return;
+    }
+    if (cut) Report(mapFile, 0, "longer than " + std::to_string(Board::kMaxFileBytes) + " bytes; the rest is not read");
+    std::vector<MapBall> balls;
+    int heroes = 0;
+    {
+        LineReader reader(std::move(text));
+        std::string word;
+        int line = 0;
+        while (reader.Next(word, line)) {
+            const bool hero = word == "hero";
+            if (!hero && word != "ball") {
+                Report(mapFile, line, "unknown word \"" + word + "\"");
+                continue;
+            }
+            const int count = hero ? 2 : 5;
+            int values[5] = {0, 0, 0, 0, 0};
+            bool ok = true;
+            for (int i = 0; i < count; ++i) {
+                std::string number;
+                int numberLine = line;
+                if (!reader.Next(number, numberLine)) {
+                    Report(mapFile, line, word + " needs " + std::to_string(count) + " numbers");
+                    ok = false;
+                    break;
+                }
+                if (!WholeNumber(number, values[i])) {
+                    Report(mapFile, numberLine, "\"" + number + "\" is not a whole number: the " + word + " is left out");
+                    ok = false;
+                }
+            }
+            if (!ok) continue;
+            if (hero) {
+                if (++heroes > 1) {
+                    Report(mapFile, line, "a second hero: only the first is used");
+                    continue;
+                }
+                balls.push_back({values[0], values[1], 0, 0, line, true});
+                continue;
+            }
+            if (values[3] < 0 || values[3] > 3) {
+                Report(mapFile, line, "size " + std::to_string(values[3]) + " is not 1, 2 or 3: the ball is left out");
+                continue;
+            }
+            if (balls.size() - (heroes > 0 ? 1 : 0) >= Board::kMaxMapBalls) {
+                Report(mapFile, line, "more than " + std::to_string(Board::kMaxMapBalls) + " balls: the rest are left out");
+                break;
+            }
+            balls.push_back({values[0], values[1], values[2], values[3], line, false});
+        }
+    }
+    if (heroes == 0) Report(mapFile, 1, "no hero: the level gets a stand-in layout");
+
+    std::set<int> colours;
+    for (const MapBall& ball : balls) {
+        if (!ball.hero) colours.insert(ball.colour);
+    }
+    for (const auto& [colour, line] : ruleColours) {
+        if (!colours.count(colour)) {
+            Report(levelFile, line, "a rule names colour " + std::to_string(colour) + ", which no ball of " + mapFile +
+                                        " has");
+        }
+    }
+
+    const auto radius = [&](const MapBall& ball) { return radii[ball.size]; };
+    for (size_t i = 0; i < balls.size(); ++i) {
+        const MapBall& a = balls[i];
+        const int r = radius(a);
+        if (a.x - r < 0 || a.y - r < 0 || a.x + r > kTableWidth || a.y + r > kTableHeight) {
+            Report(mapFile, a.line, std::string(a.hero ? "hero" : "ball") + " at (" + std::to_string(a.x) + ", " +
+                                        std::to_string(a.y) + ") is not wholly on the " + std::to_string(kTableWidth) +
+                                        " x " + std::to_string(kTableHeight) + " table");
+        }
+        for (size_t j = 0; j < i; ++j) {
+            const MapBall& b = balls[j];
+            const double distance = std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
+            if (distance < r + radius(b)) {
+                Report(mapFile, a.line, "overlaps the " + std::string(b.hero ? "hero" : "ball") + " of line " +
+                                            std::to_string(b.line));
+            }
+        }
+    }
+}
+
+}  // namespace Kesto

@@ -1,0 +1,46 @@
+// The data checker for level designers: reads a data folder the way the game
+// does (the manifest, every resource group with the game's bindings, every
+// level and map file) and reports each problem as "file:line: message", the
+// form editors jump to. It also reports what the game tolerates silently: a
+// ball off the table, balls overlapping, a rule naming a colour no ball has,
+// a level without a map.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class GameApp;
+
+class DataChecker {
+public:
+    // Checks the working folder; `game` supplies the bindings of its groups.
+    explicit DataChecker(GameApp& game) : game(game) {}
+
+    // Runs every check; the number of problems found.
+    int Run();
+    // One "file:line: message" per problem, in the order found.
+    const std::vector<std::string>& Problems() const { return problems; }
+
+    // The table the balls lie on.
+    static constexpr int kTableWidth = 626;
+    static constexpr int kTableHeight = 600;
+
+private:
+    void Report(const std::string& file, int line, const std::string& message);
+    // A resource manager's error text ("... on Line N in File 'F'", or a font
+    // descriptor's "Font Descriptor Error in F ... on Line N:") as a report.
+    void ReportResourceError(const std::string& text);
+    void CheckResources();
+    void CheckLevels();
+    void CheckLevel(int number);
+
+    GameApp& game;
+    std::vector<std::string> problems;
+    std::string manifestText;
+    int radii[4] = {0, 0, 0, 0};  // by size kind, from the ball pictures
+};
+
+}  // namespace Kesto
