@@ -346,5 +346,62 @@ TEST_F(DemoControlTest, FastForwardRunsToTheTargetWithoutSleeping) {
     EXPECT_EQ(player.GetDemoClockText(), "00:00:01 / 00:00:01");
 }
 
+TEST_F(DemoControlTest, AReadOnlyDataFolderSendsDemosToTheUserFolder) {
+    const std::filesystem::path user = folder / "user";
+    std::filesystem::create_directory(folder / "data");
+    std::filesystem::current_path(folder / "data");
+    std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    FileSystem::SetUserFolder(user.string());
+    {
+        TestApp app;
+        app.demoPath = "run.dmo";
+        RecordSession(app);
+        app.WriteDemoFile();
+        EXPECT_EQ(app.DemoFolder(), user.string());
+    }
+    EXPECT_TRUE(std::filesystem::exists(user / "run.dmo"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "data" / "run.dmo"));
+    TestApp player;
+    player.playingDemo = true;
+    player.demoPath = "run.dmo";
+    std::string error;
+    EXPECT_TRUE(player.OpenDemoFile(error)) << error;
+    FileSystem::SetUserFolder("");
+    std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_all);
+}
+
+TEST_F(DemoControlTest, TransferResultsReplayThroughTheDemo) {
+    std::vector<uint8_t> file;
+    {
+        TestApp app;
+        app.recordingDemo = true;
+        app.Step();
+        app.transferHook.WriteTransferRecord({7, 2, ""});
+        app.Step();
+        app.transferHook.WriteTransferRecord({7, 0, "<html>"});
+        app.Step();
+        app.Step();
+        app.WriteDemoFile();
+    }
+    TestApp player;
+    player.playingDemo = true;
+    std::string error;
+    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    player.Step();
+    const TransferRecord* first = player.transferHook.PendingTransferRecord();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->requestNumber, 7);
+    EXPECT_EQ(first->result, 2);
+    player.transferHook.ConsumeTransferRecord();
+    // The second record is not taken by any transfer: the replay passes over it.
+    player.Step();
+    ASSERT_NE(player.transferHook.PendingTransferRecord(), nullptr);
+    player.Step();
+    player.Step();
+    EXPECT_EQ(player.updateNumber, 4);
+    EXPECT_EQ(player.transferHook.PendingTransferRecord(), nullptr);
+    EXPECT_TRUE(player.demo.Finished() || !player.demo.IsDue(player.updateNumber));
+}
+
 }  // namespace
 }  // namespace Kesto
