@@ -84,8 +84,10 @@ bool KestoAppBase::SettingsReadInteger(const std::string& name, int& value) {
     uint8_t bytes[4];
     int type = 0;
     int length = 4;
-    if (!SettingsRead(name, type, bytes, length) || type != SettingsStore::TYPE_INTEGER || length != 4) return false;
-    value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    if (!SettingsRead(name, type, bytes, length) || type != SettingsStore::TYPE_INTEGER || length != 4)
+        return false;
+    value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                             (static_cast<uint32_t>(bytes[3]) << 24));
     return true;
 }
 
@@ -164,7 +166,9 @@ void KestoAppBase::ReadSettings() {
 namespace {
 // Whole percent, truncated; the small lift keeps a stored 29 from coming back
 // as 28 (0.29 x 100 is 28.999...), which would lower the volume on every run.
-int Percent(double volume) { return static_cast<int>(volume * 100 + 1e-9); }
+int Percent(double volume) {
+    return static_cast<int>(volume * 100 + 1e-9);
+}
 }  // namespace
 
 void KestoAppBase::WriteSettings() {

@@ -47,18 +47,32 @@ void Demo::RecordButton(int updateNumber, bool down, int clickCode) {
 int Demo::PayloadBits() const {
     if (eventIsMouse) return eventCommand == MOUSE_MOVE ? 12 : 4;
     switch (eventCommand) {
-        case CMD_MOUSE_ABSOLUTE: return 24;
-        case CMD_ACTIVE: return 1;
-        case CMD_MINIMIZED: return 8;
-        case CMD_KEY_DOWN: case CMD_KEY_UP: case CMD_CHAR: return 8;
-        case CMD_SETTINGS_READ: return 1;
-        case CMD_SETTINGS_WRITE: return 1;
-        case CMD_FILE_READ: return 1;
-        case CMD_HTTP_STATUS: return 32 + 8 + 16;
-        case CMD_DATA: return 32;
-        case CMD_WHEEL: return 8;
-        case CMD_DISPLAY: return 16;
-        default: return 0;
+        case CMD_MOUSE_ABSOLUTE:
+            return 24;
+        case CMD_ACTIVE:
+            return 1;
+        case CMD_MINIMIZED:
+            return 8;
+        case CMD_KEY_DOWN:
+        case CMD_KEY_UP:
+        case CMD_CHAR:
+            return 8;
+        case CMD_SETTINGS_READ:
+            return 1;
+        case CMD_SETTINGS_WRITE:
+            return 1;
+        case CMD_FILE_READ:
+            return 1;
+        case CMD_HTTP_STATUS:
+            return 32 + 8 + 16;
+        case CMD_DATA:
+            return 32;
+        case CMD_WHEEL:
+            return 8;
+        case CMD_DISPLAY:
+            return 16;
+        default:
+            return 0;
     }
 }
 
@@ -217,7 +231,8 @@ std::vector<uint8_t> Demo::FileBytes() const {
     return out;
 }
 
-bool Demo::LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion, std::string& error) {
+bool Demo::LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion,
+                    std::string& error) {
     error = "Invalid demo file.";
     Reader in(file.data(), file.size());
     uint32_t magic = 0, version = 0, fileSeed = 0, versionLength = 0;
@@ -228,7 +243,8 @@ bool Demo::LoadFile(const std::vector<uint8_t>& file, const std::string& expecte
     // Only the first 255 bytes of the version text count; the rest is skipped.
     const uint8_t* versionBytes = nullptr;
     if (!in.Bytes(versionLength, versionBytes)) return false;
-    const std::string text(reinterpret_cast<const char*>(versionBytes), std::min<uint32_t>(versionLength, 255));
+    const std::string text(reinterpret_cast<const char*>(versionBytes),
+                           std::min<uint32_t>(versionLength, 255));
     if (text != expectedProductVersion) {
         error = "This demo file appears to be for '" + text + "'";
         return false;
@@ -248,16 +264,19 @@ bool Demo::LoadFile(const std::vector<uint8_t>& file, const std::string& expecte
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t nameLength = 0, update = 0;
             const uint8_t* name = nullptr;
-            if (!block.U16(nameLength) || nameLength >= 32768 || !block.Bytes(nameLength, name) || !block.U32(update)) {
+            if (!block.U16(nameLength) || nameLength >= 32768 || !block.Bytes(nameLength, name) ||
+                !block.U32(update)) {
                 return false;
             }
-            fileMarkers.push_back({std::string(reinterpret_cast<const char*>(name), nameLength), static_cast<int>(update)});
+            fileMarkers.push_back(
+                {std::string(reinterpret_cast<const char*>(name), nameLength), static_cast<int>(update)});
         }
         if (block.Left() != 0) return false;
     }
     uint32_t total = 0;
     // The stream's bit count must fit an int; no real recording comes near it.
-    if (in.Left() < 5 || in.Left() > 0x0FFFFFFF || !in.U32(total) || static_cast<int32_t>(total) < 0) return false;
+    if (in.Left() < 5 || in.Left() > 0x0FFFFFFF || !in.U32(total) || static_cast<int32_t>(total) < 0)
+        return false;
 
     stream.Assign(in.At(), static_cast<int>(in.Left()));
     seed = fileSeed;

@@ -86,7 +86,8 @@ public:
     std::vector<uint8_t> FileBytes() const;
     // Reads a whole demo file; on failure `error` is "Invalid demo file." or the
     // product-version text, and the object is unchanged.
-    bool LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion, std::string& error);
+    bool LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion,
+                  std::string& error);
 
     Buffer stream;
     int lastEventUpdate = 0;

@@ -23,7 +23,8 @@ namespace Kesto {
 // --- files and numbering ----------------------------------------------------
 
 std::string KestoAppBase::DemoFolder() {
-    if (FileSystem::WritesToWorkingFolder() || FileSystem::UserFolder().empty()) return FileSystem::WorkingDirectory();
+    if (FileSystem::WritesToWorkingFolder() || FileSystem::UserFolder().empty())
+        return FileSystem::WorkingDirectory();
     (void)FileSystem::MakeDirectories(FileSystem::UserFolder());
     return FileSystem::UserFolder();
 }
@@ -46,7 +47,9 @@ int KestoAppBase::FindNumberedDemo(const std::string& base, int keep, bool delet
             continue;
         }
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         numbers.push_back(std::stoi(digits));
     }
     if (numbers.empty()) return 0;
@@ -60,9 +63,11 @@ int KestoAppBase::FindNumberedDemo(const std::string& base, int keep, bool delet
 
 void KestoAppBase::ResolveDemoPath() {
     if (recordingDemo && demoKeepCount > 0) {
-        demoPath = demoFileBase + std::to_string(FindNumberedDemo(demoFileBase, demoKeepCount, true) + 1) + ".dmo";
+        demoPath =
+            demoFileBase + std::to_string(FindNumberedDemo(demoFileBase, demoKeepCount, true) + 1) + ".dmo";
     } else if (playingDemo && demoPlayBack > 0) {
-        demoPath = demoFileBase + std::to_string(FindNumberedDemo(demoFileBase, 0, false) - (demoPlayBack - 1)) + ".dmo";
+        demoPath = demoFileBase +
+                   std::to_string(FindNumberedDemo(demoFileBase, 0, false) - (demoPlayBack - 1)) + ".dmo";
     }
 }
 
@@ -113,7 +118,9 @@ void KestoAppBase::AddDemoMarker(const std::string& name) {
 
 // --- recording ----------------------------------------------------------------
 
-void KestoAppBase::WriteEventHeader(int command) { demo.WriteHeader(updateNumber, false, command); }
+void KestoAppBase::WriteEventHeader(int command) {
+    demo.WriteHeader(updateNumber, false, command);
+}
 
 void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
     Buffer& out = demo.stream;
@@ -165,15 +172,33 @@ void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
     }
     demo.RecordMousePosition(updateNumber, x, y);
     switch (message.message) {
-        case WM_LBUTTONDOWN: demo.RecordButton(updateNumber, true, 1); break;
-        case WM_LBUTTONDBLCLK: demo.RecordButton(updateNumber, true, 2); break;
-        case WM_RBUTTONDOWN: demo.RecordButton(updateNumber, true, -1); break;
-        case WM_RBUTTONDBLCLK: demo.RecordButton(updateNumber, true, -2); break;
-        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: demo.RecordButton(updateNumber, true, 3); break;
-        case WM_LBUTTONUP: demo.RecordButton(updateNumber, false, 1); break;
-        case WM_RBUTTONUP: demo.RecordButton(updateNumber, false, -1); break;
-        case WM_MBUTTONUP: demo.RecordButton(updateNumber, false, 3); break;
-        default: break;
+        case WM_LBUTTONDOWN:
+            demo.RecordButton(updateNumber, true, 1);
+            break;
+        case WM_LBUTTONDBLCLK:
+            demo.RecordButton(updateNumber, true, 2);
+            break;
+        case WM_RBUTTONDOWN:
+            demo.RecordButton(updateNumber, true, -1);
+            break;
+        case WM_RBUTTONDBLCLK:
+            demo.RecordButton(updateNumber, true, -2);
+            break;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+            demo.RecordButton(updateNumber, true, 3);
+            break;
+        case WM_LBUTTONUP:
+            demo.RecordButton(updateNumber, false, 1);
+            break;
+        case WM_RBUTTONUP:
+            demo.RecordButton(updateNumber, false, -1);
+            break;
+        case WM_MBUTTONUP:
+            demo.RecordButton(updateNumber, false, 3);
+            break;
+        default:
+            break;
     }
 }
 
@@ -317,7 +342,8 @@ void KestoAppBase::CheckStateHash() {
     if (userClosed || !demo.Take(Demo::CMD_DATA, updateNumber)) return;
     std::vector<uint8_t> bytes;
     if (!demo.ReadBytes(bytes) || bytes.size() != 5 || bytes[0] != kHashTag) return;
-    const uint32_t recorded = bytes[1] | (bytes[2] << 8) | (bytes[3] << 16) | (static_cast<uint32_t>(bytes[4]) << 24);
+    const uint32_t recorded =
+        bytes[1] | (bytes[2] << 8) | (bytes[3] << 16) | (static_cast<uint32_t>(bytes[4]) << 24);
     if (recorded != hash && desyncUpdate < 0) {
         desyncUpdate = updateNumber;
         std::fprintf(stderr, "demo desynchronised at update %d\n", updateNumber);
@@ -369,7 +395,8 @@ std::string KestoAppBase::RouteStringThroughDemo(const std::string& text) {
     Buffer data;
     data.WriteRaw(text.data(), static_cast<int>(text.size()));
     RouteThroughDemo(data);
-    return std::string(reinterpret_cast<const char*>(data.GetData()), static_cast<size_t>(data.GetByteLength()));
+    return std::string(reinterpret_cast<const char*>(data.GetData()),
+                       static_cast<size_t>(data.GetByteLength()));
 }
 
 bool KestoAppBase::RouteBoolThroughDemo(bool value) {
@@ -385,18 +412,37 @@ bool KestoAppBase::RouteBoolThroughDemo(bool value) {
 bool KestoAppBase::HandlePlaybackKey(int ch) {
     if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
     switch (ch) {
-        case '+': updateSpeed *= 1.5; return true;
-        case '-': updateSpeed *= 2.0 / 3.0; return true;
-        case '=': updateSpeed = 1.0; return true;
-        case '0': jumpTarget = demoTotalUpdates; return true;
-        case '4': case '5': case '6': case '7': case '8': case '9': {
+        case '+':
+            updateSpeed *= 1.5;
+            return true;
+        case '-':
+            updateSpeed *= 2.0 / 3.0;
+            return true;
+        case '=':
+            updateSpeed = 1.0;
+            return true;
+        case '0':
+            jumpTarget = demoTotalUpdates;
+            return true;
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': {
             static const int kBackMs[6] = {120000, 90000, 60000, 30000, 10000, 5000};
             jumpTarget = demoTotalUpdates - kBackMs[ch - '4'] / updateIntervalMs;
             return true;
         }
-        case 'J': OpenJumpToTimeDialog(); return true;
-        case 'L': OpenMarkerListDialog(); return true;
-        case 'M': jumpToEnd = true; return true;
+        case 'J':
+            OpenJumpToTimeDialog();
+            return true;
+        case 'L':
+            OpenMarkerListDialog();
+            return true;
+        case 'M':
+            jumpToEnd = true;
+            return true;
         case 'N':
             jumpTarget = updateNumber + 1;
             singleStep = true;

@@ -11,7 +11,8 @@
 namespace Kesto {
 
 bool KestoAppBase::PlaybackDialogOpen() {
-    return FindDialog(DemoJumpDialog::DIALOG_ID) != nullptr || FindDialog(DemoMarkerDialog::DIALOG_ID) != nullptr;
+    return FindDialog(DemoJumpDialog::DIALOG_ID) != nullptr ||
+           FindDialog(DemoMarkerDialog::DIALOG_ID) != nullptr;
 }
 
 void KestoAppBase::OpenJumpToTimeDialog() {
@@ -21,17 +22,20 @@ void KestoAppBase::OpenJumpToTimeDialog() {
     std::string start;
     SettingsStore::Value value;
     SettingsStore* store = Settings();
-    if (store != nullptr && store->Read("", "DemoJumpTime", value) && value.type == SettingsStore::TYPE_STRING) {
+    if (store != nullptr && store->Read("", "DemoJumpTime", value) &&
+        value.type == SettingsStore::TYPE_STRING) {
         start.assign(value.bytes.begin(), value.bytes.end());
     }
     auto* dialog = new DemoJumpDialog(start, [this](const std::string& text) {
         if (SettingsStore* settings = Settings()) {
-            (void)settings->Write("", "DemoJumpTime",
-                                  {SettingsStore::TYPE_STRING, std::vector<uint8_t>(text.begin(), text.end())});
+            (void)settings->Write(
+                "", "DemoJumpTime",
+                {SettingsStore::TYPE_STRING, std::vector<uint8_t>(text.begin(), text.end())});
         }
         int seconds = 0;
         if (DemoJumpDialog::ParseTime(text, seconds)) {
-            jumpTarget = demoTotalUpdates - static_cast<int>((static_cast<long long>(seconds) + 1) * 1000 / updateIntervalMs);
+            jumpTarget = demoTotalUpdates -
+                         static_cast<int>((static_cast<long long>(seconds) + 1) * 1000 / updateIntervalMs);
         }
     });
     RegisterDialog(DemoJumpDialog::DIALOG_ID, dialog);
@@ -44,9 +48,10 @@ void KestoAppBase::OpenMarkerListDialog() {
     std::vector<int> updates;
     for (const Demo::Marker& marker : demo.markers) {
         if (marker.update <= updateNumber) continue;
-        const int seconds = static_cast<int>(static_cast<long long>(demoTotalUpdates - marker.update) * updateIntervalMs / 1000);
-        lines.push_back(FormatText("%s (%02d:%02d:%02d)", marker.name.c_str(), seconds / 3600, (seconds / 60) % 60,
-                                   seconds % 60));
+        const int seconds = static_cast<int>(static_cast<long long>(demoTotalUpdates - marker.update) *
+                                             updateIntervalMs / 1000);
+        lines.push_back(FormatText("%s (%02d:%02d:%02d)", marker.name.c_str(), seconds / 3600,
+                                   (seconds / 60) % 60, seconds % 60));
         updates.push_back(marker.update);
     }
     auto* dialog = new DemoMarkerDialog(std::move(lines), std::move(updates), [this](int update) {

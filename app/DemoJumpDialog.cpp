@@ -43,7 +43,9 @@ DemoJumpDialog::DemoJumpDialog(const std::string& startText, std::function<void(
     field->onEscape = [this] { Finish(false); };
 }
 
-DemoJumpDialog::~DemoJumpDialog() { delete field; }
+DemoJumpDialog::~DemoJumpDialog() {
+    delete field;
+}
 
 bool DemoJumpDialog::ParseTime(const std::string& text, int& seconds) {
     long long total = 0;
@@ -51,8 +53,10 @@ bool DemoJumpDialog::ParseTime(const std::string& text, int& seconds) {
     int fields = 0;
     while (true) {
         const size_t colon = text.find(':', start);
-        const std::string part = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        const std::string part =
+            text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
         total = total * 60 + std::stoll(part);
         if (++fields > 3 || total > INT_MAX / 1000) return false;
         if (colon == std::string::npos) break;

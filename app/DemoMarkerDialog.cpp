@@ -18,7 +18,8 @@ DemoMarkerDialog::DemoMarkerDialog(std::vector<std::string> lines, std::vector<i
     list->onActivate = [this](int index) {
         if (result != -1) return;
         result = 1;
-        if (index >= 0 && index < static_cast<int>(updates.size()) && onJump) onJump(updates[static_cast<size_t>(index)]);
+        if (index >= 0 && index < static_cast<int>(updates.size()) && onJump)
+            onJump(updates[static_cast<size_t>(index)]);
         if (host.close) host.close(dialogId);
     };
     list->onEscape = [this] {
@@ -28,7 +29,9 @@ DemoMarkerDialog::DemoMarkerDialog(std::vector<std::string> lines, std::vector<i
     };
 }
 
-DemoMarkerDialog::~DemoMarkerDialog() { delete list; }
+DemoMarkerDialog::~DemoMarkerDialog() {
+    delete list;
+}
 
 void DemoMarkerDialog::OnAddedToManager(WidgetManager* theManager) {
     Dialog::OnAddedToManager(theManager);

@@ -18,7 +18,8 @@ public:
     static constexpr int DIALOG_ID = 9102;
 
     // `updates[i]` is the update of line i; `onJump` receives the chosen one.
-    DemoMarkerDialog(std::vector<std::string> lines, std::vector<int> updates, std::function<void(int)> onJump);
+    DemoMarkerDialog(std::vector<std::string> lines, std::vector<int> updates,
+                     std::function<void(int)> onJump);
     ~DemoMarkerDialog() override;
 
     void OnAddedToManager(WidgetManager* theManager) override;

@@ -4,9 +4,13 @@
 
 namespace Kesto {
 
-bool DemoTransferHook::IsRecordingDemo() { return app.recordingDemo; }
+bool DemoTransferHook::IsRecordingDemo() {
+    return app.recordingDemo;
+}
 
-bool DemoTransferHook::IsPlayingDemo() { return app.playingDemo; }
+bool DemoTransferHook::IsPlayingDemo() {
+    return app.playingDemo;
+}
 
 void DemoTransferHook::WriteTransferRecord(const TransferRecord& record) {
     if (!app.recordingDemo || app.quitting) return;
@@ -18,7 +22,8 @@ const TransferRecord* DemoTransferHook::PendingTransferRecord() {
     if (!app.playingDemo || app.userClosed) return nullptr;
     if (holding) return &pending;
     Demo& demo = app.demo;
-    if (!demo.IsDue(app.updateNumber) || demo.eventIsMouse || demo.eventCommand != DEMO_COMMAND) return nullptr;
+    if (!demo.IsDue(app.updateNumber) || demo.eventIsMouse || demo.eventCommand != DEMO_COMMAND)
+        return nullptr;
     pending = ReadPayload(demo.stream);
     holding = true;
     return &pending;
@@ -30,6 +35,8 @@ void DemoTransferHook::ConsumeTransferRecord() {
     app.demo.Consume();
 }
 
-void DemoTransferHook::Drop() { ConsumeTransferRecord(); }
+void DemoTransferHook::Drop() {
+    ConsumeTransferRecord();
+}
 
 }  // namespace Kesto

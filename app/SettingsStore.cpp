@@ -2,17 +2,19 @@
 
 #include "platform/FileSystem.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace Kesto {
 namespace {
 
 const char kHex[] = "0123456789abcdef";
 
-bool IsPrintable(unsigned char c) { return c > 0x20 && c < 0x7F; }
+bool IsPrintable(unsigned char c) {
+    return c > 0x20 && c < 0x7F;
+}
 
 // `inString`: blanks are kept and only the quote needs guarding.
 std::string Escape(std::string_view text, bool inString) {
@@ -23,7 +25,8 @@ std::string Escape(std::string_view text, bool inString) {
         if (inString) {
             plain = (IsPrintable(c) || c == ' ') && c != '%' && c != '"';
         } else {
-            plain = IsPrintable(c) && c != '%' && c != '"' && c != '=' && c != '[' && c != ']' && c != '#' && c != ';';
+            plain = IsPrintable(c) && c != '%' && c != '"' && c != '=' && c != '[' && c != ']' && c != '#' &&
+                    c != ';';
         }
         if (plain) {
             out += ch;
@@ -91,8 +94,8 @@ bool ParseValue(std::string_view text, SettingsStore::Value& value, std::string&
         }
         const auto bits = static_cast<uint32_t>(negative ? (0 - magnitude) : magnitude);
         value.type = SettingsStore::TYPE_INTEGER;
-        value.bytes = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-                       static_cast<uint8_t>(bits >> 24)};
+        value.bytes = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                       static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
         return true;
     }
     if (text.substr(0, 7) == "string:") {
@@ -111,7 +114,8 @@ bool ParseValue(std::string_view text, SettingsStore::Value& value, std::string&
     if (text.substr(0, 4) == "hex(") {
         const size_t close = text.find("):");
         uint64_t type = 0;
-        if (close == std::string_view::npos || !ParseUnsigned(text.substr(4, close - 4), 0xFFFFFFFFull, type)) {
+        if (close == std::string_view::npos ||
+            !ParseUnsigned(text.substr(4, close - 4), 0xFFFFFFFFull, type)) {
             why = "type number expected";
             return false;
         }
@@ -144,7 +148,9 @@ std::string FormatValue(const SettingsStore::Value& value) {
         return "int:" + std::to_string(static_cast<int32_t>(bits));
     }
     if (value.type == SettingsStore::TYPE_STRING) {
-        return "string:\"" + Escape(std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()), true) +
+        return "string:\"" +
+               Escape(std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()),
+                      true) +
                "\"";
     }
     std::string out = "hex(" + std::to_string(value.type) + "):";
@@ -167,7 +173,8 @@ std::string SettingsStore::Format(const Contents& contents) {
     // The product key first, even when empty, so the file always shows its shape.
     out += "[]\n";
     auto writeValues = [&out](const std::map<std::string, Value>& values) {
-        for (const auto& [name, value] : values) out += Escape(name, false) + " = " + FormatValue(value) + "\n";
+        for (const auto& [name, value] : values)
+            out += Escape(name, false) + " = " + FormatValue(value) + "\n";
     };
     if (auto root = contents.find(""); root != contents.end()) writeValues(root->second);
     for (const auto& [key, values] : contents) {
@@ -236,7 +243,8 @@ void SettingsStore::Load() {
     }
     std::vector<std::string> problems;
     contents = Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problems);
-    for (const std::string& problem : problems) std::fprintf(stderr, "%s: %s (skipped)\n", path.c_str(), problem.c_str());
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "%s: %s (skipped)\n", path.c_str(), problem.c_str());
     if (!problems.empty()) {
         keepDamagedCopy = true;
         damagedOriginal = std::move(bytes);
@@ -247,9 +255,11 @@ bool SettingsStore::Save(const Contents& next) {
     if (unreadable) return false;
     const std::string native = FileSystem::NativePath(path);
     const size_t slash = native.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !FileSystem::MakeDirectories(native.substr(0, slash))) return false;
+    if (slash != std::string::npos && slash > 0 && !FileSystem::MakeDirectories(native.substr(0, slash)))
+        return false;
     if (keepDamagedCopy) {
-        if (!FileSystem::WriteFileAtomically(path + ".damaged", damagedOriginal.data(), damagedOriginal.size())) {
+        if (!FileSystem::WriteFileAtomically(path + ".damaged", damagedOriginal.data(),
+                                             damagedOriginal.size())) {
             return false;
         }
         keepDamagedCopy = false;

@@ -15,7 +15,9 @@ std::string FromEnvironment(const char* variable, const char* fallbackBelowHome)
 
 }  // namespace
 
-std::string UserFolders::ConfigHome() { return FromEnvironment("XDG_CONFIG_HOME", ".config"); }
+std::string UserFolders::ConfigHome() {
+    return FromEnvironment("XDG_CONFIG_HOME", ".config");
+}
 
 std::string UserFolders::Below(const std::string& base, std::string_view relative) {
     std::string path = base;

@@ -11,7 +11,9 @@ EditField::EditField() {
     colors = {Color(255, 255, 255), Color(64, 64, 64), Color(0, 0, 0), Color(49, 106, 197)};
 }
 
-EditField::~EditField() { delete font; }
+EditField::~EditField() {
+    delete font;
+}
 
 void EditField::SetText(const std::string& newText, bool selectAll) {
     text = newText.substr(0, maxLength);
@@ -26,7 +28,9 @@ void EditField::SetFont(Font* newFont) {
     Changed();
 }
 
-void EditField::Changed() { Invalidate(); }
+void EditField::Changed() {
+    Invalidate();
+}
 
 void EditField::Draw(Graphics* g) {
     if (font == nullptr) font = MakeSysFont("Tahoma", 8, 0, false);
@@ -89,8 +93,10 @@ void EditField::KeyDown(int keyCode) {
             }
             break;
         case VK_LEFT:
-            if (allSelected) caret = 0;
-            else if (caret > 0) --caret;
+            if (allSelected)
+                caret = 0;
+            else if (caret > 0)
+                --caret;
             allSelected = false;
             break;
         case VK_RIGHT:

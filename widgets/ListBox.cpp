@@ -10,10 +10,13 @@
 namespace Kesto {
 
 ListBox::ListBox() {
-    colors = {Color(255, 255, 255), Color(64, 64, 64), Color(0, 0, 0), Color(49, 106, 197), Color(255, 255, 255)};
+    colors = {Color(255, 255, 255), Color(64, 64, 64), Color(0, 0, 0), Color(49, 106, 197),
+              Color(255, 255, 255)};
 }
 
-ListBox::~ListBox() { delete font; }
+ListBox::~ListBox() {
+    delete font;
+}
 
 void ListBox::MakeFont() {
     if (font == nullptr) font = MakeSysFont("Tahoma", 8, 0, false);
@@ -37,7 +40,9 @@ int ListBox::RowHeight() {
     return font != nullptr ? std::max(font->GetHeight(), 1) + 2 : 16;
 }
 
-int ListBox::VisibleRows() { return std::max((height - 4) / RowHeight(), 1); }
+int ListBox::VisibleRows() {
+    return std::max((height - 4) / RowHeight(), 1);
+}
 
 int ListBox::RowAt(int my) {
     if (my < 2) return -1;
@@ -95,17 +100,26 @@ void ListBox::MouseWheel(int delta) {
 
 void ListBox::KeyDown(int keyCode) {
     switch (keyCode) {
-        case VK_UP: Select(selected - 1); break;
-        case VK_DOWN: Select(selected + 1); break;
-        case VK_HOME: Select(0); break;
-        case VK_END: Select(static_cast<int>(items.size()) - 1); break;
+        case VK_UP:
+            Select(selected - 1);
+            break;
+        case VK_DOWN:
+            Select(selected + 1);
+            break;
+        case VK_HOME:
+            Select(0);
+            break;
+        case VK_END:
+            Select(static_cast<int>(items.size()) - 1);
+            break;
         case VK_RETURN:
             if (selected >= 0 && onActivate) onActivate(selected);
             break;
         case VK_ESCAPE:
             if (onEscape) onEscape();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

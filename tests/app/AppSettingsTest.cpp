@@ -134,13 +134,33 @@ TEST_F(AppSettingsTest, CrashMarkerTellsTheNextRunThatThisOneDidNotEnd) {
     EXPECT_TRUE(third.lastRunEndedCleanly);
 }
 
+TEST_F(AppSettingsTest, DamagedFileIsReadPastTheDamageKeptAsideAndReplaced) {
+    std::filesystem::create_directories(UserFolders::Below(UserFolders::ConfigHome(), key));
+    const std::string damaged = "[]\nMusicVolume = int:40\n\x01\x02 garbage\nScreenMode = int:1\nSfxVolume = int:\n";
+    ASSERT_TRUE(FileSystem::WriteFileAtomically(File(), damaged.data(), damaged.size()));
+    KestoAppBase app;
+    app.registryKey = key;
+    app.ReadSettings();
+    EXPECT_DOUBLE_EQ(app.musicVolume, 0.40);
+    EXPECT_FALSE(app.wantWindowed);
+    EXPECT_DOUBLE_EQ(app.sfxVolume, 0.85);  // the damaged value leaves the default
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(FileSystem::ReadFile(File() + ".damaged", kept));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), damaged);
+    app.WriteSettings();
+    EXPECT_EQ(FileText().find("garbage"), std::string::npos);
+    EXPECT_NE(FileText().find("SfxVolume = int:85\n"), std::string::npos) << FileText();
+    EXPECT_NE(FileText().find("ScreenMode = int:1\n"), std::string::npos) << FileText();
+}
+
 TEST_F(AppSettingsTest, StringTableEntryReplacesTheKey) {
     KestoAppBase app;
     app.registryKey = key;
     app.SetString("RegistryKey", key + "\\Other");
     app.ReadSettings();
     EXPECT_EQ(app.registryKey, key + "\\Other");
-    EXPECT_EQ(app.SettingsFilePath(), UserFolders::Below(UserFolders::ConfigHome(), key) + "/Other/settings.ini");
+    EXPECT_EQ(app.SettingsFilePath(),
+              UserFolders::Below(UserFolders::ConfigHome(), key) + "/Other/settings.ini");
 }
 
 TEST_F(AppSettingsTest, PlaybackReplaysRecordedResultsAndWritesNothing) {

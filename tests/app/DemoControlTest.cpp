@@ -61,7 +61,9 @@ public:
         return true;
     }
     using KestoAppBase::ResolveDemoPath;
-    void Send(uint32_t message, uint32_t wParam, uint32_t lParam) { WindowProc({WindowId::Main, message, wParam, lParam}); }
+    void Send(uint32_t message, uint32_t wParam, uint32_t lParam) {
+        WindowProc({WindowId::Main, message, wParam, lParam});
+    }
     // One pass of the main loop with an update; playback runs until the update happened.
     void Step() {
         const int before = updateNumber;
@@ -82,8 +84,9 @@ class DemoControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() /
-                 ("kesto_demo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("kesto_demo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
@@ -140,7 +143,8 @@ TEST_F(DemoControlTest, ReplayGivesTheWidgetsTheSameInputAtTheSameUpdates) {
         app.WriteDemoFile();
     }
     ASSERT_TRUE(std::filesystem::exists("kestoapp.dmo"));
-    EXPECT_NE(recorded.find("20:down1 20:up1 21:move121,90 21:down-2 21:up-1"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("20:down1 20:up1 21:move121,90 21:down-2 21:up-1"), std::string::npos)
+        << recorded;
 
     SeedRandom(1);  // whatever the generator held, the file's seed decides
     TestApp player;
@@ -184,8 +188,8 @@ TEST_F(DemoControlTest, OpenDemoFileErrorTexts) {
 }
 
 TEST_F(DemoControlTest, NumberedDemosKeepTheNewestAndPlayBackwardsFromIt) {
-    for (const char* name : {"kestoapp1.dmo", "kestoapp3.dmo", "kestoapp10.dmo", "kestoappx.dmo", "kestoapp.dmo",
-                             "other4.dmo", "kestoapp12.txt"}) {
+    for (const char* name : {"kestoapp1.dmo", "kestoapp3.dmo", "kestoapp10.dmo", "kestoappx.dmo",
+                             "kestoapp.dmo", "other4.dmo", "kestoapp12.txt"}) {
         std::FILE* file = std::fopen(name, "w");
         ASSERT_NE(file, nullptr);
         std::fclose(file);
@@ -290,8 +294,8 @@ TEST_F(DemoControlTest, PlaybackKeys) {
     const struct {
         char key;
         int jumpTarget;
-    } jumps[] = {{'0', 100000}, {'4', 88000}, {'5', 91000}, {'6', 94000}, {'7', 97000}, {'8', 99000}, {'9', 99500},
-                 {'n', 501}, {'N', 501}};
+    } jumps[] = {{'0', 100000}, {'4', 88000}, {'5', 91000}, {'6', 94000}, {'7', 97000},
+                 {'8', 99000},  {'9', 99500}, {'n', 501},   {'N', 501}};
     for (const auto& jump : jumps) {
         app.jumpTarget = 0;
         app.Send(WM_CHAR, static_cast<uint8_t>(jump.key), 0);
@@ -350,7 +354,8 @@ TEST_F(DemoControlTest, AReadOnlyDataFolderSendsDemosToTheUserFolder) {
     const std::filesystem::path user = folder / "user";
     std::filesystem::create_directory(folder / "data");
     std::filesystem::current_path(folder / "data");
-    std::filesystem::permissions(folder / "data", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(folder / "data",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     FileSystem::SetUserFolder(user.string());
     {
         TestApp app;

@@ -36,7 +36,9 @@ public:
         height = 600;
         widgetManager = new WidgetManager();
         widgetManager->SetSize(800, 600);
-        widgetManager->fontMaker = [](const std::string&, int, int, bool) -> Font* { return new FixedFont(); };
+        widgetManager->fontMaker = [](const std::string&, int, int, bool) -> Font* {
+            return new FixedFont();
+        };
         playingDemo = true;
         demoTotalUpdates = 10000;
         updateNumber = 100;
@@ -58,9 +60,9 @@ TEST(DemoJumpDialogTest, TimesCountInSixties) {
         const char* text;
         bool ok;
         int seconds;
-    } cases[] = {{"90", true, 90},     {"1:30", true, 90}, {"1:00:05", true, 3605}, {"0", true, 0},
-                 {"", false, 0},       {"1::2", false, 0}, {"a", false, 0},         {"1:2:3:4", false, 0},
-                 {"-5", false, 0},     {"1:30 ", false, 0}, {"9999999999", false, 0}};
+    } cases[] = {{"90", true, 90}, {"1:30", true, 90},  {"1:00:05", true, 3605}, {"0", true, 0},
+                 {"", false, 0},   {"1::2", false, 0},  {"a", false, 0},         {"1:2:3:4", false, 0},
+                 {"-5", false, 0}, {"1:30 ", false, 0}, {"9999999999", false, 0}};
     for (const auto& c : cases) {
         int seconds = -1;
         EXPECT_EQ(DemoJumpDialog::ParseTime(c.text, seconds), c.ok) << c.text;

@@ -16,7 +16,8 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
-                 ("kesto_settings_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("kesto_settings_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         path = (folder / "settings.ini").string();
@@ -68,18 +69,20 @@ TEST_F(SettingsStoreTest, FileTextIsExact) {
 TEST_F(SettingsStoreTest, EveryByteAndEveryIntegerRoundTrips) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-    const SettingsStore::Value values[] = {Str(all), Str(""), Int(INT32_MIN), Int(INT32_MAX), Int(0),
-                                           {7, {}}, {0xFFFFFFFFu, {1, 2, 3}}};
+    const SettingsStore::Value values[] = {Str(all), Str(""), Int(INT32_MIN),          Int(INT32_MAX),
+                                           Int(0),   {7, {}}, {0xFFFFFFFFu, {1, 2, 3}}};
     {
         SettingsStore store(path);
         for (size_t i = 0; i < std::size(values); ++i) {
-            ASSERT_TRUE(store.Write("A\\B" + all.substr(1, 40), "v" + std::to_string(i) + all.substr(200), values[i]));
+            ASSERT_TRUE(store.Write("A\\B" + all.substr(1, 40), "v" + std::to_string(i) + all.substr(200),
+                                    values[i]));
         }
     }
     SettingsStore reread(path);
     for (size_t i = 0; i < std::size(values); ++i) {
         SettingsStore::Value got;
-        ASSERT_TRUE(reread.Read("A\\B" + all.substr(1, 40), "v" + std::to_string(i) + all.substr(200), got)) << i;
+        ASSERT_TRUE(reread.Read("A\\B" + all.substr(1, 40), "v" + std::to_string(i) + all.substr(200), got))
+            << i;
         EXPECT_EQ(got, values[i]) << i;
     }
 }
@@ -88,14 +91,14 @@ TEST_F(SettingsStoreTest, DamageInTheMiddleIsSkippedKeptAsideAndReplaced) {
     const std::string damaged =
         "[]\n"
         "MusicVolume = int:40\n"
-        "SfxVolume = int:12x\n"           // not a number
+        "SfxVolume = int:12x\n"  // not a number
         "garbage without equals\n"
         "Name = string:\"unterminated\n"
-        "[Bad%zz]\n"                      // a key that cannot be named...
-        "Lost = int:1\n"                  // ...so its values are not guessed into another
+        "[Bad%zz]\n"      // a key that cannot be named...
+        "Lost = int:1\n"  // ...so its values are not guessed into another
         "[]\n"
         "ScreenMode = int:1\n"
-        "Big = int:4294967296\n";        // beyond 32 bits
+        "Big = int:4294967296\n";  // beyond 32 bits
     Write(path, damaged);
     SettingsStore store(path);
     SettingsStore::Value got;

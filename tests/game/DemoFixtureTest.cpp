@@ -49,7 +49,9 @@ std::filesystem::path SourceDir() {
     const char* source = std::getenv("KESTO_SOURCE_DIR");
     return source != nullptr ? std::filesystem::path(source) : std::filesystem::path();
 }
-std::filesystem::path FixtureDir() { return SourceDir() / "tests" / "game" / "data"; }
+std::filesystem::path FixtureDir() {
+    return SourceDir() / "tests" / "game" / "data";
+}
 
 bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
     std::ifstream in(path);
@@ -77,7 +79,8 @@ protected:
         ASSERT_FALSE(SourceDir().empty()) << "KESTO_SOURCE_DIR must name the source tree (ctest sets it)";
         previous = std::filesystem::current_path();
         folder = std::filesystem::temp_directory_path() /
-                 ("zorbit_fixture_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("zorbit_fixture_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "levels" / "maps");
         for (const char* part : {"images", "fonts", "music", "properties"}) {
@@ -174,8 +177,8 @@ protected:
     static void WriteExpectation(const std::string& name, int total, const Board* board) {
         std::ofstream out(FixtureDir() / (name + ".expect"));
         out << "final_update " << total << "\nlevel " << (board ? board->levelNumber : 0) << "\nballs_out "
-            << (board ? board->ballsOutTotal : 0) << "\nstate " << (board ? board->state : -1) << "\nframes " << total / 4
-            << " " << total / 2 << " " << total * 3 / 4 << " " << total << "\n";
+            << (board ? board->ballsOutTotal : 0) << "\nstate " << (board ? board->state : -1) << "\nframes "
+            << total / 4 << " " << total / 2 << " " << total * 3 / 4 << " " << total << "\n";
     }
 
     // A demo recorded from a play session has no expectation yet: the first
@@ -197,8 +200,10 @@ protected:
     void Replay(const std::string& name, bool fastForward) {
         const bool updateGoldens = std::getenv("KESTO_UPDATE_GOLDENS") != nullptr;
         Expectation expect;
-        if (updateGoldens && !std::filesystem::exists(FixtureDir() / (name + ".expect"))) ExpectationFromReplay(name);
-        ASSERT_TRUE(ReadExpectation(FixtureDir() / (name + ".expect"), expect)) << name << ".expect is missing";
+        if (updateGoldens && !std::filesystem::exists(FixtureDir() / (name + ".expect")))
+            ExpectationFromReplay(name);
+        ASSERT_TRUE(ReadExpectation(FixtureDir() / (name + ".expect"), expect))
+            << name << ".expect is missing";
         StartGame();
         game->playingDemo = true;
         game->demoPath = (FixtureDir() / (name + ".dmo")).string();
@@ -206,7 +211,8 @@ protected:
         StartLoop();
         for (const int frame : expect.frames) {
             if (fastForward) game->jumpTarget = frame;
-            ASSERT_TRUE(RunUntil([&] { return game->updateNumber >= frame; })) << name << " ended before " << frame;
+            ASSERT_TRUE(RunUntil([&] { return game->updateNumber >= frame; }))
+                << name << " ended before " << frame;
             ASSERT_EQ(game->updateNumber, frame);
             CheckFrame(name, frame, updateGoldens);
         }
@@ -223,7 +229,8 @@ protected:
         const std::string png = (FixtureDir() / (name + "_" + std::to_string(frame) + ".png")).string();
         if (write) {
             ImageLib::Image picture(screen->width, screen->height);
-            for (int i = 0; i < screen->width * screen->height; ++i) picture.bits[i] = pixels[i] | 0xFF000000u;
+            for (int i = 0; i < screen->width * screen->height; ++i)
+                picture.bits[i] = pixels[i] | 0xFF000000u;
             ASSERT_TRUE(ImageLib::WritePng(png, picture)) << png;
             return;
         }
@@ -238,8 +245,8 @@ protected:
                 ++differing;
             }
         }
-        EXPECT_EQ(differing, 0) << name << " frame " << frame << ": first difference at (" << first % screen->width
-                                << ", " << first / screen->width << ")";
+        EXPECT_EQ(differing, 0) << name << " frame " << frame << ": first difference at ("
+                                << first % screen->width << ", " << first / screen->width << ")";
     }
 
     std::filesystem::path previous, folder;
@@ -311,7 +318,8 @@ TEST_F(DemoFixtureTest, DISABLED_RecordEditFixture) {
         Key(VK_F1 + 11);  // save the map
         std::vector<uint8_t> map;
         ASSERT_TRUE(FileSystem::ReadFile("levels/maps/map01.txt", map));
-        EXPECT_EQ(std::string(map.begin(), map.end()), "hero 313 300\nball 313 60 4 2 1\nball 150 130 3 3 0\n");
+        EXPECT_EQ(std::string(map.begin(), map.end()),
+                  "hero 313 300\nball 313 60 4 2 1\nball 150 130 3 3 0\n");
         Key(VK_F1 + 9);
         Wait(50);
     });
@@ -350,7 +358,8 @@ std::vector<std::string> FixtureNames() {
 INSTANTIATE_TEST_SUITE_P(Fixtures, DemoFixtureReplay, ::testing::ValuesIn(FixtureNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string id;
-                             for (char c : info.param) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             for (char c : info.param)
+                                 id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return id;
                          });
 

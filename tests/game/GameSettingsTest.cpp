@@ -29,7 +29,8 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         for (const char* part : {"images", "fonts", "music", "properties", "levels"}) {
-            std::filesystem::create_directory_symlink(std::filesystem::path(source) / "data" / part, folder / part);
+            std::filesystem::create_directory_symlink(std::filesystem::path(source) / "data" / part,
+                                                      folder / part);
         }
         std::filesystem::current_path(folder);
         settingsFolder = UserFolders::Below(UserFolders::ConfigHome(), "Quillon\\Zorbit");

@@ -48,8 +48,8 @@ TEST_F(ListFixture, KeysMoveTheSelectionAndKeepItInView) {
     const struct {
         int key;
         int selected, top;
-    } steps[] = {{VK_DOWN, 1, 0}, {VK_DOWN, 2, 0}, {VK_END, 5, 2}, {VK_DOWN, 5, 2}, {VK_UP, 4, 2},
-                 {VK_HOME, 0, 0}, {VK_UP, 0, 0}};
+    } steps[] = {{VK_DOWN, 1, 0}, {VK_DOWN, 2, 0}, {VK_END, 5, 2}, {VK_DOWN, 5, 2},
+                 {VK_UP, 4, 2},   {VK_HOME, 0, 0}, {VK_UP, 0, 0}};
     for (const auto& step : steps) {
         manager.KeyDown(step.key);
         EXPECT_EQ(list.selected, step.selected) << step.key;
@@ -81,7 +81,7 @@ TEST_F(ListFixture, DrawsRowsWithTheSelectionInverted) {
     list.Draw(&g);
     EXPECT_EQ(Testing::Pixel(screen, 0, 0), 0xFF404040u);
     EXPECT_EQ(Testing::Pixel(screen, 50, 10), 0xFFFFFFFFu);
-    EXPECT_EQ(Testing::Pixel(screen, 2, 18), 0xFF316AC5u);   // row 1 spans y 18..33
+    EXPECT_EQ(Testing::Pixel(screen, 2, 18), 0xFF316AC5u);  // row 1 spans y 18..33
     EXPECT_EQ(Testing::Pixel(screen, 97, 33), 0xFF316AC5u);
     EXPECT_EQ(Testing::Pixel(screen, 50, 34), 0xFFFFFFFFu);
     ASSERT_EQ(manager.text->size(), 4u);
