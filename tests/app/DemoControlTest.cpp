@@ -350,6 +350,28 @@ TEST_F(DemoControlTest, FastForwardRunsToTheTargetWithoutSleeping) {
     EXPECT_EQ(player.GetDemoClockText(), "00:00:01 / 00:00:01");
 }
 
+TEST_F(DemoControlTest, ACrashSaveEndsTheFileAtTheUpdateOfTheCrash) {
+    {
+        TestApp app;
+        app.recordingDemo = true;
+        app.Step();
+        app.Send(WM_KEYDOWN, 'A', 0);
+        for (int i = 0; i < 39; ++i) app.Step();
+        app.WriteDemoFileAfterCrash();
+        app.WriteDemoFile();  // the destructor's save finds the file written
+    }
+    TestApp player;
+    player.playingDemo = true;
+    std::string error;
+    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    EXPECT_EQ(player.demoTotalUpdates, 40);
+    while (player.updateNumber < 45) player.Step();
+    EXPECT_EQ(player.widget.log, "1:key65 ");
+    // Key at 1, fillers at 16 and 31, the crash's filler at 40: nothing after it.
+    EXPECT_EQ(player.demo.lastEventUpdate, 40);
+    EXPECT_TRUE(player.demo.Finished());
+}
+
 TEST_F(DemoControlTest, AReadOnlyDataFolderSendsDemosToTheUserFolder) {
     const std::filesystem::path user = folder / "user";
     std::filesystem::create_directory(folder / "data");
