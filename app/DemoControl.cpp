@@ -270,7 +270,14 @@ void KestoAppBase::ApplyDemoRecord() {
             demo.Consume();
             const int code = in.ReadBits(8, false);
             if (widgetManager == nullptr) break;
-            if (command == Demo::CMD_KEY_DOWN) widgetManager->KeyDown(code);
+            if (command == Demo::CMD_KEY_DOWN) {
+                // As live: the application may take the key before the widgets.
+                if (PreviewKeyDown(code)) {
+                    if (code < 255) widgetManager->keyDown[code] = true;
+                } else {
+                    widgetManager->KeyDown(code);
+                }
+            }
             if (command == Demo::CMD_KEY_UP) widgetManager->KeyUp(code);
             if (command == Demo::CMD_CHAR) widgetManager->KeyChar(static_cast<char>(code));
             break;

@@ -102,11 +102,20 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
             elapsedMs -= stepMs;
             hadUpdateSinceDraw = true;
         } else {
-            updatesSinceDraw = 0;
-            if (hadUpdateSinceDraw) {
+            // Frames are drawn no faster than the display shows them: a draw
+            // waits for the next frame slot unless it is a forced one.
+            const double frameMs = FrameIntervalMs();
+            const double sinceDraw = passStart - lastRedrawMs;
+            const bool forced = updatesSinceDraw >= drawLimit && loadingCompleted;
+            if (hadUpdateSinceDraw && (forced || sinceDraw >= frameMs)) {
+                updatesSinceDraw = 0;
+                lastRedrawMs = passStart;
                 Redraw();
             } else {
-                const int ms = static_cast<int>(stepMs - elapsedMs);
+                if (!hadUpdateSinceDraw) updatesSinceDraw = 0;
+                double wait = stepMs - elapsedMs;
+                if (hadUpdateSinceDraw) wait = std::min(wait, std::ceil(frameMs - sinceDraw));
+                const int ms = static_cast<int>(wait);
                 if (ms >= 1) {
                     if (!allowSleep) return false;
                     ++sleepCount;
@@ -130,6 +139,13 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
 
     EmptyDeferredDeletes();
     return true;
+}
+
+double KestoAppBase::FrameIntervalMs() const {
+    // A present that waits for the vertical blank paces itself.
+    if (vsyncActive) return 0;
+    if (frameRateCap > 0) return 1000.0 / frameRateCap;
+    return 1000.0 / (refreshRate > 0 ? refreshRate : 60);
 }
 
 void KestoAppBase::AccumulateElapsed() {

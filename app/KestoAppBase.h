@@ -124,6 +124,12 @@ public:
     virtual void AppActivated() {}
     virtual void AppDeactivated() {}
     virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
+    // A key press before the widgets see it: true when the application took
+    // it (the game's Escape opens its options, for example).
+    virtual bool PreviewKeyDown(int key) {
+        (void)key;
+        return false;
+    }
     virtual bool DebugKey(int key) {
         (void)key;
         return false;
@@ -342,6 +348,15 @@ public:
     int drawTimeTotal = 0;
     int presentTimeTotal = 0;
     bool waitForVSync = false;
+    // The display waits for the vertical blank when presenting (the setting
+    // is on and the display can).
+    bool vsyncActive = false;
+    // Frames drawn a second at most; 0: the display's refresh rate.
+    int frameRateCap = 0;
+    // When the last frame was drawn (precise clock), for the frame pacing.
+    double lastRedrawMs = -1e9;
+    // The shortest time between two drawn frames (0: no limit).
+    double FrameIntervalMs() const;
     bool loadingThreadAutoStart = true;
     bool loaderStarted = false;
     std::atomic<bool> loadingThreadDone{false};

@@ -147,6 +147,7 @@ int KestoAppBase::StartDisplay() {
     const int result = display->Init(mainWindow.Native(), windowedNow);
     if (result == DDInterface::RESULT_OK) {
         refreshRate = display->GetRefreshRate();
+        vsyncActive = waitForVSync && display->SetVSync(true);
         if (recordingDemo && !quitting) {
             WriteEventHeader(Demo::CMD_DISPLAY);
             demo.stream.WriteBool(wantWindowed);
@@ -472,6 +473,11 @@ void KestoAppBase::ProcessMessageQueue() {
                         developerKeysOn = !developerKeysOn;
                     }
                     if (developerKeysOn && DebugKey(key)) break;
+                    if (message.message == WM_KEYDOWN && PreviewKeyDown(key)) {
+                        // The widgets still learn that the key is down.
+                        if (key >= 0 && key < 255) widgetManager->keyDown[key] = true;
+                        break;
+                    }
                     widgetManager->KeyDown(key);
                     break;
                 }

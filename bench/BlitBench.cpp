@@ -130,6 +130,63 @@ void OursStretched(benchmark::State& state) {
         dst->BlitStretched(src.get(), Rect(0, 0, W, H), Rect(0, 0, sw, sh), Rect(0, 0, W, H), Color::White, 0, false);
 }
 
+// The game draws onto the display's screen image: a surface of 32 (or 16) bits.
+struct Screen {
+    DDInterface display;
+    explicit Screen(int bits) {
+        display.SetScreenMode(W, H, bits);
+        display.Init(nullptr, true);
+    }
+    DDImage* operator->() { return display.GetScreenImage(); }
+};
+
+void OursTintedToSurface(benchmark::State& state) {
+    Screen screen(32);
+    auto src = Image(Pixels(W, H, 1, 1), W, H);
+    for (auto _ : state) screen->Blit(src.get(), 0, 0, Rect(0, 0, W, H), Color(200, 180, 120, 128), 0);
+}
+
+void OursAdditiveToSurface(benchmark::State& state) {
+    Screen screen(32);
+    auto src = Image(Pixels(W, H, 1, 1), W, H);
+    for (auto _ : state) screen->Blit(src.get(), 0, 0, Rect(0, 0, W, H), Color(255, 200, 80, 128), 1);
+}
+
+void OursRotatedToSurface(benchmark::State& state) {
+    Screen screen(32);
+    auto src = Image(Pixels(W, H, 1, 1), W, H);
+    const double angle = 30.0 * std::acos(-1.0) / 180.0;
+    for (auto _ : state)
+        screen->BlitRotated(src.get(), 0.0f, 0.0f, Rect(0, 0, W, H), Rect(0, 0, W, H), Color::White, 0, angle, W / 2,
+                            H / 2);
+}
+
+void OursNearestStretch(benchmark::State& state) {
+    const int sw = 533, sh = 400;
+    auto src = Image(Pixels(sw, sh, 1, 1), sw, sh);
+    auto dst = Image(Pixels(W, H, 0, 2), W, H);
+    for (auto _ : state)
+        dst->BlitStretched(src.get(), Rect(0, 0, W, H), Rect(0, 0, sw, sh), Rect(0, 0, W, H), Color::White, 0, true);
+}
+
+void OursNormalTo16BitSurface(benchmark::State& state) {
+    Screen screen(16);
+    auto src = Image(Pixels(W, H, 1, 1), W, H);
+    for (auto _ : state) screen->Blit(src.get(), 0, 0, Rect(0, 0, W, H), Color::White, 0);
+}
+
+// A source drawn once after its pixels changed: its derived data is built
+// inside the timing.
+void OursFreshSource(benchmark::State& state) {
+    Screen screen(32);
+    const auto pixels = Pixels(W, H, 1, 1);
+    auto src = Image(pixels, W, H);
+    for (auto _ : state) {
+        src->SetPixels(pixels.data(), W, H);
+        screen->Blit(src.get(), 0, 0, Rect(0, 0, W, H), Color::White, 0);
+    }
+}
+
 std::vector<std::pair<int, int>> SpritePositions() {
     std::mt19937 rng(5);
     std::vector<std::pair<int, int>> out;
@@ -162,7 +219,7 @@ void RefMemcpy(benchmark::State& state) {
 
 void RefComposite(benchmark::State& state, pixman_op_t op, pixman_format_code_t destFormat, int maskAlpha,
                   int transform) {
-    const int sw = transform == 2 ? 533 : W, sh = transform == 2 ? 400 : H;
+    const int sw = transform >= 2 ? 533 : W, sh = transform >= 2 ? 400 : H;
     PixmanImage src(PIXMAN_a8r8g8b8, sw, sh, Premultiplied(Pixels(sw, sh, 1, 1)), 0);
     PixmanImage dst(destFormat, W, H, Premultiplied(Pixels(W, H, destFormat == PIXMAN_a8r8g8b8 ? 1 : 0, 2)), 2048);
     pixman_image_t* mask = nullptr;
@@ -181,12 +238,12 @@ void RefComposite(benchmark::State& state, pixman_op_t op, pixman_format_code_t 
         pixman_transform_from_pixman_f_transform(&t, &f);
         pixman_image_set_transform(src.image, &t);
         pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    } else if (transform == 2) {
+    } else if (transform >= 2) {
         pixman_transform_t t;
         pixman_transform_init_scale(&t, pixman_double_to_fixed(sw / static_cast<double>(W)),
                                     pixman_double_to_fixed(sh / static_cast<double>(H)));
         pixman_image_set_transform(src.image, &t);
-        pixman_image_set_filter(src.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_filter(src.image, transform == 3 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
     }
     for (auto _ : state) pixman_image_composite32(op, src.image, mask, dst.image, 0, 0, 0, 0, 0, 0, W, H);
     if (mask != nullptr) pixman_image_unref(mask);
@@ -198,6 +255,10 @@ void RefAdd(benchmark::State& s) { RefComposite(s, PIXMAN_OP_ADD, PIXMAN_x8r8g8b
 void RefOverMask(benchmark::State& s) { RefComposite(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 128, 0); }
 void RefRotated(benchmark::State& s) { RefComposite(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, -1, 1); }
 void RefStretched(benchmark::State& s) { RefComposite(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, -1, 2); }
+void RefNearest(benchmark::State& s) { RefComposite(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, -1, 3); }
+void RefAddMask(benchmark::State& s) { RefComposite(s, PIXMAN_OP_ADD, PIXMAN_x8r8g8b8, 128, 0); }
+void RefAddAlpha(benchmark::State& s) { RefComposite(s, PIXMAN_OP_ADD, PIXMAN_a8r8g8b8, -1, 0); }
+void RefOver565(benchmark::State& s) { RefComposite(s, PIXMAN_OP_OVER, PIXMAN_r5g6b5, -1, 0); }
 
 void RefSprites(benchmark::State& state) {
     PixmanImage src(PIXMAN_a8r8g8b8, 64, 64, Premultiplied(Pixels(64, 64, 1, 1)), 0);
@@ -226,6 +287,13 @@ const Case cases[] = {
     {"BlitRotated 30 degrees", OursRotated, RefRotated, "pixman OVER, bilinear rotation", 0.5},
     {"smooth BlitStretched 1.5x", OursStretched, RefStretched, "pixman OVER, bilinear scale", 1.0},
     {"1000 sprites 64 x 64", OursSprites, RefSprites, "pixman OVER per sprite", 0.6},
+    {"tinted normal Blit -> 32-bit surface", OursTintedToSurface, RefOverMask, "pixman OVER, solid mask", 0.6},
+    {"tinted additive Blit -> 32-bit surface", OursAdditiveToSurface, RefAddMask, "pixman ADD, solid mask", 0.6},
+    {"additive Blit", OursAdditive, RefAddAlpha, "pixman ADD -> a8r8g8b8", 1.0},
+    {"BlitRotated 30 degrees -> 32-bit surface", OursRotatedToSurface, RefRotated, "pixman OVER, bilinear rotation", 0.5},
+    {"nearest BlitStretched 1.5x", OursNearestStretch, RefNearest, "pixman OVER, nearest scale", 1.0},
+    {"normal Blit -> 16-bit surface", OursNormalTo16BitSurface, RefOver565, "pixman OVER -> r5g6b5", 1.0},
+    {"normal Blit of a fresh source -> 32-bit surface", OursFreshSource, RefOverOpaque, "pixman OVER -> x8r8g8b8", 1.0},
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -41,6 +41,14 @@ Image* Load(const char* path, int cels = 1) {
 
 GameArt gLoaded;
 
+// One application for the whole run, never destroyed: images and fonts made
+// while a benchmark runs register with it and outlive every benchmark, so it
+// must outlive them (a short-lived one left them a dangling registry).
+GameApp& App() {
+    static GameApp* app = new GameApp();
+    return *app;
+}
+
 // The game object resets the shared handles when it goes, so each run sets them again.
 void LoadArt() {
     if (!gImages.empty()) {
@@ -109,7 +117,7 @@ void BM_ScreenCopyReference(benchmark::State& state) {
 BENCHMARK(BM_ScreenCopyReference)->Unit(benchmark::kMicrosecond);
 
 void BM_BusyFrame(benchmark::State& state) {
-    GameApp app;
+    GameApp& app = App();
     LoadArt();
     auto board = BusyBoard(app);
     Panel panel(&app);
@@ -126,7 +134,7 @@ BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMicrosecond);
 
 // One second of play: 100 updates, each followed by a frame.
 void BM_SecondOfPlay(benchmark::State& state) {
-    GameApp app;
+    GameApp& app = App();
     LoadArt();
     DDImage& screen = *Screen();
     for (auto _ : state) {

@@ -179,6 +179,7 @@ void Ball::Collide(Ball* other) {
         const double c = std::sqrt(d.x * d.x + d.y * d.y);
         double u = 4 * std::fabs(p - c);
         if (u == 0) u = 4;
+        board->NoteKnock(u, (static_cast<double>(a.x) + b.x) / 2);
         const double k = 0.5 / (a.mass + b.mass);
         double mB = b.mass;
         if (a.isHero && board->heavyHero) mB /= 2;

@@ -44,9 +44,28 @@ void Board::StartGame() {
 }
 
 void Board::SetState(int newState) {
+    if (newState != state) {
+        if (newState == STATE_COMPLETED) PlaySound(Art().soundComplete, 0.9, 0);
+        if (newState == STATE_FAILED) PlaySound(Art().soundFail, 0.9, 0);
+    }
     state = newState;
     stateTicks = 0;
 }
+
+int Board::PanAt(double x) const {
+    const double half = width > 0 ? width / 2.0 : 313.0;
+    return static_cast<int>(std::clamp((x - half) / half, -1.0, 1.0) * 3000);
+}
+
+double Board::KnockVolume(double impulse) {
+    // A hard shot meets the first ball with an impulse near 24.
+    if (!(impulse >= 0.5)) return 0;
+    return std::min(1.0, impulse / 24.0);
+}
+
+double Board::ShotVolume(double distance) { return std::clamp(0.25 + distance / 600.0, 0.25, 1.0); }
+
+void Board::NoteKnock(double impulse, double x) { knocks.emplace_back(impulse, x); }
 
 int Board::LogicClock() const { return app != nullptr ? app->updateNumber : 0; }
 
@@ -139,6 +158,8 @@ void Board::BallOut(Ball* ball) {
 }
 
 void Board::Update() {
+    knocks.clear();
+    if (paused) return;
     ++stateTicks;
     if (state == STATE_PLAYING) {
         if (hero != nullptr) {
@@ -155,6 +176,7 @@ void Board::Update() {
             }
             if (stateTicks > 50 && hero != nullptr) hero->Collide(ball);
             if (ball->gone) {
+                PlaySound(Art().soundOut, 0.8, PanAt(ball->x));
                 BallOut(ball);
                 if (selectedBall == ball) selectedBall = nullptr;
                 delete ball;
@@ -174,6 +196,12 @@ void Board::Update() {
         for (size_t a = 0; a < balls.size(); ++a) {
             for (size_t b = a + 1; b < balls.size(); ++b) balls[a]->Collide(balls[b]);
         }
+
+        // The loudest few knocks of this update sound.
+        const size_t heard = std::min(knocks.size(), kMaxKnocksPerUpdate);
+        std::partial_sort(knocks.begin(), knocks.begin() + static_cast<long>(heard), knocks.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < heard; ++i) PlaySound(Art().soundKnock, KnockVolume(knocks[i].first), PanAt(knocks[i].second));
     } else if (state == STATE_INTRO && stateTicks > 100) {
         // Fireworks from the corners of the intro panel.
         const int ox = (width - 400) / 2;

@@ -12,6 +12,7 @@
 #include "widgets/Widget.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,27 @@ public:
     // Green near the hero turning red toward 500 pixels and beyond.
     static Color AimColor(double distance);
 
+    // Sound effects. `playSound` (id, volume 0..1, pan in hundredths of a
+    // decibel, -10000 left to 10000 right) is set by the application; playing
+    // draws no random number and changes no state, so a recorded demo replays
+    // the same with sound or without.
+    std::function<void(int id, double volume, int pan)> playSound;
+    void PlaySound(int id, double volume, int pan) const {
+        if (playSound && id >= 0 && volume > 0) playSound(id, volume, pan);
+    }
+    // Pan for a sound made at board x: the table's width spans -3000..3000.
+    int PanAt(double x) const;
+    // Loudness of a knock for a contact impulse; 0 for a touch too soft to hear.
+    static double KnockVolume(double impulse);
+    // Loudness of a shot towards a point `distance` pixels from the hero.
+    static double ShotVolume(double distance);
+    // Two balls touched with this impulse at board x during this update.
+    void NoteKnock(double impulse, double x);
+    // At most this many knocks sound per update (the loudest), so a crowded
+    // table does not roar.
+    static constexpr size_t kMaxKnocksPerUpdate = 3;
+    std::vector<std::pair<double, double>> knocks;  // impulse, x; this update's
+
     static std::string LevelFileName(int number);
     static std::string MapFileName(int number);
     // Level and map files are read only this far; no real level comes near.
@@ -85,6 +107,8 @@ public:
     std::string levelName;
     // The map of this level was not read whole: saving would lose its rest.
     bool mapIncomplete = false;
+    // The game is paused (its options are open): updates leave everything as it is.
+    bool paused = false;
     std::string levelDesc;
     Image* background = nullptr;
     Ball* hero = nullptr;

@@ -1,10 +1,12 @@
 // The board's mouse and keys: shooting during play, stepping through the
 // states, the developer keys and the level editor.
 #include "game/Board.h"
+#include "game/GameArt.h"
 
 #include "platform/WindowMessage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kesto {
 
@@ -32,7 +34,10 @@ void Board::MouseDown(int mx, int my, int clickCode) {
 void Board::PlayClick(int mx, int my) {
     switch (state) {
         case STATE_PLAYING:
-            if (!editMode && hero != nullptr) hero->Launch(mx, my);
+            if (!editMode && hero != nullptr) {
+                hero->Launch(mx, my);
+                PlaySound(Art().soundShot, ShotVolume(std::hypot(mx - hero->x, my - hero->y)), PanAt(hero->x));
+            }
             break;
         case STATE_INTRO:
             if (stateTicks > 20) SetState(STATE_PLAYING);

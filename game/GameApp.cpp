@@ -4,13 +4,17 @@
 #include "game/Board.h"
 #include "game/DataChecker.h"
 #include "game/GameArt.h"
+#include "game/OptionsDialog.h"
 #include "game/Panel.h"
 #include "game/TitleScreen.h"
 #include "graphics/DDImage.h"
 #include "platform/FileSystem.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerException.h"
+#include "platform/WindowMessage.h"
 #include "sound/MusicInterface.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
@@ -130,8 +134,47 @@ void GameApp::ShowBoard() {
     panel->Resize(626, 0, 174, 600);
     widgetManager->AddWidget(panel);
     widgetManager->SetFocus(board);
+    board->playSound = [this](int id, double volume, int pan) { PlayEffect(id, volume, pan); };
     music->FadeSongOut(0, true, 0.004);
     music->FadeSongIn(1, 9, 0.002, false);
+}
+
+void GameApp::PlayEffect(int id, double volume, int pan) {
+    if (soundManager == nullptr || id < 0) return;
+    SoundInstance* instance = soundManager->CreateInstance(static_cast<unsigned>(id));
+    if (instance == nullptr) return;
+    instance->SetVolume(volume);
+    instance->SetPan(pan);
+    instance->Play(false, true);
+}
+
+bool GameApp::OptionsOpen() { return FindDialog(OptionsDialog::kDialogId) != nullptr; }
+
+void GameApp::ToggleOptions() {
+    if (board == nullptr) return;
+    if (OptionsOpen()) {
+        CloseDialog(OptionsDialog::kDialogId);
+        board->paused = false;
+        widgetManager->SetFocus(board);
+        return;
+    }
+    board->paused = true;
+    RegisterDialog(OptionsDialog::kDialogId, new OptionsDialog(this));
+}
+
+bool GameApp::PreviewKeyDown(int key) {
+    if (key != VK_ESCAPE || board == nullptr) return false;
+    ToggleOptions();
+    return true;
+}
+
+void GameApp::OnButtonPressed(int id) {
+    (void)id;
+    PlayEffect(Art().soundTick, 1.0, 0);
+}
+
+void GameApp::OnButtonClicked(int id) {
+    if (id == OptionsDialog::kDialogId + 2000 && OptionsOpen()) ToggleOptions();
 }
 
 namespace {
@@ -205,6 +248,10 @@ Binding ImageBinding(const char* id, Image* GameArt::*field) {
     return {id, [field](ResourceManager* manager, const char* name) { Art().*field = manager->RequireImage(name); }};
 }
 
+Binding SoundBinding(const char* id, int GameArt::*field) {
+    return {id, [field](ResourceManager* manager, const char* name) { Art().*field = manager->RequireSound(name); }};
+}
+
 Binding FontBinding(const char* id, Font* GameArt::*field) {
     return {id, [field](ResourceManager* manager, const char* name) { Art().*field = manager->RequireFont(name); }};
 }
@@ -248,6 +295,12 @@ bool GameApp::BindGameResources(ResourceManager* manager) {
         ImageBinding("imageParticleStar", &GameArt::imageParticleStar),
         ImageBinding("imageSliderThumb", &GameArt::imageSliderThumb),
         ImageBinding("imageSliderTrack", &GameArt::imageSliderTrack),
+        SoundBinding("soundComplete", &GameArt::soundComplete),
+        SoundBinding("soundFail", &GameArt::soundFail),
+        SoundBinding("soundKnock", &GameArt::soundKnock),
+        SoundBinding("soundOut", &GameArt::soundOut),
+        SoundBinding("soundShot", &GameArt::soundShot),
+        SoundBinding("soundTick", &GameArt::soundTick),
     };
     return Bind(manager, bindings);
 }

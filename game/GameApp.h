@@ -35,6 +35,15 @@ public:
 
     // The title screen's link was clicked: the board and panel take over.
     void ShowBoard();
+    // Opens the options dialog, or closes it when open; the board stands
+    // still while it is open.
+    void ToggleOptions();
+    bool OptionsOpen();
+    // A sound effect at a volume (0..1, times the sound volume) and pan.
+    void PlayEffect(int id, double volume, int pan);
+    bool PreviewKeyDown(int key) override;
+    void OnButtonPressed(int id) override;
+    void OnButtonClicked(int id) override;
 
     // Fetch the handles of one group by id, in table order; false at the
     // first id that is missing (the ones before it stay bound).

@@ -40,6 +40,13 @@ struct GameArt {
     Image* imageParticleStar = nullptr;
     Image* imageSliderThumb = nullptr;
     Image* imageSliderTrack = nullptr;
+    // Sound ids of the "Game" group; -1 plays nothing.
+    int soundComplete = -1;
+    int soundFail = -1;
+    int soundKnock = -1;
+    int soundOut = -1;
+    int soundShot = -1;
+    int soundTick = -1;
 };
 
 // The process-wide handles.

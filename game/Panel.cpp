@@ -8,10 +8,50 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "support/StringUtil.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
 
 namespace Kesto {
 
-Panel::Panel(GameApp* application) : app(application) {}
+Panel::Panel(GameApp* application) : app(application), optionsButton(new ButtonWidget(kOptionsButton, this)) {
+    const GameArt& art = Art();
+    optionsButton->faceImage = art.imageBtnOptionsNormal;
+    optionsButton->hoverImage = art.imageBtnOptionsOver;
+    optionsButton->pressImage = art.imageBtnOptionsDown;
+    optionsButton->label.clear();
+    optionsButton->handCursor = true;
+}
+
+Panel::~Panel() { delete optionsButton; }
+
+void Panel::OnAddedToManager(WidgetManager* theManager) {
+    Widget::OnAddedToManager(theManager);
+    theManager->AddWidget(optionsButton);
+}
+
+void Panel::OnRemovedFromManager(WidgetManager* theManager) {
+    Widget::OnRemovedFromManager(theManager);
+    theManager->RemoveWidget(optionsButton);
+}
+
+void Panel::OrderChanged() {
+    if (manager != nullptr) manager->PutAbove(optionsButton, this);
+}
+
+void Panel::Resize(int newX, int newY, int newWidth, int newHeight) {
+    Widget::Resize(newX, newY, newWidth, newHeight);
+    const Image* face = Art().imageBtnOptionsNormal;
+    optionsButton->Resize(x + kOptionsX, y + kOptionsY, face != nullptr ? face->width : 120,
+                          face != nullptr ? face->height : 34);
+}
+
+void Panel::OnButtonPressed(int id) {
+    if (app != nullptr) app->OnButtonPressed(id);
+}
+
+void Panel::OnButtonClicked(int id) {
+    if (id == kOptionsButton && app != nullptr) app->ToggleOptions();
+}
 
 void Panel::Draw(Graphics* g) {
     const GameArt& art = Art();

@@ -10,6 +10,7 @@
 
 namespace Kesto {
 
+class ButtonWidget;
 class GameApp;
 
 class Panel : public Widget, public ButtonListener {
@@ -19,8 +20,23 @@ public:
     void Draw(Graphics* g) override;
     void Update() override;
     void MouseDown(int mx, int my, int clickCode) override;
+    // The options button is a widget of its own, kept above the panel.
+    void OnAddedToManager(WidgetManager* theManager) override;
+    void OnRemovedFromManager(WidgetManager* theManager) override;
+    void OrderChanged() override;
+    using Widget::Resize;
+    void Resize(int newX, int newY, int newWidth, int newHeight) override;
+    void OnButtonPressed(int id) override;
+    void OnButtonClicked(int id) override;
+
+    static constexpr int kOptionsButton = 1;
+    // Where the options button sits in the panel.
+    static constexpr int kOptionsX = 27, kOptionsY = 250;
+
+    ~Panel() override;
 
     GameApp* app;
+    ButtonWidget* optionsButton;  // owned
     int32_t nextBlinkTime = 0;
     int32_t blinkFrame = 0;
     int32_t blinkStep = 0;

@@ -187,6 +187,11 @@ int DDInterface::Init(SDL_Window* targetWindow, bool isWindowed) {
     return RESULT_OK;
 }
 
+bool DDInterface::SetVSync(bool on) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return presenter && presenter->SetVSync(on);
+}
+
 void DDInterface::WindowToScreen(int& x, int& y) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (presenter) presenter->WindowToPicture(x, y);

@@ -78,6 +78,8 @@ public:
     // the picture is scaled to fit with its aspect kept. Mouse events from
     // SDL already arrive mapped; positions queried from the window do not.
     void WindowToScreen(int& x, int& y);
+    // Presents wait for the vertical blank; false when the display cannot.
+    bool SetVSync(bool on);
 
     // Makes the screen image draw to a surface that is never read back
     // (noLock) or to the normal draw surface.

@@ -329,6 +329,114 @@ KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, 
     return k;
 }
 
+// Tinted "over" onto an 8-8-8 surface from premultiplied words: per channel
+// ((d * f + p * k) >> 8) & 0xFF with f = 256 - (a * tintAlpha) / 255, or
+// (p * k) >> 8 for an opaque pixel under an opaque tint; the unused byte
+// becomes 0 and a transparent pixel is left alone (the surface rules).
+struct SurfaceTint {
+    uint32_t k[3];  // blue, green, red
+    uint32_t alpha;
+    explicit SurfaceTint(const Color& t)
+        : k{static_cast<uint32_t>(TintFactor(t.blue, t.alpha)), static_cast<uint32_t>(TintFactor(t.green, t.alpha)),
+            static_cast<uint32_t>(TintFactor(t.red, t.alpha))},
+          alpha(static_cast<uint32_t>(t.alpha)) {}
+};
+
+void SurfaceTintedScalar(const uint32_t* p, uint32_t* d, int n, const SurfaceTint& t) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t a = p[i] >> 24;
+        if (a == 0) continue;
+        const uint32_t f = (a == 255 && t.alpha == 255) ? 0 : 256 - (a * t.alpha) / 255;
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t pc = (p[i] >> (8 * c)) & 0xFF, dc = (d[i] >> (8 * c)) & 0xFF;
+            out |= (((dc * f + pc * t.k[c]) >> 8) & 0xFF) << (8 * c);
+        }
+        d[i] = out;
+    }
+}
+
+// Additive onto an 8-8-8 surface: each channel saturates d + (p * k) >> 8
+// (p itself for a white tint); the unused byte becomes 0.
+void SurfaceAdditiveScalar(const uint32_t* p, uint32_t* d, int n, const SurfaceTint* t) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t pc = (p[i] >> (8 * c)) & 0xFF;
+            if (t != nullptr) pc = (pc * t->k[c]) >> 8;
+            out |= std::min<uint32_t>(((d[i] >> (8 * c)) & 0xFF) + pc, 255) << (8 * c);
+        }
+        d[i] = out;
+    }
+}
+
+// Blue and red (low mask) or green and alpha (after a 16-bit shift by 8) in
+// the two 16-bit halves of each pixel.
+KESTO_AVX2 inline __m256i TintFactorsRB(const SurfaceTint& t) {
+    return _mm256_set1_epi32(static_cast<int>(t.k[0] | (t.k[2] << 16)));
+}
+KESTO_AVX2 inline __m256i TintFactorsG(const SurfaceTint& t) { return _mm256_set1_epi32(static_cast<int>(t.k[1])); }
+
+KESTO_AVX2 void SurfaceTintedAvx2(const uint32_t* p, uint32_t* d, int n, const SurfaceTint& t) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i greenOnly = _mm256_set1_epi32(0x000000FF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i tintAlpha = _mm256_set1_epi16(static_cast<short>(t.alpha));
+    const __m256i kRB = TintFactorsRB(t), kG = TintFactorsG(t);
+    const bool opaqueTint = t.alpha == 255;
+    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i a = _mm256_shuffle_epi8(pv, alphaToHalves);
+        // a * tintAlpha <= 65025 fits a 16-bit lane; Div255Low divides it exactly.
+        __m256i f = _mm256_sub_epi16(c256, Div255Low(_mm256_mullo_epi16(a, tintAlpha)));
+        if (opaqueTint) f = _mm256_andnot_si256(_mm256_cmpeq_epi16(a, c255), f);
+        // Sums wrap at 16 bits, which keeps exactly the bits (sum >> 8) & 0xFF needs.
+        const __m256i sumRB = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), f),
+                                               _mm256_mullo_epi16(_mm256_and_si256(pv, low), kRB));
+        const __m256i sumG = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), f),
+                                              _mm256_mullo_epi16(_mm256_srli_epi16(pv, 8), kG));
+        const __m256i rb = _mm256_srli_epi16(sumRB, 8);
+        const __m256i g = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi16(sumG, 8), greenOnly), 8);
+        const __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(pv, 24), zero);
+        const __m256i out = _mm256_blendv_epi8(_mm256_or_si256(rb, g), dv, transparent);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    _mm256_zeroupper();
+    SurfaceTintedScalar(p + i, d + i, n - i, t);
+}
+
+KESTO_AVX2 void SurfaceAdditiveAvx2(const uint32_t* p, uint32_t* d, int n, const SurfaceTint* t) {
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i greenOnly = _mm256_set1_epi32(0x000000FF);
+    __m256i kRB = _mm256_setzero_si256(), kG = _mm256_setzero_si256();
+    if (t != nullptr) {
+        kRB = TintFactorsRB(*t);
+        kG = TintFactorsG(*t);
+    }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        if (t != nullptr) {
+            const __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(pv, low), kRB), 8);
+            const __m256i g = _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(pv, 8), kG), 8),
+                                               greenOnly);
+            pv = _mm256_or_si256(rb, _mm256_slli_epi32(g, 8));
+        }
+        const __m256i out = _mm256_adds_epu8(_mm256_and_si256(dv, rgb), _mm256_and_si256(pv, rgb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    _mm256_zeroupper();
+    SurfaceAdditiveScalar(p + i, d + i, n - i, t);
+}
+
 // Dispatch of the span kernels by processor.
 void OverOpaqueSpan(const uint32_t* s, uint32_t* d, int n) {
     if (HasAvx2()) OverOpaqueAvx2(s, d, n);
@@ -345,6 +453,14 @@ void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
 void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
     if (HasAvx2()) SurfaceOverAvx2(p, d, n);
     else SurfaceOverScalar(p, d, n);
+}
+void SurfaceTintedSpan(const uint32_t* p, uint32_t* d, int n, const SurfaceTint& t) {
+    if (HasAvx2()) SurfaceTintedAvx2(p, d, n, t);
+    else SurfaceTintedScalar(p, d, n, t);
+}
+void SurfaceAdditiveSpan(const uint32_t* p, uint32_t* d, int n, const SurfaceTint* t) {
+    if (HasAvx2()) SurfaceAdditiveAvx2(p, d, n, t);
+    else SurfaceAdditiveScalar(p, d, n, t);
 }
 
 int AlphaClassOf(uint32_t pixel) {
@@ -439,6 +555,8 @@ void BlitNormalSurface(const RenderRequest& q) {
     const bool palettised = !src.bits;
     const SurfacePixelRules rules(*dest.tables, q.color);
     const bool wide = sizeof(Word) == 4 && Is888(format) && white;
+    const bool tintedWide = sizeof(Word) == 4 && Is888(format) && !white && TintInRange(q.color);
+    const SurfaceTint tint(q.color);
     const Rect& sr = q.sourceRect;
     uint32_t rowWords[256];
     for (int j = 0; j < sr.height; ++j) {
@@ -462,6 +580,8 @@ void BlitNormalSurface(const RenderRequest& q) {
                     for (int k = 0; k < run; ++k) d[i + k] = static_cast<Word>(p[k]);
             } else if (wide) {
                 if constexpr (sizeof(Word) == 4) SurfaceOverSpan(p, reinterpret_cast<uint32_t*>(d + i), run);
+            } else if (tintedWide) {
+                if constexpr (sizeof(Word) == 4) SurfaceTintedSpan(p, reinterpret_cast<uint32_t*>(d + i), run, tint);
             } else {
                 for (int k = 0; k < run; ++k) d[i + k] = static_cast<Word>(rules.Normal(d[i + k], p[k]));
             }
@@ -479,6 +599,9 @@ void BlitAdditiveSurface(const RenderRequest& q) {
     const uint8_t* runs = src.GetAdditiveRuns(format);
     const bool palettised = !src.bits;
     const SurfacePixelRules rules(*dest.tables, q.color);
+    const bool white = IsWhite(q.color);
+    const bool wide = sizeof(Word) == 4 && Is888(format) && !palettised && (white || TintInRange(q.color));
+    const SurfaceTint tint(q.color);
     const Rect& sr = q.sourceRect;
     for (int j = 0; j < sr.height; ++j) {
         const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
@@ -490,10 +613,49 @@ void BlitAdditiveSurface(const RenderRequest& q) {
             auto word = [&](int k) {
                 return palettised ? native[src.paletteIndices[srcIndex + k]] : native[srcIndex + k];
             };
-            if ((word(i) & 0x00FFFFFFu) != 0)
+            if ((word(i) & 0x00FFFFFFu) == 0) {
+                // black run
+            } else if (wide) {
+                if constexpr (sizeof(Word) == 4) {
+                    SurfaceAdditiveSpan(native + srcIndex + i, reinterpret_cast<uint32_t*>(d + i), run,
+                                        white ? nullptr : &tint);
+                }
+            } else {
                 for (int k = i; k < i + run; ++k) d[k] = static_cast<Word>(rules.Additive(d[k], word(k)));
+            }
             i += run;
         }
+    }
+}
+
+// --- stretching ------------------------------------------------------------------
+
+// Nearest-sample stretch onto memory: the source column of every destination
+// column is worked out once per call (the same double arithmetic as the plain
+// routine), each source row is gathered once, and the row is composited with
+// the span kernels.
+void StretchFastMemory(const RenderRequest& q) {
+    const MemoryView& dest = q.memory;
+    const MemoryImage& src = *q.source;
+    const bool white = IsWhite(q.color);
+    if (!src.bits || (!white && !TintInRange(q.color))) return RunPlain(RenderOp::StretchFast, q);
+    StretchMapping map;
+    if (!MapStretch(q, dest.width, dest.height, false, map)) return;
+    const int w = map.c.width;
+    std::vector<int> columns(static_cast<size_t>(w));
+    for (int j = 0; j < w; ++j) columns[static_cast<size_t>(j)] = map.SourceColumn(j);
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    int gathered = -1;
+    for (int i = 0; i < map.c.height; ++i) {
+        const int sy = map.SourceRow(i);
+        if (sy != gathered) {
+            const uint32_t* from = src.bits.get() + static_cast<size_t>(sy) * src.width;
+            for (int j = 0; j < w; ++j) row[static_cast<size_t>(j)] = from[columns[static_cast<size_t>(j)]];
+            gathered = sy;
+        }
+        uint32_t* d = dest.bits + static_cast<size_t>(map.c.y + i) * dest.width + map.c.x;
+        if (white) CompositeSpan(row.data(), d, w);
+        else TintedSpan(row.data(), d, w, q.color);
     }
 }
 
@@ -757,6 +919,8 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     set(RenderOp::BlitRotated, 1, M, BlitRotatedMemory);
     set(RenderOp::StretchSmooth, 0, M, StretchSmoothMemory);
     set(RenderOp::StretchSmooth, 1, M, StretchSmoothMemory);
+    set(RenderOp::StretchFast, 0, M, StretchFastMemory);
+    set(RenderOp::StretchFast, 1, M, StretchFastMemory);
 }
 
 }  // namespace Kesto::FastRoutines

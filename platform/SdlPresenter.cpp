@@ -101,6 +101,10 @@ void SdlPresenter::WindowToPicture(int& x, int& y) const {
     y = static_cast<int>(logicalY);
 }
 
+bool SdlPresenter::SetVSync(bool on) {
+    return renderer != nullptr && SDL_RenderSetVSync(renderer, on ? 1 : 0) == 0;
+}
+
 int SdlPresenter::RefreshRate() const {
     if (window == nullptr) return 0;
     const int display = SDL_GetWindowDisplayIndex(window);

@@ -48,6 +48,9 @@ public:
 
     // The monitor's refresh rate in Hz for the window's display; 0 when unknown.
     int RefreshRate() const;
+    // Presents wait for the vertical blank (on) or not; false when the
+    // renderer cannot.
+    bool SetVSync(bool on);
     // Shows `argb` (width x height, 0xAARRGGBB) as the mouse cursor with its
     // hot spot at (hotX, hotY); null restores the system arrow. False when the
     // desktop has no colour cursors (the caller then draws the cursor itself).

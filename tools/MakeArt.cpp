@@ -466,13 +466,18 @@ Canvas LoaderBar() {
     return c;
 }
 
+// The title screen's picture above its "click to continue" link: the name,
+// a row of balls and a line that reads right while loading and after it, each
+// in a band of its own so nothing overlaps.
 Canvas LoadingPicture() {
     Canvas c(230, 100);
-    const Rgba colours[] = {{1, 0.13f, 0.13f, 1}, {0.13f, 1, 0.13f, 1}, {0.13f, 0.75f, 1, 1}};
-    c.Place(ColouredBalls(230, 100, {{26, 50, 34, colours[0]}, {204, 50, 34, colours[2]}, {115, 86, 22, colours[1]}}),
-            0, 0);
-    Text(c, "ZORBIT", 34, 115, 56, {0.9f, 0.95f, 1.0f, 1}, true, true);
-    Text(c, "loading the table...", 11, 115, 74, {0.55f, 0.7f, 1.0f, 1}, false, true);
+    Text(c, "ZORBIT", 34, 115, 40, {0.9f, 0.95f, 1.0f, 1}, true, true);
+    const Rgba colours[] = {{1, 0.13f, 0.13f, 1},  {1, 0.55f, 0.1f, 1}, {1, 1, 1, 1},
+                            {0.13f, 1, 0.13f, 1}, {0.13f, 0.6f, 1, 1}};
+    std::vector<std::tuple<float, float, int, Rgba>> row;
+    for (int i = 0; i < 5; ++i) row.emplace_back(71.0f + 22.0f * i, 64.0f, i == 2 ? 20 : 16, colours[i]);
+    c.Place(ColouredBalls(230, 100, row), 0, 0);
+    Text(c, "aim, click, knock them off", 11, 115, 93, {0.55f, 0.7f, 1.0f, 1}, false, true);
     return c;
 }
 

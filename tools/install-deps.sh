@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev clang
+  desktop-file-utils appstream
 )
 
 missing=()

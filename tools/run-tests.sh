@@ -18,6 +18,16 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTO_SANITIZE=ON \
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
+# The shipped data checks clean, and so does an installed copy, found by the
+# installed program from any folder; the desktop files pass their validators.
+"$build/zorbit" --check="$root/data"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+(cd / && "$stage/usr/bin/zorbit" --version && XDG_DATA_DIRS="$stage/usr/share" "$stage/usr/bin/zorbit" --check)
+desktop-file-validate "$stage/usr/share/applications/zorbit.desktop"
+appstreamcli validate --no-net "$stage/usr/share/metainfo/zorbit.metainfo.xml"
+
 fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && ls "$root"/tests/fuzz/*.cc >/dev/null 2>&1; then
   fuzz_build="$root/build-fuzz"

@@ -7,13 +7,17 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/EventInjector.h"
 #include "platform/SignalWatcher.h"
+#include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace Kesto {
 namespace {
@@ -195,6 +199,50 @@ void StartSignalled() {
 TEST(AppSignalDeathTest, ASignalDuringStartUpTakesTheOrderlyPath) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartSignalled(), testing::ExitedWithCode(0), "");
+}
+
+class ClickSpot : public Widget {
+public:
+    void MouseDown(int mx, int my, int) override { hits.push_back({x + mx, y + my}); }
+    std::vector<std::pair<int, int>> hits;
+};
+
+TEST(AppWindowTest, AResizedWindowScalesThePictureAndMapsClicksBack) {
+    HeadlessApp app;
+    app.SetCommandLine(0, nullptr);
+    app.Init();
+    ClickSpot spot;
+    spot.Resize(0, 0, 800, 600);
+    app.widgetManager->AddWidget(&spot);
+    struct Case {
+        int windowWidth, windowHeight;
+        int clickX, clickY;  // in window pixels
+        int x, y;            // where the game sees it
+    };
+    const Case cases[] = {
+        {1600, 1200, 800, 600, 400, 300},  // twice the size
+        {1600, 1200, 2, 1198, 1, 599},
+        {1000, 600, 500, 300, 400, 300},   // wider: bars left and right, the picture 800 wide in the middle
+        {1000, 600, 100, 0, 0, 0},         // the first column of the picture
+    };
+    for (const Case& c : cases) {
+        app.MainWindow().SetClientSize(c.windowWidth, c.windowHeight);
+        app.DispatchWindowMessages();
+        app.ProcessMessageQueue();
+        spot.hits.clear();
+        const uint32_t window = app.MainWindow().Id();
+        ASSERT_TRUE(EventInjector::MouseButton(window, c.clickX, c.clickY, 1, true));
+        ASSERT_TRUE(EventInjector::MouseButton(window, c.clickX, c.clickY, 1, false));
+        app.DispatchWindowMessages();
+        app.ProcessMessageQueue();
+        ASSERT_EQ(spot.hits.size(), 1u) << c.windowWidth << "x" << c.windowHeight;
+        EXPECT_EQ(spot.hits[0], std::make_pair(c.x, c.y)) << c.windowWidth << "x" << c.windowHeight << " at "
+                                                          << c.clickX << "," << c.clickY;
+    }
+    // The new size is remembered for the next start.
+    EXPECT_EQ(app.windowWidth, 1000);
+    EXPECT_EQ(app.windowHeight, 600);
+    app.widgetManager->RemoveWidget(&spot);
 }
 
 }  // namespace

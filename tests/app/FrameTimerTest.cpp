@@ -174,7 +174,31 @@ TEST(FrameTimerTest, PresentsAboutOnceASecondWhenNothingChanges) {
     app.RunFor(5000);
     EXPECT_GE(app.presents, 4);
     EXPECT_LE(app.presents, 6);
-    EXPECT_GT(app.redraws, 400);  // draws were tried every update, presents were not
+    // Draws were tried at the display's rate (100 here), presents were not.
+    EXPECT_GT(app.redraws, 400);
+    EXPECT_LE(app.redraws, 501);
+}
+
+TEST(FrameTimerTest, DrawsNoFasterThanTheDisplayRefreshesWhileUpdatesKeepTheirRate) {
+    struct Case {
+        int refresh;
+        bool vsync;
+        int minDraws, maxDraws;  // in 5 simulated seconds
+    };
+    const Case cases[] = {{60, false, 290, 301}, {100, false, 480, 501}, {60, true, 480, 501}};
+    for (const Case& c : cases) {
+        FakeClock clock;
+        TimerApp app(clock);
+        app.loadingCompleted = true;
+        app.refreshRate = c.refresh;
+        app.vsyncActive = c.vsync;  // the present itself would wait
+        app.RunFramePass(true);
+        const int before = app.updateNumber;
+        app.RunFor(5000);
+        EXPECT_NEAR(app.updateNumber - before, 500, 2) << c.refresh;
+        EXPECT_GE(app.redraws, c.minDraws) << c.refresh << " vsync " << c.vsync;
+        EXPECT_LE(app.redraws, c.maxDraws) << c.refresh << " vsync " << c.vsync;
+    }
 }
 
 TEST(FrameTimerTest, LoadingProgress) {

@@ -83,8 +83,11 @@ protected:
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "levels" / "maps");
-        for (const char* part : {"images", "fonts", "music", "properties"}) {
-            std::filesystem::create_directory_symlink(SourceDir() / "data" / part, folder / part);
+        // Every folder of the game's data but its levels: a recording carries its own.
+        for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "data")) {
+            if (entry.is_directory() && entry.path().filename() != "levels") {
+                std::filesystem::create_directory_symlink(entry.path(), folder / entry.path().filename());
+            }
         }
         std::filesystem::current_path(folder);
     }

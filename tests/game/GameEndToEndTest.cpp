@@ -35,7 +35,7 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "levels" / "maps");
         const std::filesystem::path data = std::filesystem::path(source) / "data";
-        for (const char* part : {"images", "fonts", "music", "properties"}) {
+        for (const char* part : {"images", "fonts", "music", "properties", "sounds"}) {
             std::filesystem::create_directory_symlink(data / part, folder / part);
         }
         // A ball close to the top edge, straight above the hero.

@@ -28,9 +28,10 @@ protected:
         folder = std::filesystem::temp_directory_path() / "zorbit_settings_test";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        for (const char* part : {"images", "fonts", "music", "properties", "levels"}) {
-            std::filesystem::create_directory_symlink(std::filesystem::path(source) / "data" / part,
-                                                      folder / part);
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) / "data")) {
+            if (entry.is_directory()) {
+                std::filesystem::create_directory_symlink(entry.path(), folder / entry.path().filename());
+            }
         }
         std::filesystem::current_path(folder);
         settingsFolder = UserFolders::Below(UserFolders::ConfigHome(), "Quillon\\Zorbit");

@@ -65,10 +65,11 @@ SourceRecipe RandomSource(std::mt19937& rng) {
 }
 
 Color RandomTint(std::mt19937& rng) {
-    switch (rng() % 4) {
+    switch (rng() % 5) {
         case 0:
         case 1: return Color::White;
         case 2: return Color(rng() % 256, rng() % 256, rng() % 256, 128);
+        case 3: return Color(rng() % 256, rng() % 256, rng() % 256, 255);  // opaque tints take their own rule
         default: return Color(rng() % 256, rng() % 256, rng() % 256, rng() % 256);
     }
 }

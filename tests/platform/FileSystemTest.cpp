@@ -146,5 +146,65 @@ TEST_F(FileSystemTest, StaleTemporariesGoWithTheNextSuccessfulWrite) {
     EXPECT_TRUE(std::filesystem::exists(other));
 }
 
+TEST_F(FileSystemTest, DataFolderBesideTheExecutableThenShareThenXdgDataDirs) {
+    const auto make = [&](const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder / "properties");
+        std::ofstream(folder / "properties" / "resources.xml") << "<ResourceManifest/>";
+    };
+    const std::filesystem::path bin = folder / "prefix" / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path xdg = folder / "xdg";
+    setenv("XDG_DATA_DIRS", ("relative:" + xdg.string()).c_str(), 1);
+    const std::string marker = "properties\\resources.xml";
+    EXPECT_EQ(FileSystem::FindDataFolder(bin.string(), "game", marker), "");
+    make(xdg / "game");
+    EXPECT_EQ(FileSystem::FindDataFolder(bin.string(), "game", marker), (xdg / "game").string());
+    make(folder / "prefix" / "share" / "game");
+    EXPECT_EQ(FileSystem::FindDataFolder(bin.string(), "game", marker), (folder / "prefix" / "share" / "game").string());
+    make(folder / "prefix" / "data");  // a build tree beside the data
+    EXPECT_EQ(FileSystem::FindDataFolder(bin.string(), "game", marker), (folder / "prefix" / "data").string());
+    make(bin);
+    EXPECT_EQ(FileSystem::FindDataFolder(bin.string(), "game", marker), bin.string());
+    unsetenv("XDG_DATA_DIRS");
+}
+
+TEST_F(FileSystemTest, AReadOnlyDataFolderWritesToTheUserFolderAndReadsBackFromIt) {
+    const std::filesystem::path data = folder / "data";
+    const std::filesystem::path user = folder / "user" / "Maker" / "Game";
+    std::filesystem::create_directories(data / "levels" / "maps");
+    std::ofstream(data / "levels" / "maps" / "map01.txt") << "shipped";
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(data);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+    FileSystem::SetUserFolder(user.string());
+    EXPECT_FALSE(FileSystem::WritesToWorkingFolder());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile("levels\\maps\\map01.txt", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "shipped");
+    ASSERT_TRUE(FileSystem::WriteFileAtomically("levels/maps/map01.txt", "edited", 6));
+    ASSERT_TRUE(FileSystem::ReadFile("levels/maps/map01.txt", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "edited");
+    EXPECT_TRUE(std::filesystem::exists(user / "levels" / "maps" / "map01.txt"));
+    std::FILE* log = FileSystem::Open("ScrError.txt", "w");
+    ASSERT_NE(log, nullptr);
+    std::fclose(log);
+    EXPECT_TRUE(std::filesystem::exists(user / "ScrError.txt"));
+    ASSERT_TRUE(FileSystem::MakeDirectories("_screenshots"));
+    EXPECT_TRUE(std::filesystem::is_directory(user / "_screenshots"));
+    const std::string absolute = (folder / "abs.txt").string();
+    ASSERT_TRUE(FileSystem::WriteFileAtomically(absolute, "x", 1));  // absolute names stay where they are
+    EXPECT_TRUE(std::filesystem::exists(absolute));
+
+    // A writable data folder is written as it always was.
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    FileSystem::SetUserFolder(user.string());
+    EXPECT_TRUE(FileSystem::WritesToWorkingFolder());
+    ASSERT_TRUE(FileSystem::ReadFile("levels/maps/map01.txt", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "shipped");
+    FileSystem::SetUserFolder("");
+    std::filesystem::current_path(previous);
+}
+
 }  // namespace
 }  // namespace Kesto

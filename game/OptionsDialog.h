@@ -1,0 +1,42 @@
+// The game's options: music and sound volume sliders (heard at once), full
+// screen and custom cursor check boxes, and "Done". A modal dialog in the
+// dialog art; while it is open the board stands still.
+#pragma once
+
+#include "widgets/CheckboxListener.h"
+#include "widgets/Dialog.h"
+#include "widgets/SliderListener.h"
+
+namespace Kesto {
+
+class Checkbox;
+class GameApp;
+class Slider;
+
+class OptionsDialog : public Dialog, public SliderListener, public CheckboxListener {
+public:
+    static constexpr int kDialogId = 100;
+    enum { kMusicSlider = 1, kSoundSlider = 2, kFullScreenBox = 3, kCursorsBox = 4 };
+    static constexpr int kWidth = 380, kHeight = 300;
+
+    explicit OptionsDialog(GameApp* app);
+    ~OptionsDialog() override;
+
+    void OnAddedToManager(WidgetManager* theManager) override;
+    void OnRemovedFromManager(WidgetManager* theManager) override;
+    void OrderChanged() override;
+    using Dialog::Resize;
+    void Resize(int newX, int newY, int newWidth, int newHeight) override;
+    void Draw(Graphics* g) override;
+
+    void OnSliderMoved(int id, double value) override;
+    void OnCheckboxToggled(int id, bool checked) override;
+
+    GameApp* app;
+    Slider* musicSlider;       // owned
+    Slider* soundSlider;       // owned
+    Checkbox* fullScreenBox;   // owned
+    Checkbox* cursorsBox;      // owned
+};
+
+}  // namespace Kesto
