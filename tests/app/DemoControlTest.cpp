@@ -55,6 +55,11 @@ public:
         widgetManager->SetFocus(&widget);
     }
     ~TestApp() override { widgetManager->RemoveWidget(&widget); }
+    bool PreviewKeyDown(int key) override {
+        if (key != VK_ESCAPE) return false;
+        widget.Note("preview");
+        return true;
+    }
     bool GetStateHash(uint32_t& hash) override {
         if (!hasHash) return false;
         hash = static_cast<uint32_t>(updateNumber) * hashFactor;
@@ -113,6 +118,10 @@ protected:
                 case 21:
                     app.Send(WM_RBUTTONDBLCLK, MK_RBUTTON, MakeLParam(121, 90));
                     app.Send(WM_RBUTTONUP, 0, MakeLParam(121, 90));
+                    break;
+                case 40:
+                    app.Send(WM_KEYDOWN, VK_ESCAPE, 0);
+                    app.Send(WM_KEYUP, VK_ESCAPE, 0);
                     break;
                 case 60:
                     app.Send(WM_KEYDOWN, 'A', 0);
