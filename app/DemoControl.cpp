@@ -14,7 +14,6 @@
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 

@@ -36,7 +36,6 @@ namespace Kesto {
 
 class DDInterface;
 class MusicInterface;
-class SettingsStore;
 class ResourceManager;
 class SoundManager;
 class Widget;
