@@ -224,8 +224,12 @@ bool KestoAppBase::Redraw() {
     lastDrawFailed = false;
     drawTimeTotal += static_cast<int>(paintEnd - paintStart);
 
+    // Only what was painted goes to the window, unless the whole frame is due.
+    const bool whole = forcePresent || !drew || widgetManager == nullptr;
+    presentArea = whole ? Rect() : widgetManager->paintedArea;
     lastPresentTime = clock->GetTickCount();
     PresentFrame();
+    presentArea = Rect();
     AccumulateElapsed();
     const uint32_t presented = clock->GetTickCount();
     presentTimeTotal += static_cast<int>(presented - lastPresentTime);

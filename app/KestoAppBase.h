@@ -14,6 +14,7 @@
 #include "app/SettingsStore.h"
 #include "graphics/ImageRegistry.h"
 #include "resources/ResourceHost.h"
+#include "graphics/Rect.h"
 #include "platform/Desktop.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
@@ -352,6 +353,8 @@ public:
     bool vsyncActive = false;
     // Frames drawn a second at most; 0: the display's refresh rate.
     int frameRateCap = 0;
+    // The part of the screen the next present shows; empty: all of it.
+    Rect presentArea;
     // When the last frame was drawn (precise clock), for the frame pacing.
     double lastRedrawMs = -1e9;
     // The shortest time between two drawn frames (0: no limit).

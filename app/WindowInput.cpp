@@ -178,7 +178,8 @@ void KestoAppBase::ReleaseImageSurfaces() {
 
 void KestoAppBase::PresentFrame() {
     if (drawingNow || quitting || idleSuspended || display == nullptr) return;
-    if (display->Redraw()) {
+    const bool partial = presentArea.width > 0 && presentArea.height > 0;
+    if (display->Redraw(partial ? &presentArea : nullptr)) {
         displayLost = false;
         return;
     }

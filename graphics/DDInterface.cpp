@@ -221,15 +221,22 @@ bool DDInterface::Redraw(const Rect* rect) {
     if (!presenter) return true;
     Surface& target = useVideoOnly ? *videoOnlySurface : *drawSurface;
 
+    auto join = [&](const Rect& more) {
+        const int left = std::min(area.x, more.x), top = std::min(area.y, more.y);
+        const int right = std::max(area.x + area.width, more.x + more.width);
+        const int bottom = std::max(area.y + area.height, more.y + more.height);
+        area = Rect(left, top, right - left, bottom - top).Intersection(screen);
+    };
+    // Where the drawn cursor was last shown must be shown again without it.
+    if (lastCursorArea.width > 0) join(lastCursorArea);
+    lastCursorArea = Rect();
     int savedX = 0, savedY = 0;
     const bool cursorInFrame = CursorDrawnInFrame();
     if (cursorInFrame) {
         DrawCursorInto(target, savedX, savedY);
         // The cursor's area is presented with the rectangle.
-        const int left = std::min(area.x, savedX), top = std::min(area.y, savedY);
-        const int right = std::max(area.x + area.width, savedX + cursorAreaWidth);
-        const int bottom = std::max(area.y + area.height, savedY + cursorAreaHeight);
-        area = Rect(left, top, right - left, bottom - top).Intersection(screen);
+        lastCursorArea = Rect(savedX, savedY, cursorAreaWidth, cursorAreaHeight);
+        join(lastCursorArea);
     }
     std::string step, detail;
     const SdlPresenter::Failure failure =

@@ -144,6 +144,8 @@ private:
     int initCount = 0;
     std::string errorText;
     std::recursive_mutex lock;
+    // Where the cursor drawn into the frame was last presented.
+    Rect lastCursorArea;
 };
 
 }  // namespace Kesto

@@ -279,8 +279,11 @@ KESTO_AVX2 inline __m256i RotatedChannel(__m256i q, __m256i d, __m256i dA, __m25
 // Eight samples of a rotated row at once (white tint): gathers of the 2 x 2
 // neighbourhoods, the bilinear weights in 32-bit lanes, and the normal or
 // additive result. Returns the first index it did not do.
+// `surface`: the destination is an 8-8-8 surface, whose pixels count as
+// opaque and whose unused byte is written as 0.
 KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, int64_t v0, int64_t du, int64_t dv,
-                                  int64_t start, int64_t end, uint32_t* drow, int mode) {
+                                  int64_t start, int64_t end, uint32_t* drow, int mode, bool surface = false) {
+    const __m256i outAlphaMask = _mm256_set1_epi32(surface ? 0x00FFFFFF : -1);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i duv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du)));
     const __m256i dvv = _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv)));
@@ -312,15 +315,15 @@ KESTO_AVX2 int64_t RotatedRowAvx2(const uint32_t* base, int stride, int64_t u0, 
         if (mode == 0) {
             const __m256i high = _mm256_cmpgt_epi32(total, _mm256_set1_epi32(250));
             const __m256i highOut = PackArgb(c255, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
-            const __m256i dA = _mm256_srli_epi32(dv8, 24);
+            const __m256i dA = surface ? c255 : _mm256_srli_epi32(dv8, 24);
             const __m256i kk = _mm256_sub_epi32(c256, total);
             const __m256i newA = _mm256_sub_epi32(c256, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(c256, dA), kk), 8));
             const __m256i lowOut = PackArgb(_mm256_sub_epi32(newA, one), RotatedChannel(qr, dv8, dA, kk, newA, 16),
                                             RotatedChannel(qg, dv8, dA, kk, newA, 8), RotatedChannel(qb, dv8, dA, kk, newA, 0));
-            out = _mm256_blendv_epi8(lowOut, highOut, high);
+            out = _mm256_and_si256(_mm256_blendv_epi8(lowOut, highOut, high), outAlphaMask);
         } else {
             const __m256i add = PackArgb(zero, _mm256_srli_epi32(qr, 8), _mm256_srli_epi32(qg, 8), _mm256_srli_epi32(qb, 8));
-            out = _mm256_adds_epu8(dv8, add);
+            out = _mm256_adds_epu8(_mm256_and_si256(dv8, outAlphaMask), add);
         }
         out = _mm256_blendv_epi8(out, dv8, skip);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(drow + k), out);
@@ -713,6 +716,66 @@ void BlitRotatedMemory(const RenderRequest& q) {
     }
 }
 
+// Rotation onto an 8-8-8 surface: the memory routine's direct reads of the
+// source words, with the surface's pixels taken as opaque and written without
+// the unused byte, as the surface rules do.
+void BlitRotatedSurface888(const RenderRequest& q) {
+    const MemoryImage& src = *q.source;
+    const SurfaceView& dest = q.surface;
+    if (!src.bits || !Is888(dest.tables->format)) return RunPlain(RenderOp::BlitRotated, q);
+    RotatedSetup setup;
+    if (!SetupRotation(q, dest.width, dest.height, setup)) return;
+    const bool white = IsWhite(q.color);
+    const uint32_t* base = src.bits.get() + static_cast<size_t>(q.sourceRect.y) * src.width + q.sourceRect.x;
+    const size_t stride = static_cast<size_t>(src.width);
+    const bool vector = white && HasAvx2() && static_cast<int64_t>(src.width) * src.height < (int64_t{1} << 30);
+    for (const RotatedRow& row : setup.rows) {
+        uint32_t* drow = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(row.y) * dest.pitch) + row.x0;
+        int64_t first = row.start;
+        if (vector) {
+            first = RotatedRowAvx2(base, src.width, row.uStart, row.vStart, setup.du, setup.dv, row.start, row.end, drow,
+                                   q.mode, true);
+        }
+        int64_t u = row.uStart + first * setup.du, v = row.vStart + first * setup.dv;
+        for (int64_t k = first; k <= row.end; ++k, u += setup.du, v += setup.dv) {
+            const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
+            const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
+            if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;  // every weight is 0
+            const uint32_t fx = (static_cast<uint32_t>(u & 0xFFFF) & ~1u) + 1;
+            const uint32_t fy = (static_cast<uint32_t>(v & 0xFFFF) & ~1u) + 1;
+            const uint32_t gx = 0xFFFF - fx, gy = 0xFFFF - fy;
+            const uint32_t w00 = (A(p00) * ((gx * gy) >> 16)) >> 16;
+            const uint32_t w10 = (A(p10) * ((fx * gy) >> 16)) >> 16;
+            const uint32_t w01 = (A(p01) * ((gx * fy) >> 16)) >> 16;
+            const uint32_t w11 = (A(p11) * ((fx * fy) >> 16)) >> 16;
+            uint32_t weight = w00 + w10 + w01 + w11;
+            if (weight == 0) continue;
+            uint32_t sum[3] = {R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11,
+                               G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11,
+                               B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11};
+            uint32_t& d = drow[k];
+            const uint32_t dc[3] = {(d >> 16) & 0xFF, (d >> 8) & 0xFF, d & 0xFF};
+            uint32_t out[3];
+            if (q.mode == 0) {
+                if (!white) {
+                    TintSample(q.color, weight, sum);
+                    if (weight == 0) continue;
+                }
+                if (weight >= 251) {
+                    for (int c = 0; c < 3; ++c) out[c] = sum[c] / 256;
+                } else {
+                    // Over an opaque pixel the new alpha is exactly 256 (k < 256), so the
+                    // division of the general rule is a shift.
+                    const uint32_t k = 256 - weight;
+                    for (int c = 0; c < 3; ++c) out[c] = ((sum[c] & ~255u) + ((dc[c] * 255) >> 8) * k) >> 8;
+                }
+            } else {
+                RotatedAdditive(q.color, sum, dc, out);
+            }
+            d = ((out[0] & 0xFF) << 16) | ((out[1] & 0xFF) << 8) | (out[2] & 0xFF);
+        }
+    }
+}
 
 // --- smooth stretching ------------------------------------------------------------
 
@@ -921,6 +984,8 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     set(RenderOp::StretchSmooth, 1, M, StretchSmoothMemory);
     set(RenderOp::StretchFast, 0, M, StretchFastMemory);
     set(RenderOp::StretchFast, 1, M, StretchFastMemory);
+    set(RenderOp::BlitRotated, 0, S32, BlitRotatedSurface888);
+    set(RenderOp::BlitRotated, 1, S32, BlitRotatedSurface888);
 }
 
 }  // namespace Kesto::FastRoutines

@@ -1,9 +1,14 @@
-// The SDL side of the display device: a renderer on the application's
-// window (accelerated when available, SDL's software renderer otherwise, so
-// the dummy video driver can present too), a streaming texture in the
-// display's pixel format that receives the draw surface, and the colour
-// cursor. The logical size keeps the picture at its own size scaled to fit
-// the window with its aspect kept; SDL maps mouse positions back to it.
+// The SDL side of the display device, presenting the draw surface in one of
+// two ways, chosen by what it costs:
+// - a texture on an accelerated renderer: the picture is uploaded and drawn
+//   scaled by the graphics card; SDL maps mouse positions back to it;
+// - the window's own surface, when the only renderer would draw in software
+//   (SDL's software renderer, or an OpenGL that is itself software such as
+//   Mesa's llvmpipe): only the changed rectangles are copied and shown
+//   (through shared memory on X11), and a scaled window gets the picture
+//   stretched with its aspect kept; mouse positions are mapped back here.
+// KESTO_PRESENT=texture or =surface overrides the choice. The colour cursor
+// is the same in both.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Cursor;
+union SDL_Event;
 
 namespace Kesto {
 
@@ -32,7 +38,9 @@ public:
     Failure Create(SDL_Window* window, int width, int height, int bitsPerPixel, bool fullScreen, std::string& step,
                    std::string& detail);
     void Destroy();
-    bool IsCreated() const { return renderer != nullptr; }
+    bool IsCreated() const { return renderer != nullptr || surfaceMode; }
+    // True when presenting goes through the window's surface.
+    bool UsesWindowSurface() const { return surfaceMode; }
 
     // Uploads the rectangle (x, y, w, h) of the picture and shows the whole
     // texture; `pixels` points at the picture's first pixel.
@@ -64,6 +72,19 @@ private:
     SDL_Cursor* cursor = nullptr;
     int logicalWidth = 0;
     int logicalHeight = 0;
+
+    // The window-surface way.
+    struct Viewport {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    Viewport ViewportFor(int outputWidth, int outputHeight) const;
+    Failure PresentToWindowSurface(const uint8_t* pixels, int pitch, int x, int y, int w, int h, std::string& step,
+                                   std::string& detail);
+    static int MapMouse(void* presenter, SDL_Event* event);
+    bool surfaceMode = false;
+    uint32_t pictureFormat = 0;  // SDL pixel format of the picture
+    int lastOutputWidth = -1, lastOutputHeight = -1;
+    bool watching = false;
 };
 
 }  // namespace Kesto

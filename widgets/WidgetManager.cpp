@@ -272,6 +272,22 @@ bool WidgetManager::PaintScreen() {
     auto* screen = dynamic_cast<DDImage*>(screenImage);
     const bool locked = screen != nullptr && screen->LockSurface();
 
+    paintedArea = Rect();
+    const Rect whole(0, 0, screenImage->width, screenImage->height);
+    auto addPainted = [&](const Widget* widget) {
+        const Rect r = widget->clipped ? Rect(widget->x, widget->y, widget->width, widget->height).Intersection(whole)
+                                       : whole;
+        if (r.width <= 0 || r.height <= 0) return;
+        if (paintedArea.width <= 0 || paintedArea.height <= 0) {
+            paintedArea = r;
+            return;
+        }
+        const int left = std::min(paintedArea.x, r.x), top = std::min(paintedArea.y, r.y);
+        const int right = std::max(paintedArea.x + paintedArea.width, r.x + r.width);
+        const int bottom = std::max(paintedArea.y + paintedArea.height, r.y + r.height);
+        paintedArea = Rect(left, top, right - left, bottom - top);
+    };
+
     int drawn = 0;
     const bool layerChanged = hasFloating != cacheWasUsed;
     if (dirtyCount > 0 || layerChanged) {
@@ -281,6 +297,7 @@ bool WidgetManager::PaintScreen() {
         for (Widget* widget : order) {
             if (widget->floating) break;
             if (!widget->visible || (!widget->dirty && !layerChanged)) continue;
+            addPainted(widget);
             DrawWidget(widget, target);
             ++drawn;
         }
@@ -291,6 +308,7 @@ bool WidgetManager::PaintScreen() {
         Graphics target(screenImage);
         target.DrawImage(CacheImage(), 0, 0);
         drewLayer = true;
+        paintedArea = whole;
         const std::vector<Widget*> order(widgets.begin(), widgets.end());
         bool above = false;
         for (Widget* widget : order) {

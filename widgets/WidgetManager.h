@@ -6,6 +6,8 @@
 // them, usually through the application's deferred deletion.
 #pragma once
 
+#include "graphics/Rect.h"
+
 #include <functional>
 #include <list>
 #include <memory>
@@ -44,6 +46,10 @@ public:
     void InvalidateAll();
     void UpdateAllWidgets();
     // Repaints the dirty widgets into `screenImage`; true when anything was drawn.
+    // What the last PaintScreen changed on the screen image: the drawn
+    // widgets' rectangles joined, or the whole screen when an unclipped widget
+    // or the floating layer was drawn. Empty when nothing was drawn.
+    Rect paintedArea;
     bool PaintScreen();
     Widget* FindWidgetAt(int px, int py);
     void SetMousePosition(int px, int py);
