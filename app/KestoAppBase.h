@@ -70,6 +70,10 @@ public:
     virtual void LoadInBackground() {}
     virtual void WriteSettings();
     virtual void ReadSettings();
+    // The windowed client size, kept with the settings ("WindowWidth",
+    // "WindowHeight") outside the demo stream.
+    void ReadWindowSize();
+    void WriteWindowSize();
     virtual void RunLoop(int dialogId);
     virtual void BeginSystemPopup();
     virtual void EndSystemPopup();
