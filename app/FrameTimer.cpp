@@ -25,6 +25,7 @@ void KestoAppBase::RunLoop(int dialogId) {
     if (dialogId != -1 && FindDialog(dialogId) == nullptr) return;
     while (!quitting) {
         DispatchWindowMessages();
+        ProcessDemoEvents();
         ProcessMessageQueue();
         if (quitting) break;
         if (dialogId != -1) {
@@ -54,10 +55,12 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
             fastForwarding = true;
             Mute(true);
         }
-        while (updateNumber < jumpTarget || jumpToEnd) {
+        while ((updateNumber < jumpTarget || jumpToEnd) && !quitting) {
             elapsedMs = 0;
             clockMark = clock->GetTickCount();
             const int before = updateNumber;
+            ProcessDemoEvents();
+            if (quitting) break;
             RunUpdateSequence();
             hadUpdateSinceDraw = true;
             if (updateNumber == before) return true;
@@ -158,13 +161,25 @@ void KestoAppBase::AccumulateElapsed() {
 
 bool KestoAppBase::TryUpdate() {
     if (idleSuspended) return false;
-    if (loadingThreadDone && !loadingCompleted) {
+    if (playingDemo) {
+        if (PlaybackDialogOpen()) return false;
+        // Events of this update are applied before it runs; and the game
+        // sees loading finish at the update it did in the recording, even
+        // when loading is slower now.
+        if (demo.IsDue(updateNumber)) return false;
+        if (loadingCompletedInDemo && !loadingCompleted && !loadingThreadDone) return false;
+    }
+    const bool loadingMayFinish =
+        !playingDemo || loadingCompletedInDemo || demo.Finished() || userClosed;
+    if (loadingThreadDone && !loadingCompleted && loadingMayFinish) {
+        if (recordingDemo && !quitting) WriteEventHeader(Demo::CMD_LOADING_DONE);
         Threads::SetCurrentPriority(ThreadPriority::Normal);
         loadingCompleted = true;
         loadingPriorityBoost = false;
         OnLoadingFinished();
     }
     UpdateWidgets();
+    CheckStateHash();
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
 #include "support/CrashHandler.h"
+#include "support/HTTPTransfer.h"
 #include "support/StringUtil.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -98,6 +99,8 @@ KestoAppBase::~KestoAppBase() {
     CrashHandler::SetInfoSource(nullptr);
     CrashHandler::SetApplicationState(false, false);
     Shutdown();
+    WriteDemoFile();
+    if (recordingDemo || playingDemo) HTTPTransfer::SetDemoHook(nullptr);
     EmptyDeferredDeletes();
     DeleteAllDialogs();
     EmptyDeferredDeletes();
@@ -356,6 +359,17 @@ void KestoAppBase::Init() {
     randomSeed = clock->GetSystemTickCount();
     SeedRandom(randomSeed);
 
+    ResolveDemoPath();
+    if (recordingDemo) HTTPTransfer::SetDemoHook(&transferHook);
+    if (playingDemo) {
+        std::string reason;
+        if (!OpenDemoFile(reason)) {
+            playingDemo = false;
+            FatalErrorBox(reason);
+            ExitProcess(1);
+        }
+    }
+
     std::srand(randomSeed);
     ReadSettings();
 
@@ -373,6 +387,10 @@ void KestoAppBase::Init() {
     }
 
     CreateMainWindow();
+    if (playingDemo && demo.Take(Demo::CMD_DISPLAY, updateNumber)) {
+        wantWindowed = demo.stream.ReadBool();
+        refreshRate = demo.stream.ReadU8();
+    }
 
     soundManager = new DSoundManager(noSound ? nullptr : &mainWindow, useFmod);
     SetSfxVolume(sfxVolume);
@@ -431,11 +449,17 @@ void KestoAppBase::WriteStatistics(double seconds) {
 void KestoAppBase::Shutdown() {
     if (quitting) return;
     quitting = true;
+    if (playingDemo) {
+        // The playback sound toggle leaves the volumes as they were found.
+        if (musicVolume == 0 && savedMusicVolume != 0) SetMusicVolume(savedMusicVolume);
+        if (sfxVolume == 0 && savedSfxVolume != 0) SetSfxVolume(savedSfxVolume);
+    }
     // The cursor thread watches `quitting`; it must be gone before the display stops.
     while (cursorLoopActive) clock->Sleep(10);
     if (cursorThread.joinable()) cursorThread.join();
     if (music != nullptr) music->StopAllSongs();
     mainWindow.Hide();
+    if (settingsLoaded) WriteSettings();
 }
 
 void KestoAppBase::ExitProcess(int code) {

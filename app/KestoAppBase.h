@@ -9,6 +9,9 @@
 #pragma once
 
 #include "app/Buffer.h"
+#include "app/Demo.h"
+#include "app/DemoTransferHook.h"
+#include "app/SettingsStore.h"
 #include "graphics/ImageRegistry.h"
 #include "resources/ResourceHost.h"
 #include "graphics/Rect.h"
@@ -65,8 +68,12 @@ public:
     virtual void Init();
     virtual void BeforeExit() {}
     virtual void LoadInBackground() {}
-    virtual void WriteSettings() {}
-    virtual void ReadSettings() {}
+    virtual void WriteSettings();
+    virtual void ReadSettings();
+    // The windowed client size, kept with the settings ("WindowWidth",
+    // "WindowHeight") outside the demo stream.
+    void ReadWindowSize();
+    void WriteWindowSize();
     virtual void RunLoop(int dialogId);
     virtual void BeginSystemPopup();
     virtual void EndSystemPopup();
@@ -171,6 +178,80 @@ public:
         ~DialogTable();               // deletes what DeleteAllDialogs left
     } dialogs;
 
+    // --- settings (app/AppSettings.cpp) ---
+    // Named values below `registryKey` in the per-user settings file; a name
+    // "Sub\\Value" is the value of a sub-key. While a demo records, every
+    // result is written into it; while one plays, results come from it and
+    // nothing is read or written on disk. An empty key disables all of it.
+    // `length` gives the room in `bytes` and returns the value's length.
+    bool SettingsRead(const std::string& name, int& type, uint8_t* bytes, int& length);
+    bool SettingsReadInteger(const std::string& name, int& value);
+    bool SettingsReadString(const std::string& name, std::string& value);
+    bool SettingsWrite(const std::string& name, int type, const uint8_t* bytes, int length);
+    bool SettingsWriteInteger(const std::string& name, int value);
+    bool SettingsWriteString(const std::string& name, const std::string& value);
+    void SettingsDelete(const std::string& name);
+    // $XDG_CONFIG_HOME/<registryKey as folders>/settings.ini; "" without a key.
+    std::string SettingsFilePath() const;
+    bool settingsLoaded = false;
+    bool lastRunEndedCleanly = true;
+    // The user closed the window: a playing demo stops feeding settings results.
+    bool userClosed = false;
+
+    // --- demos (app/DemoControl.cpp) ---
+    // Reads `demoPath` for playback and reseeds the shared generator; false
+    // with the text to show.
+    bool OpenDemoFile(std::string& errorText);
+    // Writes the recording to `demoPath` (in DemoFolder() when relative).
+    void WriteDemoFile();
+    // The crash path: the file ends at the update of the crash.
+    void WriteDemoFileAfterCrash();
+    void ProcessDemoEvents();
+    void WriteEventHeader(int command);
+    // A whole file, recorded while recording and replayed from the demo while
+    // playing; `bypass` reads the disk and records nothing. At most
+    // `maxBytes` + 1 bytes are read (one more than the caller takes tells it
+    // the file was longer).
+    bool ReadFileThroughDemo(const std::string& path, Buffer& out, bool bypass, size_t maxBytes = 16u << 20);
+    // Data that must be the same in a replay: recorded, or replaced by the recording.
+    void RouteThroughDemo(Buffer& data);
+    std::string RouteStringThroughDemo(const std::string& text);
+    bool RouteBoolThroughDemo(bool value);
+    // Largest n of the files base + n + ".dmo" in DemoFolder(), 0 when none;
+    // with `deleteOldest` and at least `keep` of them, the smallest goes.
+    int FindNumberedDemo(const std::string& base, int keep, bool deleteOldest);
+    // Where demos are written: the working (data) folder when writable, else
+    // the per-user data folder.
+    std::string DemoFolder();
+    // A named position in the recording, listed by the marker dialog.
+    void AddDemoMarker(const std::string& name);
+    // A live character during playback; true when it is a playback control.
+    bool HandlePlaybackKey(int ch);
+    // "hh:mm:ss / hh:mm:ss": the playback position and the demo's length, for
+    // an overlay; "" when no demo plays.
+    std::string GetDemoClockText() const;
+    // The game's state that must replay exactly, as a hash; false when the
+    // program has none (nothing is recorded or checked then).
+    virtual bool GetStateHash(uint32_t& hash) {
+        (void)hash;
+        return false;
+    }
+    // The playback dialogs ("Jump To Time", "Marker List").
+    virtual void OpenJumpToTimeDialog();
+    virtual void OpenMarkerListDialog();
+    // A playback dialog is open: the replay waits and live input reaches the widgets.
+    bool PlaybackDialogOpen();
+    Demo demo;
+    // HTTP transfers record their results through it (set while a demo records or plays).
+    DemoTransferHook transferHook{*this};
+    bool loadingCompletedInDemo = false;
+    int demoTotalUpdates = 0;
+    double savedMusicVolume = 0, savedSfxVolume = 0;
+    // Every this many updates a recording stores the state hash.
+    int stateHashInterval = 100;
+    // First update at which the replayed state differed; -1 while it matches.
+    int desyncUpdate = -1;
+
     // --- non-virtual services ---
     // The command line as the process received it (program name first).
     void SetCommandLine(int argc, const char* const* argv);
@@ -237,7 +318,6 @@ public:
     std::string demoPath;
     int demoKeepCount = 0;   // "-recnum": how many numbered demo files to keep
     int demoPlayBack = 0;    // "-playnum": places back from the newest
-    Buffer demoStream;
     std::deque<WindowMessage> messageQueue;
     std::map<std::string, std::string> strings;
     std::set<MemoryImage*> liveImages;
@@ -307,6 +387,16 @@ public:
     int idleLimitMs = 0;
 
 protected:
+    SettingsStore* Settings();
+    std::unique_ptr<SettingsStore> settingsStore;
+    std::string settingsStoreKey;
+    // Resolves "-recnum"/"-playnum" and a relative demo path once the working folder is set.
+    void ResolveDemoPath();
+    std::string DemoFilePath();
+    void ApplyDemoRecord();
+    void RecordWindowMessage(const WindowMessage& message);
+    void CheckStateHash();
+    bool demoWritten = false;
     void RunCursorLoop();
     // In screen-saver mode: turns input into the end of the program; true
     // when the message was taken.

@@ -39,9 +39,21 @@ MTRand& SharedGenerator() {
     static MTRand generator;
     return generator;
 }
+uint64_t& SharedDrawCount() {
+    static uint64_t count = 0;
+    return count;
+}
 }  // namespace
 
-int NextRandom() { return SharedGenerator().Next(); }
-void SeedRandom(uint32_t seed) { SharedGenerator().SRand(seed); }
+int NextRandom() {
+    ++SharedDrawCount();
+    return SharedGenerator().Next();
+}
+void SeedRandom(uint32_t seed) {
+    SharedDrawCount() = 0;
+    SharedGenerator().SRand(seed);
+}
+
+uint64_t RandomDrawCount() { return SharedDrawCount(); }
 
 }  // namespace Kesto

@@ -148,6 +148,11 @@ int KestoAppBase::StartDisplay() {
     if (result == DDInterface::RESULT_OK) {
         refreshRate = display->GetRefreshRate();
         vsyncActive = waitForVSync && display->SetVSync(true);
+        if (recordingDemo && !quitting) {
+            WriteEventHeader(Demo::CMD_DISPLAY);
+            demo.stream.WriteBool(wantWindowed);
+            demo.stream.WriteU8(refreshRate & 0xFF);
+        }
     }
     return result;
 }
@@ -330,6 +335,18 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             break;
     }
     if (systemPopupActive) return;
+    if (playingDemo && !PlaybackDialogOpen()) {
+        // Live keys drive the playback; they never reach the widgets.
+        if (message.message == WM_CHAR) {
+            HandlePlaybackKey(static_cast<int>(message.wParam));
+            return;
+        }
+        if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+            DebugKey(static_cast<int>(message.wParam));
+            return;
+        }
+        if (message.message == WM_KEYUP || message.message == WM_SYSKEYUP) return;
+    }
     QueueWindowMessage(message);
     // A held Alt+Enter repeats (bit 30: the key was already down): one switch per press.
     const bool repeat = (message.lParam & (1u << 30)) != 0;
@@ -358,6 +375,7 @@ void KestoAppBase::HandleTimerMessage() {
     }
     const bool inside = mainWindow.IsMouseInside();
     if (inside != mouseInWindow) {
+        if (recordingDemo && !quitting) WriteEventHeader(inside ? Demo::CMD_MOUSE_ENTER : Demo::CMD_MOUSE_LEAVE);
         if (!inside && widgetManager != nullptr) widgetManager->MouseExit();
         mouseInWindow = inside;
         ApplyCursor();
@@ -402,8 +420,9 @@ void KestoAppBase::ProcessMessageQueue() {
     while (!messageQueue.empty()) {
         const WindowMessage message = messageQueue.front();
         messageQueue.pop_front();
+        if (recordingDemo && !quitting) RecordWindowMessage(message);
 
-        if (!playingDemo && widgetManager != nullptr) {
+        if ((!playingDemo || PlaybackDialogOpen()) && widgetManager != nullptr) {
             switch (message.message) {
                 case WM_MOVE:
                     if (message.window == WindowId::Main && wantWindowed && windowedNow && mainWindow.IsShown() &&
@@ -486,6 +505,7 @@ void KestoAppBase::ProcessMessageQueue() {
 
         if (message.message == WM_CLOSE) {
             closeByUser = true;
+            userClosed = true;
             Shutdown();
         }
     }

@@ -6,7 +6,6 @@
 
 #include "game/GameArt.h"
 #include "app/KestoAppBase.h"
-#include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "support/StringUtil.h"
 
@@ -67,10 +66,20 @@ private:
 
 // The file as text: read as far as the size limit (`cut` tells whether it
 // went further) with the CR of each CR LF dropped, as a text-mode read does,
-// so files written on Windows keep no CR in their quoted texts.
-bool ReadText(std::string_view name, std::string& text, bool& cut) {
+// so files written on Windows keep no CR in their quoted texts. With the
+// application, the read passes through a recorded demo: a replay sees the
+// levels as they were when it was recorded, even after the edit mode changed them.
+bool ReadText(KestoAppBase* app, std::string_view name, std::string& text, bool& cut) {
     std::vector<uint8_t> bytes;
-    if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) return false;
+    if (app != nullptr) {
+        Buffer content;
+        if (!app->ReadFileThroughDemo(std::string(name), content, false, Board::kMaxFileBytes)) return false;
+        bytes.assign(content.GetData(), content.GetData() + content.GetByteLength());
+        cut = bytes.size() > Board::kMaxFileBytes;
+        if (cut) bytes.resize(Board::kMaxFileBytes);
+    } else if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) {
+        return false;
+    }
     if (cut) {
         std::fprintf(stderr, "%s: longer than %zu bytes; only that much was read\n",
                      FileSystem::NativePath(name).c_str(), Board::kMaxFileBytes);
@@ -146,7 +155,7 @@ void Board::LoadLevel() {
 void Board::ReadLevelFile() {
     std::string text;
     bool cut = false;
-    if (!ReadText(LevelFileName(levelNumber), text, cut)) return;
+    if (!ReadText(app, LevelFileName(levelNumber), text, cut)) return;
     WordReader reader(std::move(text));
     std::string word;
     while (reader.Next(word)) {
@@ -181,7 +190,7 @@ void Board::ReadMapFile() {
     std::string text;
     bool cut = false;
     mapIncomplete = false;
-    if (!ReadText(MapFileName(levelNumber), text, cut)) return;
+    if (!ReadText(app, MapFileName(levelNumber), text, cut)) return;
     mapIncomplete = cut;
     WordReader reader(std::move(text));
     std::string word;
@@ -216,6 +225,8 @@ void Board::ReadMapFile() {
 }
 
 bool Board::SaveMap() {
+    // A replayed session leaves the level designer's maps alone.
+    if (app != nullptr && app->playingDemo) return false;
     const std::string fileName = MapFileName(levelNumber);
     auto refuse = [&](const std::string& why) {
         const std::string text = "The map was not saved: " + FileSystem::NativePath(fileName) + " " + why;

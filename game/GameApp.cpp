@@ -1,5 +1,6 @@
 #include "game/GameApp.h"
 
+#include "app/MTRand.h"
 #include "game/Board.h"
 #include "game/DataChecker.h"
 #include "game/GameArt.h"
@@ -17,6 +18,8 @@
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 namespace Kesto {
 
@@ -172,6 +175,56 @@ void GameApp::OnButtonPressed(int id) {
 
 void GameApp::OnButtonClicked(int id) {
     if (id == OptionsDialog::kDialogId + 2000 && OptionsOpen()) ToggleOptions();
+}
+
+namespace {
+
+// FNV-1a over the bytes of each value, in a fixed order.
+class StateHasher {
+public:
+    template <typename T>
+    void Add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (const unsigned char b : bytes) hash = (hash ^ b) * 16777619u;
+    }
+    void AddBall(const Ball* ball) {
+        Add(ball != nullptr);
+        if (ball == nullptr) return;
+        Add(ball->x);
+        Add(ball->y);
+        Add(ball->vx);
+        Add(ball->vy);
+        Add(ball->colorIndex);
+        Add(ball->sizeKind);
+        Add(ball->atRest);
+        Add(ball->gone);
+    }
+    uint32_t hash = 2166136261u;
+};
+
+}  // namespace
+
+bool GameApp::GetStateHash(uint32_t& hash) {
+    StateHasher h;
+    h.Add(RandomDrawCount());
+    h.Add(titleScreen != nullptr);
+    h.Add(loadingCompleted);
+    if (board != nullptr) {
+        h.Add(board->state);
+        h.Add(board->stateTicks);
+        h.Add(board->levelNumber);
+        h.Add(board->ballsOutTotal);
+        h.Add(board->comboCount);
+        h.Add(board->editMode);
+        h.Add(board->particles.size());
+        h.AddBall(board->hero);
+        h.Add(board->balls.size());
+        for (const Ball* ball : board->balls) h.AddBall(ball);
+    }
+    hash = h.hash;
+    return true;
 }
 
 namespace {

@@ -29,6 +29,9 @@ public:
     int RunDataCheck();
     void LoadInBackground() override;
     void OnLoadingFinished() override;
+    // The board's simulation state and the random generator's position:
+    // what must be equal when a demo replays the same game.
+    bool GetStateHash(uint32_t& hash) override;
 
     // The title screen's link was clicked: the board and panel take over.
     void ShowBoard();

@@ -33,4 +33,26 @@ bool EventInjector::CloseWindow(uint32_t windowId) {
     return SDL_PushEvent(&event) == 1;
 }
 
+bool EventInjector::Key(uint32_t windowId, int key, bool down) {
+    SDL_Keycode sym = SDLK_UNKNOWN;
+    if ((key >= '0' && key <= '9')) sym = key;
+    else if (key >= 'A' && key <= 'Z') sym = key - 'A' + 'a';
+    else if (key >= 0x70 && key <= 0x7B) sym = SDLK_F1 + (key - 0x70);
+    else if (key == 0x1B) sym = SDLK_ESCAPE;
+    else if (key == 0x0D) sym = SDLK_RETURN;
+    else if (key == 0x20) sym = SDLK_SPACE;
+    else if (key >= 0x25 && key <= 0x28) {
+        const SDL_Keycode arrows[4] = {SDLK_LEFT, SDLK_UP, SDLK_RIGHT, SDLK_DOWN};
+        sym = arrows[key - 0x25];
+    }
+    if (sym == SDLK_UNKNOWN) return false;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = windowId;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    return SDL_PushEvent(&event) == 1;
+}
+
 }  // namespace Kesto

@@ -72,6 +72,9 @@ SdlPresenter::Failure SdlPresenter::Create(SDL_Window* target, int width, int he
         // A renderer and the window's surface cannot share a window: the renderer goes.
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
+        // The desktop's own framebuffer (shared memory on X11), not SDL's
+        // emulation of one through a renderer, which would draw through GL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_GetWindowSurface(target) != nullptr) {
             window = target;
             logicalWidth = width;

@@ -6,10 +6,17 @@
 #include "app/FakeClock.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
+#include "game/OptionsDialog.h"
+#include "game/Panel.h"
 #include "game/TitleScreen.h"
 #include "platform/EventInjector.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/Checkbox.h"
+#include "widgets/DialogButton.h"
 #include "widgets/HyperlinkWidget.h"
+#include "widgets/Slider.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -149,6 +156,81 @@ TEST_F(GameEndToEndTest, AFailedGameGroupEndsTheProgramWithStatusOne) {
     EXPECT_NE(said.find("[FATAL ERROR] Failed to load image: "), std::string::npos) << said;
     EXPECT_NE(said.find("missing/"), std::string::npos) << said;
     EXPECT_EQ(game->exitStatus, 1);
+    delete game;
+}
+
+TEST_F(GameEndToEndTest, OptionsOpenWithTheButtonOrEscapeAndPauseTheBoard) {
+    game = new ScriptedGame();
+    game->SetClock(&clock);
+    game->SetCommandLine(0, nullptr);
+    game->Init();
+    game->inMainLoop = true;
+    game->LaunchLoadingThread();
+    ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }, 1000000));
+    HyperlinkWidget* link = game->titleScreen->continueLink;
+    Click(link->x + link->width / 2, link->y + link->height / 2);
+    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+    Board* board = game->board;
+    const uint32_t window = game->MainWindow().Id();
+
+    // Escape opens the dialog; the board stands still while it is open.
+    ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, true));
+    ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, false));
+    ASSERT_TRUE(RunUntil([&] { return game->OptionsOpen(); }, 10));
+    auto* options = dynamic_cast<OptionsDialog*>(game->FindDialog(OptionsDialog::kDialogId));
+    ASSERT_NE(options, nullptr);
+    const int ticks = board->stateTicks;
+    const int updates = game->updateNumber;
+    ASSERT_TRUE(RunUntil([&] { return game->updateNumber > updates + 50; }, 100000));
+    EXPECT_EQ(board->stateTicks, ticks);
+
+    // The music slider dragged to its left end silences the music at once.
+    Slider* music = options->musicSlider;
+    const int thumbY = music->y + music->height / 2;
+    ASSERT_TRUE(EventInjector::MouseMove(window, music->x + music->ThumbX() + 2, thumbY));
+    ASSERT_TRUE(EventInjector::MouseButton(window, music->x + music->ThumbX() + 2, thumbY, 1, true));
+    ASSERT_TRUE(EventInjector::MouseMove(window, music->x - 40, thumbY));
+    ASSERT_TRUE(EventInjector::MouseButton(window, music->x - 40, thumbY, 1, false));
+    Pass();
+    Pass();
+    EXPECT_EQ(game->GetMusicVolume(), 0.0);
+
+    // The full-screen box switches the mode, and back.
+    Checkbox* fullScreen = options->fullScreenBox;
+    EXPECT_FALSE(fullScreen->IsChecked());
+    Click(fullScreen->x + fullScreen->width / 2, fullScreen->y + fullScreen->height / 2);
+    EXPECT_FALSE(game->windowedNow);
+    {
+        // Full screen scales the picture into the desktop: click where the box is shown now.
+        int w = 0, h = 0;
+        ASSERT_TRUE(game->MainWindow().GetClientSize(w, h));
+        const double scale = std::min(w / 800.0, h / 600.0);
+        const int vx = (w - static_cast<int>(800 * scale)) / 2, vy = (h - static_cast<int>(600 * scale)) / 2;
+        Click(vx + static_cast<int>((fullScreen->x + fullScreen->width / 2) * scale),
+              vy + static_cast<int>((fullScreen->y + fullScreen->height / 2) * scale));
+    }
+    EXPECT_TRUE(game->windowedNow);
+    Checkbox* cursors = options->cursorsBox;
+    Click(cursors->x + cursors->width / 2, cursors->y + cursors->height / 2);
+    EXPECT_TRUE(game->customCursors);
+
+    // "Done" closes it and the board goes on; the panel's button opens it again, Escape closes it.
+    DialogButton* done = options->acceptButton;
+    ASSERT_NE(done, nullptr);
+    Click(done->x + done->width / 2, done->y + done->height / 2);
+    ASSERT_TRUE(RunUntil([&] { return !game->OptionsOpen(); }, 10));
+    ASSERT_TRUE(RunUntil([&] { return board->stateTicks > ticks + 20; }, 100000));
+    ButtonWidget* button = game->panel->optionsButton;
+    Click(button->x + button->width / 2, button->y + button->height / 2);
+    EXPECT_TRUE(game->OptionsOpen());
+    ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, true));
+    ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, false));
+    ASSERT_TRUE(RunUntil([&] { return !game->OptionsOpen(); }, 10));
+    EXPECT_FALSE(board->paused);
+
+    ASSERT_TRUE(EventInjector::CloseWindow(window));
+    ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
+    game->AwaitLoadingThread();
     delete game;
 }
 

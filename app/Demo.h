@@ -1,0 +1,109 @@
+// A demo: the event stream of a recorded run and the file that carries it.
+// This class knows the bit layout of the records and of the file; applying the
+// records to a running program is the application's part (app/DemoControl.cpp).
+//
+// Record header: delta (4 bits, updates since the previous record), mouse
+// (1 bit), command (1 bit for mouse records, 5 otherwise). Gaps longer than
+// 15 updates are bridged by filler records (delta 15, command 31).
+//
+// File (little-endian): magic 0x42BEEF78, version (2), seed, product version
+// (16-bit length + bytes), marker block (32-bit length + a Buffer image:
+// count, then per marker its text and update), total updates, event bytes.
+//
+// A damaged stream never reads past its end and never allocates by a length
+// it claims: a record that does not fit in what is left ends the stream.
+#pragma once
+
+#include "app/Buffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class Demo {
+public:
+    static constexpr uint32_t MAGIC = 0x42BEEF78u;
+    static constexpr int VERSION = 2;
+
+    // Commands of the non-mouse records.
+    enum Command : int {
+        CMD_MOUSE_ABSOLUTE = 0,
+        CMD_ACTIVE = 1,
+        CMD_MINIMIZED = 2,
+        CMD_KEY_DOWN = 3,
+        CMD_KEY_UP = 4,
+        CMD_CHAR = 5,
+        CMD_QUIT = 6,
+        CMD_MOUSE_ENTER = 7,
+        CMD_MOUSE_LEAVE = 8,
+        CMD_LOADING_DONE = 9,
+        CMD_SETTINGS_READ = 11,
+        CMD_SETTINGS_WRITE = 12,
+        CMD_FILE_READ = 15,
+        CMD_HTTP_STATUS = 17,
+        CMD_DATA = 18,
+        CMD_WHEEL = 21,
+        CMD_DISPLAY = 23,
+        CMD_FILLER = 31,
+    };
+    // Commands of the mouse records.
+    enum MouseCommand : int { MOUSE_MOVE = 0, MOUSE_BUTTON = 1 };
+
+    struct Marker {
+        std::string name;
+        int update = 0;
+    };
+
+    // --- recording ---
+    // Fillers first when the gap is over 15 updates; `lastEventUpdate` follows.
+    void WriteHeader(int updateNumber, bool mouse, int command);
+    // Nothing when unchanged; relative within -31..31 on both axes, else absolute.
+    void RecordMousePosition(int updateNumber, int x, int y);
+    void RecordButton(int updateNumber, bool down, int clickCode);
+
+    // --- playback ---
+    // Reads the stream from its start, as a player does.
+    void StartReading();
+    // Reads the next header when none is pending. True when a record is
+    // pending and stamped with `updateNumber`.
+    bool IsDue(int updateNumber);
+    // Takes the pending record when it is the non-mouse record `command` and
+    // due; its payload is then the caller's to read.
+    bool Take(int command, int updateNumber);
+    // Marks the pending record as used; the next header is read on demand.
+    void Consume() { recordPending = true; }
+    // Reads past the payload of the pending record the caller does not use.
+    void SkipPayload();
+    // The stream has no complete record left.
+    bool Finished() const { return finished; }
+    // Payload readers that never run past the end (a short read ends the stream).
+    bool ReadBytes(std::vector<uint8_t>& out);  // 32-bit length, then the bytes
+    int BitsLeft() const { return stream.GetBitLength() - stream.GetReadPos(); }
+
+    // --- file ---
+    std::vector<uint8_t> FileBytes() const;
+    // Reads a whole demo file; on failure `error` is "Invalid demo file." or the
+    // product-version text, and the object is unchanged.
+    bool LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion,
+                  std::string& error);
+
+    Buffer stream;
+    int lastEventUpdate = 0;
+    bool recordPending = true;
+    bool eventIsMouse = false;
+    int eventCommand = 0;
+    int mouseX = 0, mouseY = 0;
+    uint32_t seed = 0;
+    std::string productVersion;
+    std::vector<Marker> markers;
+    int totalUpdates = 0;
+
+private:
+    // Bits the payload of the pending record needs at least (fixed part).
+    int PayloadBits() const;
+    bool finished = false;
+};
+
+}  // namespace Kesto

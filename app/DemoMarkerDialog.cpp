@@ -1,0 +1,67 @@
+#include "app/DemoMarkerDialog.h"
+
+#include "graphics/Graphics.h"
+#include "widgets/ListBox.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kesto {
+
+DemoMarkerDialog::DemoMarkerDialog(std::vector<std::string> lines, std::vector<int> markerUpdates,
+                                   std::function<void(int)> jump)
+    : Dialog(nullptr, nullptr, DIALOG_ID, true, "Marker List", "", "", 0),
+      list(new ListBox()),
+      updates(std::move(markerUpdates)),
+      onJump(std::move(jump)) {
+    for (int i = 0; i < 5; ++i) SetColor(i, Color(0, 0, 0));
+    textInsetTop = 8;
+    list->SetItems(std::move(lines));
+    list->onActivate = [this](int index) {
+        if (result != -1) return;
+        result = 1;
+        if (index >= 0 && index < static_cast<int>(updates.size()) && onJump)
+            onJump(updates[static_cast<size_t>(index)]);
+        if (host.close) host.close(dialogId);
+    };
+    list->onEscape = [this] {
+        if (result != -1) return;
+        result = 0;
+        if (host.close) host.close(dialogId);
+    };
+}
+
+DemoMarkerDialog::~DemoMarkerDialog() {
+    delete list;
+}
+
+void DemoMarkerDialog::OnAddedToManager(WidgetManager* theManager) {
+    Dialog::OnAddedToManager(theManager);
+    theManager->AddWidget(list);
+    theManager->PutAbove(list, this);
+    theManager->SetFocus(list);
+}
+
+void DemoMarkerDialog::OnRemovedFromManager(WidgetManager* theManager) {
+    Dialog::OnRemovedFromManager(theManager);
+    theManager->RemoveWidget(list);
+}
+
+void DemoMarkerDialog::OrderChanged() {
+    Dialog::OrderChanged();
+    if (manager != nullptr) manager->PutAbove(list, this);
+}
+
+void DemoMarkerDialog::Resize(int newX, int newY, int newWidth, int newHeight) {
+    Dialog::Resize(newX, newY, newWidth, newHeight);
+    // The list fills the dialog below its title, 10 pixels in from each side.
+    list->Resize(x + 10, y + 30, width - 20, height - 40);
+}
+
+void DemoMarkerDialog::Draw(Graphics* g) {
+    g->SetColor(Color(212, 208, 200));
+    g->FillRect(0, 0, width, height);
+    g->SetColor(Color(64, 64, 64));
+    g->DrawRect(0, 0, width - 1, height - 1);
+    Dialog::Draw(g);
+}
+
+}  // namespace Kesto

@@ -1,0 +1,39 @@
+// The "Marker List" dialog of demo playback: the demo's markers that lie
+// ahead, each with its time before the end of the demo; a double click (or
+// Enter) jumps to one and closes the dialog, Escape closes it.
+#pragma once
+
+#include "widgets/Dialog.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class ListBox;
+
+class DemoMarkerDialog : public Dialog {
+public:
+    static constexpr int DIALOG_ID = 9102;
+
+    // `updates[i]` is the update of line i; `onJump` receives the chosen one.
+    DemoMarkerDialog(std::vector<std::string> lines, std::vector<int> updates,
+                     std::function<void(int)> onJump);
+    ~DemoMarkerDialog() override;
+
+    void OnAddedToManager(WidgetManager* theManager) override;
+    void OnRemovedFromManager(WidgetManager* theManager) override;
+    void OrderChanged() override;
+    using Dialog::Resize;
+    void Resize(int newX, int newY, int newWidth, int newHeight) override;
+    void Draw(Graphics* g) override;
+
+    ListBox* list;  // owned
+
+private:
+    std::vector<int> updates;
+    std::function<void(int)> onJump;
+};
+
+}  // namespace Kesto

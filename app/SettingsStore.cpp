@@ -1,0 +1,303 @@
+#include "app/SettingsStore.h"
+
+#include "platform/FileSystem.h"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Kesto {
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+bool IsPrintable(unsigned char c) {
+    return c > 0x20 && c < 0x7F;
+}
+
+// `inString`: blanks are kept and only the quote needs guarding.
+std::string Escape(std::string_view text, bool inString) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        bool plain;
+        if (inString) {
+            plain = (IsPrintable(c) || c == ' ') && c != '%' && c != '"';
+        } else {
+            plain = IsPrintable(c) && c != '%' && c != '"' && c != '=' && c != '[' && c != ']' && c != '#' &&
+                    c != ';';
+        }
+        if (plain) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        const int high = HexDigit(text[i + 1]);
+        const int low = HexDigit(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t& out) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > limit) return false;
+    }
+    out = value;
+    return true;
+}
+
+// "int:-5", "string:\"x\"", "hex(7):00ff"; false when the text is none of them.
+bool ParseValue(std::string_view text, SettingsStore::Value& value, std::string& why) {
+    if (text.substr(0, 4) == "int:") {
+        std::string_view digits = text.substr(4);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (negative) digits.remove_prefix(1);
+        uint64_t magnitude = 0;
+        if (!ParseUnsigned(digits, negative ? 0x80000000ull : 0xFFFFFFFFull, magnitude)) {
+            why = "integer expected";
+            return false;
+        }
+        const auto bits = static_cast<uint32_t>(negative ? (0 - magnitude) : magnitude);
+        value.type = SettingsStore::TYPE_INTEGER;
+        value.bytes = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                       static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+        return true;
+    }
+    if (text.substr(0, 7) == "string:") {
+        const std::string_view quoted = text.substr(7);
+        std::string bytes;
+        if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"' ||
+            quoted.substr(1, quoted.size() - 2).find('"') != std::string_view::npos ||
+            !Unescape(quoted.substr(1, quoted.size() - 2), bytes)) {
+            why = "quoted string expected";
+            return false;
+        }
+        value.type = SettingsStore::TYPE_STRING;
+        value.bytes.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    if (text.substr(0, 4) == "hex(") {
+        const size_t close = text.find("):");
+        uint64_t type = 0;
+        if (close == std::string_view::npos ||
+            !ParseUnsigned(text.substr(4, close - 4), 0xFFFFFFFFull, type)) {
+            why = "type number expected";
+            return false;
+        }
+        const std::string_view digits = text.substr(close + 2);
+        if (digits.size() % 2 != 0) {
+            why = "odd number of hex digits";
+            return false;
+        }
+        value.type = static_cast<uint32_t>(type);
+        value.bytes.clear();
+        for (size_t i = 0; i < digits.size(); i += 2) {
+            const int high = HexDigit(digits[i]);
+            const int low = HexDigit(digits[i + 1]);
+            if (high < 0 || low < 0) {
+                why = "hex digits expected";
+                return false;
+            }
+            value.bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+        }
+        return true;
+    }
+    why = "unknown value type";
+    return false;
+}
+
+std::string FormatValue(const SettingsStore::Value& value) {
+    if (value.type == SettingsStore::TYPE_INTEGER && value.bytes.size() == 4) {
+        const uint32_t bits = value.bytes[0] | (value.bytes[1] << 8) | (value.bytes[2] << 16) |
+                              (static_cast<uint32_t>(value.bytes[3]) << 24);
+        return "int:" + std::to_string(static_cast<int32_t>(bits));
+    }
+    if (value.type == SettingsStore::TYPE_STRING) {
+        return "string:\"" +
+               Escape(std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()),
+                      true) +
+               "\"";
+    }
+    std::string out = "hex(" + std::to_string(value.type) + "):";
+    for (const uint8_t b : value.bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string filePath) : path(std::move(filePath)) {}
+
+std::string SettingsStore::Format(const Contents& contents) {
+    std::string out =
+        "# Settings, written by the program on every change. One value per line:\n"
+        "#   Name = int:<number> | string:\"<text>\" | hex(<type>):<bytes>\n"
+        "# [] holds the product key, [Sub\\Key] its sub-keys; %XX stands for a byte.\n";
+    // The product key first, even when empty, so the file always shows its shape.
+    out += "[]\n";
+    auto writeValues = [&out](const std::map<std::string, Value>& values) {
+        for (const auto& [name, value] : values)
+            out += Escape(name, false) + " = " + FormatValue(value) + "\n";
+    };
+    if (auto root = contents.find(""); root != contents.end()) writeValues(root->second);
+    for (const auto& [key, values] : contents) {
+        if (key.empty() || values.empty()) continue;
+        out += "[" + Escape(key, false) + "]\n";
+        writeValues(values);
+    }
+    return out;
+}
+
+SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<std::string>& problems) {
+    Contents result;
+    std::string key;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        ++lineNumber;
+        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        std::string why;
+        if (line.front() == '[') {
+            std::string name;
+            if (line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), name)) {
+                problems.push_back("line " + std::to_string(lineNumber) + ": bad key name");
+                // Values under a key that cannot be named must not land in another key.
+                key = "\n";
+                continue;
+            }
+            key = name;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        std::string name;
+        Value value;
+        if (equals == std::string_view::npos) {
+            why = "'=' expected";
+        } else if (!Unescape(Trim(line.substr(0, equals)), name) || name.empty()) {
+            why = "bad value name";
+        } else if (key == "\n") {
+            why = "value under an unreadable key";
+        } else if (ParseValue(Trim(line.substr(equals + 1)), value, why)) {
+            result[key][name] = std::move(value);
+            continue;
+        }
+        problems.push_back("line " + std::to_string(lineNumber) + ": " + why);
+    }
+    return result;
+}
+
+void SettingsStore::Load() {
+    if (loaded) return;
+    loaded = true;
+    struct stat st {};
+    if (::stat(FileSystem::NativePath(path).c_str(), &st) != 0) {
+        if (errno != ENOENT) unreadable = true;
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    if (!S_ISREG(st.st_mode) || !FileSystem::ReadFile(path, bytes)) {
+        std::fprintf(stderr, "%s: cannot be read; settings are not saved this run\n", path.c_str());
+        unreadable = true;
+        return;
+    }
+    std::vector<std::string> problems;
+    contents = Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problems);
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "%s: %s (skipped)\n", path.c_str(), problem.c_str());
+    if (!problems.empty()) {
+        keepDamagedCopy = true;
+        damagedOriginal = std::move(bytes);
+    }
+}
+
+bool SettingsStore::Save(const Contents& next) {
+    if (unreadable) return false;
+    const std::string native = FileSystem::NativePath(path);
+    const size_t slash = native.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !FileSystem::MakeDirectories(native.substr(0, slash)))
+        return false;
+    if (keepDamagedCopy) {
+        if (!FileSystem::WriteFileAtomically(path + ".damaged", damagedOriginal.data(),
+                                             damagedOriginal.size())) {
+            return false;
+        }
+        keepDamagedCopy = false;
+        damagedOriginal.clear();
+    }
+    const std::string text = Format(next);
+    return FileSystem::WriteFileAtomically(path, text.data(), text.size());
+}
+
+bool SettingsStore::Read(const std::string& subKey, const std::string& name, Value& out) {
+    Load();
+    const auto key = contents.find(subKey);
+    if (key == contents.end()) return false;
+    const auto value = key->second.find(name);
+    if (value == key->second.end()) return false;
+    out = value->second;
+    return true;
+}
+
+bool SettingsStore::Write(const std::string& subKey, const std::string& name, const Value& value) {
+    Load();
+    if (name.empty()) return false;
+    Contents next = contents;
+    next[subKey][name] = value;
+    if (!Save(next)) return false;
+    contents = std::move(next);
+    return true;
+}
+
+bool SettingsStore::Delete(const std::string& subKey, const std::string& name) {
+    Load();
+    const auto key = contents.find(subKey);
+    if (key == contents.end() || key->second.count(name) == 0) return true;
+    Contents next = contents;
+    next[subKey].erase(name);
+    if (!Save(next)) return false;
+    contents = std::move(next);
+    return true;
+}
+
+}  // namespace Kesto

@@ -1,0 +1,379 @@
+// Recorded demos of the real game as regression fixtures. Each demo in
+// tests/game/data replays headless with the real GameApp and the game's data
+// (art and image fonts only, so no font package can change a pixel): no
+// desynchronisation may be reported, the run must end where the recording
+// ended, and frames at fixed updates must equal the committed golden PNGs.
+//
+// Files per demo NAME: NAME.dmo (the recording), NAME.expect (final update,
+// level, balls out, state and the frame updates) and NAME_<update>.png.
+// tools/update-goldens.sh rewrites the PNGs (KESTO_UPDATE_GOLDENS=1);
+// tools/record-demo.sh records new demos (the scripted ones below are the
+// disabled Record tests).
+#include "app/FakeClock.h"
+#include "game/Board.h"
+#include "game/GameApp.h"
+#include "game/TitleScreen.h"
+#include "graphics/MemoryImage.h"
+#include "imagelib/ImageLib.h"
+#include "platform/EventInjector.h"
+#include "platform/FileSystem.h"
+#include "widgets/HyperlinkWidget.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace Kesto {
+namespace {
+
+class HeadlessGame : public GameApp {
+public:
+    HeadlessGame() { singleInstance = false; }
+    bool KeepWorkingDirectory(const std::string&) override { return true; }
+};
+
+struct Expectation {
+    int finalUpdate = -1, level = -1, ballsOut = -1, state = -1;
+    std::vector<int> frames;
+};
+
+std::filesystem::path SourceDir() {
+    const char* source = std::getenv("KESTO_SOURCE_DIR");
+    return source != nullptr ? std::filesystem::path(source) : std::filesystem::path();
+}
+std::filesystem::path FixtureDir() {
+    return SourceDir() / "tests" / "game" / "data";
+}
+
+bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string word;
+    while (in >> word) {
+        if (word == "final_update") in >> e.finalUpdate;
+        if (word == "level") in >> e.level;
+        if (word == "balls_out") in >> e.ballsOut;
+        if (word == "state") in >> e.state;
+        if (word == "frames") {
+            std::string rest;
+            std::getline(in, rest);
+            std::istringstream numbers(rest);
+            int f;
+            while (numbers >> f) e.frames.push_back(f);
+        }
+    }
+    return e.finalUpdate >= 0;
+}
+
+class DemoFixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(SourceDir().empty()) << "KESTO_SOURCE_DIR must name the source tree (ctest sets it)";
+        previous = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() /
+                 ("zorbit_fixture_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "levels" / "maps");
+        // Every folder of the game's data but its levels: a recording carries its own.
+        for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "data")) {
+            if (entry.is_directory() && entry.path().filename() != "levels") {
+                std::filesystem::create_directory_symlink(entry.path(), folder / entry.path().filename());
+            }
+        }
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    // One pass of the main loop, in RunLoop's order.
+    void Pass() {
+        game->DispatchWindowMessages();
+        game->ProcessDemoEvents();
+        game->ProcessMessageQueue();
+        if (game->quitting) return;
+        game->RunFramePass(true);
+    }
+    template <typename Done>
+    bool RunUntil(Done done, int maxPasses = 2000000) {
+        for (int i = 0; i < maxPasses && !game->quitting; ++i) {
+            if (done()) return true;
+            Pass();
+        }
+        return done();
+    }
+    void Wait(int updates) {
+        const int target = game->updateNumber + updates;
+        RunUntil([&] { return game->updateNumber >= target; });
+    }
+    void Move(int x, int y) {
+        ASSERT_TRUE(EventInjector::MouseMove(game->MainWindow().Id(), x, y));
+        Pass();
+    }
+    void Click(int x, int y) {
+        const uint32_t window = game->MainWindow().Id();
+        ASSERT_TRUE(EventInjector::MouseMove(window, x, y));
+        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, true));
+        Pass();
+        Wait(3);
+        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, false));
+        Pass();
+    }
+    void Key(int key) {
+        game->WindowProc({WindowId::Main, WM_KEYDOWN, static_cast<uint32_t>(key), 0});
+        Pass();
+        game->WindowProc({WindowId::Main, WM_KEYUP, static_cast<uint32_t>(key), 0xC0000000u});
+        Pass();
+    }
+
+    void StartGame() {
+        game = new HeadlessGame();
+        game->SetClock(&clock);
+        game->SetCommandLine(0, nullptr);
+    }
+    void StartLoop() {
+        game->inMainLoop = true;
+        game->LaunchLoadingThread();
+    }
+    void EndGame() {
+        game->AwaitLoadingThread();
+        delete game;
+        game = nullptr;
+    }
+
+    // Records a scripted session into tests/game/data/NAME.dmo and NAME.expect.
+    template <typename Script>
+    void Record(const std::string& name, Script script) {
+        StartGame();
+        game->recordingDemo = true;
+        game->demoPath = (FixtureDir() / (name + ".dmo")).string();
+        game->Init();
+        StartLoop();
+        // Loading takes real time, and the fake clock would count thousands of
+        // idle updates meanwhile: the recording starts its clock once it is done.
+        while (!game->loadingThreadDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }));
+        Wait(30);
+        Move(300, 300);
+        Move(380, 420);
+        HyperlinkWidget* link = game->titleScreen->continueLink;
+        Click(link->x + link->width / 2, link->y + link->height / 2);
+        ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }));
+        script();
+        Wait(20);
+        WriteExpectation(name, game->updateNumber, game->board);
+        ASSERT_TRUE(EventInjector::CloseWindow(game->MainWindow().Id()));
+        ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
+        EndGame();
+    }
+
+    static void WriteExpectation(const std::string& name, int total, const Board* board) {
+        std::ofstream out(FixtureDir() / (name + ".expect"));
+        out << "final_update " << total << "\nlevel " << (board ? board->levelNumber : 0) << "\nballs_out "
+            << (board ? board->ballsOutTotal : 0) << "\nstate " << (board ? board->state : -1) << "\nframes "
+            << total / 4 << " " << total / 2 << " " << total * 3 / 4 << " " << total << "\n";
+    }
+
+    // A demo recorded from a play session has no expectation yet: the first
+    // replay (which the demo's state hashes tie to the session) provides it.
+    void ExpectationFromReplay(const std::string& name) {
+        StartGame();
+        game->playingDemo = true;
+        game->demoPath = (FixtureDir() / (name + ".dmo")).string();
+        game->Init();
+        StartLoop();
+        game->jumpToEnd = true;
+        RunUntil([&] { return false; });
+        ASSERT_EQ(game->desyncUpdate, -1) << name << " does not replay";
+        WriteExpectation(name, game->updateNumber, game->board);
+        EndGame();
+    }
+
+    // Replays NAME; `fastForward` jumps from frame to frame without drawing.
+    void Replay(const std::string& name, bool fastForward) {
+        const bool updateGoldens = std::getenv("KESTO_UPDATE_GOLDENS") != nullptr;
+        Expectation expect;
+        if (updateGoldens && !std::filesystem::exists(FixtureDir() / (name + ".expect")))
+            ExpectationFromReplay(name);
+        ASSERT_TRUE(ReadExpectation(FixtureDir() / (name + ".expect"), expect))
+            << name << ".expect is missing";
+        StartGame();
+        game->playingDemo = true;
+        game->demoPath = (FixtureDir() / (name + ".dmo")).string();
+        game->Init();
+        StartLoop();
+        for (const int frame : expect.frames) {
+            if (fastForward) game->jumpTarget = frame;
+            ASSERT_TRUE(RunUntil([&] { return game->updateNumber >= frame; }))
+                << name << " ended before " << frame;
+            ASSERT_EQ(game->updateNumber, frame);
+            CheckFrame(name, frame, updateGoldens);
+        }
+        RunUntil([&] { return false; });
+        EXPECT_TRUE(game->quitting) << name << " did not reach its quit record";
+    }
+
+    void CheckFrame(const std::string& name, int frame, bool write) {
+        auto* screen = dynamic_cast<MemoryImage*>(game->widgetManager->screenImage);
+        ASSERT_NE(screen, nullptr);
+        game->widgetManager->InvalidateAll();
+        game->widgetManager->PaintScreen();
+        const uint32_t* pixels = screen->GetPixels();
+        const std::string png = (FixtureDir() / (name + "_" + std::to_string(frame) + ".png")).string();
+        if (write) {
+            ImageLib::Image picture(screen->width, screen->height);
+            for (int i = 0; i < screen->width * screen->height; ++i)
+                picture.bits[i] = pixels[i] | 0xFF000000u;
+            ASSERT_TRUE(ImageLib::WritePng(png, picture)) << png;
+            return;
+        }
+        const auto golden = ImageLib::ReadPicture(png, false);
+        ASSERT_NE(golden, nullptr) << png << " is missing: run tools/update-goldens.sh";
+        ASSERT_EQ(golden->width, screen->width);
+        ASSERT_EQ(golden->height, screen->height);
+        int differing = 0, first = -1;
+        for (int i = 0; i < screen->width * screen->height; ++i) {
+            if ((golden->bits[i] & 0xFFFFFFu) != (pixels[i] & 0xFFFFFFu)) {
+                if (first < 0) first = i;
+                ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << name << " frame " << frame << ": first difference at ("
+                                << first % screen->width << ", " << first / screen->width << ")";
+    }
+
+    std::filesystem::path previous, folder;
+    FakeClock clock;
+    HeadlessGame* game = nullptr;
+};
+
+void WriteLevels() {
+    const std::pair<const char*, const char*> files[] = {
+        {"levels/lev01.txt", "name \"Win\" desc \"One ball above the hero\""},
+        {"levels/maps/map01.txt", "hero 313 300\nball 313 60 4 2 1\n"},
+        {"levels/lev02.txt", "name \"Fall\" desc \"Mind the edge\""},
+        {"levels/maps/map02.txt", "hero 313 300\nball 480 480 2 2 1\nball 150 120 5 1 0\n"},
+    };
+    for (const auto& [name, text] : files) {
+        ASSERT_TRUE(FileSystem::WriteFileAtomically(name, text, std::strlen(text)));
+    }
+}
+
+TEST_F(DemoFixtureTest, DISABLED_RecordPlayFixture) {
+    WriteLevels();
+    Record("play", [this] {
+        Board* board = game->board;
+        ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }));
+        Click(400, 400);
+        ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }));
+        for (int y = 280; y >= 150; y -= 26) Move(313 + (y - 150) / 10, y);
+        Click(313, 150);
+        ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }));
+        ASSERT_EQ(board->state, STATE_COMPLETED);
+        Wait(60);
+        Click(400, 300);
+        ASSERT_TRUE(RunUntil([&] { return board->levelNumber == 2 && board->stateTicks > 25; }));
+        Click(400, 400);
+        ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }));
+        Move(200, 310);
+        Click(13, 300);
+        ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }));
+        ASSERT_EQ(board->state, STATE_FAILED);
+        Wait(60);
+        Click(300, 300);  // restart the level
+        ASSERT_TRUE(RunUntil([&] { return board->state == STATE_INTRO && board->stateTicks > 25; }));
+        Click(350, 350);
+        ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }));
+        Move(330, 250);
+        Click(330, 200);
+        Wait(150);
+    });
+}
+
+TEST_F(DemoFixtureTest, DISABLED_RecordEditFixture) {
+    WriteLevels();
+    Record("edit", [this] {
+        Board* board = game->board;
+        ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }));
+        Click(400, 400);
+        ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }));
+        Key(VK_F1 + 9);  // edit mode
+        ASSERT_TRUE(board->editMode);
+        Click(100, 100);  // a new ball
+        const uint32_t window = game->MainWindow().Id();
+        ASSERT_TRUE(EventInjector::MouseButton(window, 100, 100, 1, true));
+        Pass();
+        for (int step = 1; step <= 5; ++step) Move(100 + step * 10, 100 + step * 6);
+        ASSERT_TRUE(EventInjector::MouseButton(window, 150, 130, 1, false));
+        Pass();
+        Key('3');
+        Key(VK_TAB);
+        Key(VK_F1 + 11);  // save the map
+        std::vector<uint8_t> map;
+        ASSERT_TRUE(FileSystem::ReadFile("levels/maps/map01.txt", map));
+        EXPECT_EQ(std::string(map.begin(), map.end()),
+                  "hero 313 300\nball 313 60 4 2 1\nball 150 130 3 3 0\n");
+        Key(VK_F1 + 9);
+        Wait(50);
+    });
+}
+
+class DemoFixtureReplay : public DemoFixtureTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DemoFixtureReplay, FastForwardMatchesTheRecording) {
+    Replay(GetParam(), true);
+    Board* board = game->board;
+    ASSERT_NE(board, nullptr);
+    Expectation expect;
+    ASSERT_TRUE(ReadExpectation(FixtureDir() / (GetParam() + ".expect"), expect));
+    EXPECT_EQ(game->desyncUpdate, -1);
+    EXPECT_EQ(game->updateNumber, expect.finalUpdate);
+    EXPECT_EQ(board->levelNumber, expect.level);
+    EXPECT_EQ(board->ballsOutTotal, expect.ballsOut);
+    EXPECT_EQ(board->state, expect.state);
+    // A replay writes neither maps nor settings.
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "levels" / "maps"));
+    EndGame();
+}
+
+// Every demo in tests/game/data is a fixture.
+std::vector<std::string> FixtureNames() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(FixtureDir(), error)) {
+        if (entry.path().extension() == ".dmo") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (names.empty()) names.push_back("(no demo found in tests/game/data)");
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DemoFixtureReplay, ::testing::ValuesIn(FixtureNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string id;
+                             for (char c : info.param)
+                                 id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return id;
+                         });
+
+TEST_F(DemoFixtureTest, PlayFixtureAtNormalSpeedMatchesToo) {
+    Replay("play", false);
+    EXPECT_EQ(game->desyncUpdate, -1);
+    Expectation expect;
+    ASSERT_TRUE(ReadExpectation(FixtureDir() / "play.expect", expect));
+    EXPECT_EQ(game->updateNumber, expect.finalUpdate);
+    EndGame();
+}
+
+}  // namespace
+}  // namespace Kesto
