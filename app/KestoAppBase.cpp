@@ -6,6 +6,7 @@
 // command line; Init and Start; messages and errors; URLs; volumes.
 #include "app/KestoAppBase.h"
 
+#include "app/Diagnostics.h"
 #include "app/MTRand.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+// Last: its macros must not touch the names of the headers above.
+#include "support/TunableValues.h"
 
 namespace Kesto {
 
@@ -99,6 +102,8 @@ KestoAppBase::~KestoAppBase() {
     CrashHandler::SetInfoSource(nullptr);
     CrashHandler::SetApplicationState(false, false);
     Shutdown();
+    if (initDone) TunableValues::Instance().SetMessageHook(nullptr);
+    diagnostics.reset();
     WriteDemoFile();
     if (recordingDemo || playingDemo) HTTPTransfer::SetDemoHook(nullptr);
     EmptyDeferredDeletes();
@@ -203,6 +208,25 @@ std::string KestoAppBase::UserDataFolder() const {
         base = std::string(user) + "/.local/share";
     }
     return base + "/" + FileSystem::NativePath(registryKey.empty() ? productName : registryKey);
+}
+
+// --- developer diagnostics -------------------------------------------------
+
+Diagnostics& KestoAppBase::GetDiagnostics() {
+    if (!diagnostics) diagnostics = std::make_unique<Diagnostics>(*this);
+    return *diagnostics;
+}
+
+bool KestoAppBase::DebugKey(int key) { return GetDiagnostics().DebugKey(key); }
+
+void KestoAppBase::SwitchAccelerationFromKey() {
+    // Without a hardware path there is nothing to switch to.
+    MessageBox("3D-Mode: OFF", "Mode Switch", MB_OK);
+}
+
+void KestoAppBase::ResetTiming() {
+    clockMark = clock->GetTickCount();
+    elapsedMs = 0;
 }
 
 // --- command line --------------------------------------------------------
@@ -355,6 +379,10 @@ void KestoAppBase::Init() {
     FileSystem::SetUserFolder(UserDataFolder());
     // "crash.txt" goes where the program's other files go.
     if (!FileSystem::WritesToWorkingFolder()) CrashHandler::SetCrashFolder(FileSystem::UserFolder());
+
+    // Live-tunable values report through the application's boxes.
+    TunableValues::Instance().SetMessageHook(
+        [this](const std::string& text, const std::string& caption) { MessageBox(text, caption, MB_OK); });
 
     randomSeed = clock->GetSystemTickCount();
     SeedRandom(randomSeed);

@@ -36,6 +36,7 @@
 namespace Kesto {
 
 class DDInterface;
+class Diagnostics;
 class MusicInterface;
 class ResourceManager;
 class SoundManager;
@@ -134,10 +135,19 @@ public:
         (void)key;
         return false;
     }
-    virtual bool DebugKey(int key) {
-        (void)key;
-        return false;
-    }
+    // The developer keys (see app/Diagnostics.h); true when consumed.
+    virtual bool DebugKey(int key);
+    // F8: the hardware path switched and the "Mode Switch" box shown.
+    virtual void SwitchAccelerationFromKey();
+    // The capability test's verdict for the memory report: "Recommended",
+    // "Supported" or "Unsupported".
+    virtual std::string AccelerationVerdict() const { return "Unsupported"; }
+    // Video memory for textures in bytes, used and total (0 when unknown).
+    virtual int64_t VideoMemoryUsed() const { return 0; }
+    virtual int64_t VideoMemoryTotal() const { return 0; }
+    Diagnostics& GetDiagnostics();
+    // Forgets the time spent in a box or a report, so no updates are owed for it.
+    void ResetTiming();
     virtual std::string GetCrashReportText() { return {}; }
     virtual bool Redraw();
     virtual void PresentFrame();
@@ -434,6 +444,7 @@ protected:
     PlatformWindow mainWindow;
     SingleInstance instance;
     Clock* clock;
+    std::unique_ptr<Diagnostics> diagnostics;
     std::thread loadingThread;
     std::thread cursorThread;
     bool logErrorStarted = false;
