@@ -13,6 +13,8 @@
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
+#include "app/HeadlessApp.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -95,17 +97,6 @@ TEST(DiagnosticsReportTest, MemoryReportAndGrouping) {
               "Texture Memory: 0 KB\r\nA8R8G8B8: 0 - 0 KB\r\nA4R4G4B4: 0 - 0 KB\r\nR5G6B5: 0 - 0 KB\r\n"
               "Palette8: 0 - 0 KB\r\n");
 }
-
-class HeadlessApp : public KestoAppBase {
-public:
-    HeadlessApp() {
-        width = 800;
-        height = 600;
-        singleInstance = false;
-        noSound = true;
-    }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
 
 class Painted : public Widget {
 public:

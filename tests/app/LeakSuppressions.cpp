@@ -2,6 +2,4 @@
 // pointer to them (inside those libraries, not ours): fontconfig from parsing
 // its configuration, D-Bus when SDL's X11 driver starts in a desktop session.
 // LeakSanitizer would report them at exit.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
