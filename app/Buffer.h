@@ -7,6 +7,7 @@
 // little-endian. Reads past the end give zero bits and never fail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ public:
     void WriteRaw(const void* bytes, int length);
     void Assign(const void* bytes, int length);
     void Clear();
+    // Room for `bytes` more bytes without allocating: a writer that must not
+    // allocate (the crash handler) appends into it.
+    void Reserve(size_t bytes) { data.reserve(data.size() + bytes); }
+    size_t SpareCapacity() const { return data.capacity() - data.size(); }
 
     int ReadBits(int count, bool signExtend);
     int ReadU8();

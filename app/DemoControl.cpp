@@ -6,6 +6,9 @@
 // Sections: files and numbering; recording; playback; routing; controls.
 #include "app/KestoAppBase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/MTRand.h"
 #include "platform/FileSystem.h"
 #include "sound/SoundManager.h"
@@ -109,6 +112,53 @@ void KestoAppBase::WriteDemoFileAfterCrash() {
     if (!recordingDemo || demoWritten) return;
     WriteEventHeader(Demo::CMD_FILLER);
     WriteDemoFile();
+}
+
+void KestoAppBase::PrepareCrashDemo() {
+    if (!recordingDemo) return;
+    if (crashDemoPath.empty()) crashDemoPath = FileSystem::WritePath(DemoFilePath());
+    // Room for the fillers of a long quiet stretch and the crash's own record.
+    if (demo.stream.SpareCapacity() < 1024) demo.stream.Reserve(demo.stream.GetByteLength() + 8192);
+}
+
+const char* KestoAppBase::WriteDemoFileInCrash() noexcept {
+    if (!recordingDemo || demoWritten || crashDemoPath.empty()) return nullptr;
+    demoWritten = true;
+    // Ten bits a filler record, one for each 15 updates since the last record.
+    const int64_t gap = static_cast<int64_t>(updateNumber) - demo.lastEventUpdate;
+    const size_t needed = static_cast<size_t>(std::max<int64_t>(gap, 0) / 15 + 2) * 10 / 8 + 2;
+    if (demo.stream.SpareCapacity() >= needed) WriteEventHeader(Demo::CMD_FILLER);
+
+    uint8_t head[4 * 3 + 2 + 255 + 4 * 3];
+    size_t n = 0;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) head[n++] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    u32(Demo::MAGIC);
+    u32(Demo::VERSION);
+    u32(randomSeed);
+    const size_t versionLength = std::min<size_t>(productVersion.size(), 255);
+    head[n++] = static_cast<uint8_t>(versionLength);
+    head[n++] = 0;
+    for (size_t i = 0; i < versionLength; ++i) head[n++] = static_cast<uint8_t>(productVersion[i]);
+    // The marker block: nothing adds markers while recording, so it holds a count of 0.
+    u32(4);
+    u32(0);
+    u32(static_cast<uint32_t>(updateNumber));
+    const int fd = ::open(crashDemoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    auto put = [&](const uint8_t* bytes, size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(fd, bytes, size);
+            if (written <= 0) return false;
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    };
+    const bool ok = put(head, n) && put(demo.stream.GetData(), static_cast<size_t>(demo.stream.GetByteLength()));
+    ::close(fd);
+    return ok ? crashDemoPath.c_str() : nullptr;
 }
 
 void KestoAppBase::AddDemoMarker(const std::string& name) {

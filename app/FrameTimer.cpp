@@ -42,6 +42,7 @@ void KestoAppBase::RunLoop(int dialogId) {
 
 void KestoAppBase::RunUpdateSequence() {
     ProfileScope mark("Update");
+    if (recordingDemo) PrepareCrashDemo();
     if (TryUpdate()) {
         EmptyDeferredDeletes();
         UpdateSmooth(1.0f);

@@ -101,6 +101,7 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 KestoAppBase::~KestoAppBase() {
     CrashHandler::SetInfoSource(nullptr);
     CrashHandler::SetApplicationState(false, false);
+    if (recordingDemo) CrashHandler::SetDemoSource(nullptr);
     Shutdown();
     if (initDone) TunableValues::Instance().SetMessageHook(nullptr);
     diagnostics.reset();
@@ -379,6 +380,11 @@ void KestoAppBase::Init() {
     FileSystem::SetUserFolder(UserDataFolder());
     // "crash.txt" goes where the program's other files go.
     if (!FileSystem::WritesToWorkingFolder()) CrashHandler::SetCrashFolder(FileSystem::UserFolder());
+    // A fault while recording saves the demo and attaches it to the report.
+    if (recordingDemo) {
+        PrepareCrashDemo();
+        CrashHandler::SetDemoSource(&crashDemo);
+    }
 
     // Live-tunable values report through the application's boxes.
     TunableValues::Instance().SetMessageHook(

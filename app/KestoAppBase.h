@@ -15,6 +15,7 @@
 #include "graphics/ImageRegistry.h"
 #include "resources/ResourceHost.h"
 #include "graphics/Rect.h"
+#include "support/CrashHandler.h"
 #include "platform/Desktop.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
@@ -252,6 +253,19 @@ public:
     // A playback dialog is open: the replay waits and live input reaches the widgets.
     bool PlaybackDialogOpen();
     Demo demo;
+    // Writes the recording from inside the crash handler: plain system calls
+    // on memory prepared beforehand (the path, room in the stream); the path
+    // written, or null. The filler that stamps the crash's update is left out
+    // when the stream has no room for it.
+    const char* WriteDemoFileInCrash() noexcept;
+    // Keeps the crash handler's path and room up to date while recording.
+    void PrepareCrashDemo();
+    std::string crashDemoPath;
+    struct CrashDemo : CrashDemoSource {
+        explicit CrashDemo(KestoAppBase* owner) : app(owner) {}
+        const char* WriteCrashDemo() noexcept override { return app->WriteDemoFileInCrash(); }
+        KestoAppBase* app;
+    } crashDemo{this};
     // HTTP transfers record their results through it (set while a demo records or plays).
     DemoTransferHook transferHook{*this};
     bool loadingCompletedInDemo = false;

@@ -150,3 +150,49 @@ TEST(DemoTest, LengthsBeyondTheStreamEndItInsteadOfAllocating) {
 
 }  // namespace
 }  // namespace Kesto
+
+#include "app/KestoAppBase.h"
+#include "platform/FileSystem.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace Kesto {
+namespace {
+
+TEST(CrashDemoTest, TheCrashHandlersDemoIsTheNormalFileEndingAtTheCrash) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kesto_crash_demo_" + std::to_string(getpid()) + ".dmo")).string();
+    KestoAppBase app;
+    app.productVersion = "0.2";
+    app.recordingDemo = true;
+    app.randomSeed = 4242;
+    app.demoPath = path;
+    app.PrepareCrashDemo();
+    app.updateNumber = 7;
+    app.WriteEventHeader(Demo::CMD_KEY_DOWN);
+    app.demo.stream.WriteBits(65, 8);
+    app.updateNumber = 100;  // a quiet stretch before the fault
+    ASSERT_NE(app.WriteDemoFileInCrash(), nullptr);
+    EXPECT_EQ(app.WriteDemoFileInCrash(), nullptr);  // once only
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile(path, bytes));
+    // The same bytes the normal writer makes for the same recording.
+    Demo expected;
+    expected.seed = 4242;
+    expected.productVersion = "0.2";
+    expected.totalUpdates = 100;
+    expected.WriteHeader(7, false, Demo::CMD_KEY_DOWN);
+    expected.stream.WriteBits(65, 8);
+    expected.WriteHeader(100, false, Demo::CMD_FILLER);
+    EXPECT_EQ(bytes, expected.FileBytes());
+    Demo read;
+    std::string error;
+    ASSERT_TRUE(read.LoadFile(bytes, "0.2", error)) << error;
+    EXPECT_EQ(read.totalUpdates, 100);
+    std::filesystem::remove(path);
+    app.recordingDemo = false;  // nothing more to write at exit
+}
+
+}  // namespace
+}  // namespace Kesto
