@@ -143,6 +143,36 @@ GpuRenderer::Info GpuRenderer::Query() const {
     return info;
 }
 
+bool GpuRenderer::Probe(Info& info, std::string& error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
+    SDL_Window* window = SDL_CreateWindow("Test3D", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (window == nullptr) return Fail(error);
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        Fail(error);
+        SDL_DestroyWindow(window);
+        return false;
+    }
+    info.driver = "opengl";
+    info.glVendor = GlString(0x1F00);
+    info.glRenderer = GlString(0x1F01);
+    info.glVersion = GlString(0x1F02);
+    info.videoMemoryMB = VideoMemoryMB(info.memoryError);
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        info.desktopWidth = mode.w;
+        info.desktopHeight = mode.h;
+        info.desktopBytesPerPixel = SDL_BYTESPERPIXEL(mode.format) > 0 ? SDL_BYTESPERPIXEL(mode.format) : 4;
+    }
+    SDL_GL_DeleteContext(context);
+    // A renderer drawing on this thread finds its own context current again.
+    if (previous != nullptr) SDL_GL_MakeCurrent(previousWindow, previous);
+    SDL_DestroyWindow(window);
+    return true;
+}
+
 SDL_Texture* GpuRenderer::CreateTexture(GpuFormat format, int width, int height, bool renderTarget,
                                         std::string& error) {
     SDL_Texture* texture = SDL_CreateTexture(

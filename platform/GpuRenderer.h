@@ -64,6 +64,9 @@ public:
         int desktopWidth = 0, desktopHeight = 0, desktopBytesPerPixel = 4;
     };
     Info Query() const;
+    // What the display's OpenGL says of itself (strings, video memory,
+    // desktop), read from a short-lived context without making a renderer.
+    [[nodiscard]] static bool Probe(Info& info, std::string& error);
 
     SDL_Texture* CreateTexture(GpuFormat format, int width, int height, bool renderTarget, std::string& error);
     // Whole texture from rows of 16- or 32-bit words in the texture's format.
