@@ -62,6 +62,7 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 
 KestoAppBase::~KestoAppBase() {
     Shutdown();
+    acceleration.AskAtExit();
     WriteDemoFile();
     if (recordingDemo || playingDemo) HTTPTransfer::SetDemoHook(nullptr);
     EmptyDeferredDeletes();

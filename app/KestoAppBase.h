@@ -8,6 +8,7 @@
 // window and input (WindowInput.cpp).
 #pragma once
 
+#include "app/AccelerationPolicy.h"
 #include "app/Buffer.h"
 #include "app/Demo.h"
 #include "app/DemoTransferHook.h"
@@ -114,6 +115,14 @@ public:
     virtual void Unmute(bool autoMute);
     virtual double GetLoadingProgress();
     virtual void ChangeScreenMode(bool windowed);
+    // The window mode and the hardware drawing path in one display restart.
+    virtual void ChangeScreenMode(bool windowed, bool is3D);
+    // The hardware drawing path (see app/AccelerationPolicy.h).
+    int Set3D(bool enable, bool restart) { return acceleration.Set3D(enable, restart); }
+    bool Is3DEnabled() const { return acceleration.Is3DEnabled(); }
+    bool Is3DActive() const override;
+    void Report3DError(const std::string& text) override;
+    AccelerationPolicy acceleration{*this};
     // Where the client area of a windowed main window goes: the whole window,
     // frame included (`frameLeft`.. are its sizes), centred in `area` with its
     // top at the golden section of the free height, or at the preferred outer
@@ -130,10 +139,8 @@ public:
         (void)key;
         return false;
     }
-    virtual bool DebugKey(int key) {
-        (void)key;
-        return false;
-    }
+    // Developer keys; F8 switches the hardware drawing path.
+    virtual bool DebugKey(int key);
     virtual std::string GetCrashReportText() { return {}; }
     virtual bool Redraw();
     virtual void PresentFrame();
@@ -383,6 +390,7 @@ public:
     int idleLimitMs = 0;
 
 protected:
+    friend class AccelerationPolicy;
     SettingsStore* Settings();
     std::unique_ptr<SettingsStore> settingsStore;
     std::string settingsStoreKey;
