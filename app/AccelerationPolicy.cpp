@@ -76,20 +76,25 @@ void AccelerationPolicy::ReadStoredChoice() {
 void AccelerationPolicy::RunTestIfAsked() {
     if (testRan || !(test3D || enable3DByDefault)) return;
     testRan = true;
-    D3DTester tester;
-    tester.SetVidMemoryConstraints(testMinimum, testRecommended);
+    std::string failure, warning;
+    bool fresh = false;
     if (!app.playingDemo) {
         if (runTester) {
-            runTester(tester);
+            runTester(failure, warning, fresh);
         } else {
+            D3DTester tester;
+            tester.SetVidMemoryConstraints(testMinimum, testRecommended);
             SettingsCache cache(app.Settings());
             tester.Run(nullptr, &cache);
+            failure = tester.FailureReason();
+            warning = tester.Warning();
+            fresh = tester.IsFresh();
         }
     }
     // A demo replays with the verdict it was recorded with.
-    testFailure = app.RouteStringThroughDemo(tester.FailureReason());
-    testWarning = app.RouteStringThroughDemo(tester.Warning());
-    testFresh = app.RouteBoolThroughDemo(tester.IsFresh());
+    testFailure = app.RouteStringThroughDemo(failure);
+    testWarning = app.RouteStringThroughDemo(warning);
+    testFresh = app.RouteBoolThroughDemo(fresh);
     if (app.display == nullptr) return;
     if (enable3DByDefault && testFailure.empty() && testWarning.empty()) app.display->Set3DRequested(true);
     if (!testFailure.empty() || (testFresh && !testWarning.empty())) app.display->Set3DRequested(false);
@@ -147,6 +152,8 @@ int AccelerationPolicy::Ask(const std::string& text) {
 }
 
 void AccelerationPolicy::AskAtExit() {
+    if (exitAsked) return;
+    exitAsked = true;
     bool askSecond = true;
     if (accelerationChanged) {
         int stored = 0;

@@ -59,8 +59,9 @@ public:
     // Test hook: answers the yes/no questions instead of a message box
     // (returns IDYES or IDNO).
     std::function<int(const std::string& text, const std::string& caption)> answerQuestion;
-    // Test hook: replaces the capability test run (not its routing).
-    std::function<void(D3DTester&)> runTester;
+    // Test hook: gives the capability test's verdict instead of running it
+    // (the verdict is still routed through the demo).
+    std::function<void(std::string& failure, std::string& warning, bool& fresh)> runTester;
 
 private:
     int Ask(const std::string& text);
@@ -68,6 +69,7 @@ private:
     // when the hardware path does not start.
     int Restart(bool enabling);
     KestoAppBase& app;
+    bool exitAsked = false;
 };
 
 }  // namespace Kesto

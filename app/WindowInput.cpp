@@ -111,6 +111,7 @@ void KestoAppBase::CreateMainWindow() {
     // The hardware path failing to start never ends the program: software.
     if (result != DDInterface::RESULT_OK && (result == DDInterface::RESULT_3D_FAIL || display->Is3DRequested())) {
         display->Set3DRequested(false);
+        acceleration.accelerationChanged = true;
         result = StartDisplay();
     }
     if (result == DDInterface::RESULT_OK && firstStart) acceleration.AfterFirstStart();

@@ -127,6 +127,9 @@ public:
     bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
                      int translateY);
 
+    // Test hook: the next request fails as if the device had refused `call`.
+    void FailForTest(const std::string& call, const std::string& detail) { Fail(call, detail); }
+
     // Reads the frame (x, y, w, h) as 0xAARRGGBB words.
     bool ReadFrame(int x, int y, int w, int h, uint32_t* out);
 
