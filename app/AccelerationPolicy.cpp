@@ -87,6 +87,7 @@ void AccelerationPolicy::RunTestIfAsked() {
             SettingsCache cache(app.Settings());
             tester.Run(nullptr, &cache);
             failure = tester.FailureReason();
+            videoMemoryMB = tester.VideoMemoryMB();
             warning = tester.Warning();
             fresh = tester.IsFresh();
         }
@@ -98,6 +99,11 @@ void AccelerationPolicy::RunTestIfAsked() {
     if (app.display == nullptr) return;
     if (enable3DByDefault && testFailure.empty() && testWarning.empty()) app.display->Set3DRequested(true);
     if (!testFailure.empty() || (testFresh && !testWarning.empty())) app.display->Set3DRequested(false);
+}
+
+std::string AccelerationPolicy::Verdict() const {
+    if (!testRan || !testFailure.empty()) return "Unsupported";
+    return testWarning.empty() ? "Recommended" : "Supported";
 }
 
 void AccelerationPolicy::AfterFirstStart() {

@@ -55,6 +55,11 @@ public:
     std::string testFailure;
     std::string testWarning;
     uint32_t modeSwitchTime = 0;
+    // Video memory the capability test found, in megabytes (0 unknown).
+    int64_t videoMemoryMB = 0;
+    // For the memory report: "Recommended" (clean test), "Supported"
+    // (warnings only) or "Unsupported".
+    std::string Verdict() const;
 
     // Test hook: answers the yes/no questions instead of a message box
     // (returns IDYES or IDNO).

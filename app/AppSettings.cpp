@@ -161,6 +161,39 @@ void KestoAppBase::ReadSettings() {
         if (SettingsReadInteger("InProgress", value)) lastRunEndedCleanly = value == 0;
     }
     if (!screensaverMode) (void)SettingsWriteInteger("InProgress", 1);
+    ReadWindowSize();
+}
+
+// The window's size is the viewer's, like its position on the desktop, but
+// changes nothing a run does: it is kept on disk directly and never passes
+// through a demo, so demos recorded before it existed replay unchanged.
+void KestoAppBase::ReadWindowSize() {
+    SettingsStore* store = Settings();
+    if (store == nullptr) return;
+    auto read = [&](const char* name, int& field) {
+        SettingsStore::Value value;
+        if (!store->Read("", name, value) || value.type != SettingsStore::TYPE_INTEGER || value.bytes.size() != 4) return;
+        const int32_t stored = static_cast<int32_t>(value.bytes[0] | (value.bytes[1] << 8) | (value.bytes[2] << 16) |
+                                                    (static_cast<uint32_t>(value.bytes[3]) << 24));
+        // A size no screen has is ignored.
+        if (stored >= 64 && stored <= 16384) field = stored;
+    };
+    read("WindowWidth", windowWidth);
+    read("WindowHeight", windowHeight);
+}
+
+void KestoAppBase::WriteWindowSize() {
+    SettingsStore* store = Settings();
+    if (store == nullptr || windowWidth <= 0 || windowHeight <= 0) return;
+    auto write = [&](const char* name, int field) {
+        const uint32_t v = static_cast<uint32_t>(field);
+        (void)store->Write("", name,
+                           {SettingsStore::TYPE_INTEGER,
+                            {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                             static_cast<uint8_t>(v >> 24)}});
+    };
+    write("WindowWidth", windowWidth);
+    write("WindowHeight", windowHeight);
 }
 
 namespace {
@@ -181,6 +214,7 @@ void KestoAppBase::WriteSettings() {
     (void)SettingsWriteInteger("CustomCursors", customCursors ? 1 : 0);
     (void)SettingsWriteInteger("InProgress", 0);
     (void)SettingsWriteInteger("WaitForVSync", waitForVSync ? 1 : 0);
+    if (!playingDemo) WriteWindowSize();
 }
 
 }  // namespace Kesto

@@ -4,6 +4,9 @@
 // the loading thread, the cursor thread and the deferred deletion of widgets.
 #include "app/KestoAppBase.h"
 
+#include "app/Diagnostics.h"
+#include "support/Profiler.h"
+
 #include "graphics/DDInterface.h"
 #include "platform/Desktop.h"
 #include "platform/SignalWatcher.h"
@@ -37,6 +40,7 @@ void KestoAppBase::RunLoop(int dialogId) {
 }
 
 void KestoAppBase::RunUpdateSequence() {
+    ProfileScope mark("Update");
     if (TryUpdate()) {
         EmptyDeferredDeletes();
         UpdateSmooth(1.0f);
@@ -208,7 +212,30 @@ bool KestoAppBase::Redraw() {
 
     const double paintStart = clock->GetPreciseMs();
     drawingNow = true;
-    const bool drew = widgetManager != nullptr && widgetManager->PaintScreen();
+    // The developer overlays are brought up to date before drawing and drawn
+    // over the widgets, into what the present shows.
+    const bool overlays = diagnostics && diagnostics->OverlaysShown() && widgetManager != nullptr &&
+                          widgetManager->screenImage != nullptr;
+    if (overlays) diagnostics->UpdateOverlays();
+    bool drew;
+    {
+        ProfileScope mark("Draw");
+        drew = widgetManager != nullptr && widgetManager->PaintScreen();
+    }
+    if (overlays) {
+        const Rect shown = diagnostics->DrawOverlays(widgetManager->screenImage);
+        if (shown.width > 0) {
+            Rect& area = widgetManager->paintedArea;
+            if (!drew || area.width <= 0) {
+                area = shown;
+            } else {
+                const int left = std::min(area.x, shown.x), top = std::min(area.y, shown.y);
+                area = Rect(left, top, std::max(area.x + area.width, shown.x + shown.width) - left,
+                            std::max(area.y + area.height, shown.y + shown.height) - top);
+            }
+            drew = true;
+        }
+    }
     drawingNow = false;
     const double paintEnd = clock->GetPreciseMs();
 
@@ -228,7 +255,10 @@ bool KestoAppBase::Redraw() {
     const bool whole = forcePresent || !drew || widgetManager == nullptr;
     presentArea = whole ? Rect() : widgetManager->paintedArea;
     lastPresentTime = clock->GetTickCount();
-    PresentFrame();
+    {
+        ProfileScope mark("Present");
+        PresentFrame();
+    }
     presentArea = Rect();
     AccumulateElapsed();
     const uint32_t presented = clock->GetTickCount();

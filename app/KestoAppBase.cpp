@@ -6,11 +6,13 @@
 // command line; Init and Start; messages and errors; URLs; volumes.
 #include "app/KestoAppBase.h"
 
+#include "app/Diagnostics.h"
 #include "app/MTRand.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "fonts/SysFont.h"
 #include "graphics/DDImage.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 #include "imagelib/ImageLib.h"
 #include "resources/ResourceManager.h"
@@ -32,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+// Last: its macros must not touch the names of the headers above.
+#include "support/TunableValues.h"
 
 namespace Kesto {
 
@@ -63,6 +67,8 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 KestoAppBase::~KestoAppBase() {
     Shutdown();
     acceleration.AskAtExit();
+    if (initDone) TunableValues::Instance().SetMessageHook(nullptr);
+    diagnostics.reset();
     WriteDemoFile();
     if (recordingDemo || playingDemo) HTTPTransfer::SetDemoHook(nullptr);
     EmptyDeferredDeletes();
@@ -167,6 +173,36 @@ std::string KestoAppBase::UserDataFolder() const {
         base = std::string(user) + "/.local/share";
     }
     return base + "/" + FileSystem::NativePath(registryKey.empty() ? productName : registryKey);
+}
+
+// --- developer diagnostics -------------------------------------------------
+
+Diagnostics& KestoAppBase::GetDiagnostics() {
+    if (!diagnostics) diagnostics = std::make_unique<Diagnostics>(*this);
+    return *diagnostics;
+}
+
+bool KestoAppBase::DebugKey(int key) { return GetDiagnostics().DebugKey(key); }
+
+void KestoAppBase::SwitchAccelerationFromKey() {
+    acceleration.ToggleByDeveloperKey();
+    ResetTiming();
+}
+
+std::string KestoAppBase::AccelerationVerdict() const { return acceleration.Verdict(); }
+
+int64_t KestoAppBase::VideoMemoryUsed() const {
+    const D3DInterface* d3d = display != nullptr ? display->GetD3D() : nullptr;
+    return d3d != nullptr ? d3d->TextureBytes() : 0;
+}
+
+int64_t KestoAppBase::VideoMemoryTotal() const {
+    return acceleration.videoMemoryMB > 0 ? acceleration.videoMemoryMB << 20 : 0;
+}
+
+void KestoAppBase::ResetTiming() {
+    clockMark = clock->GetTickCount();
+    elapsedMs = 0;
 }
 
 // --- command line --------------------------------------------------------
@@ -314,6 +350,10 @@ void KestoAppBase::Init() {
     // An installed program's data folder is read-only: what it writes goes
     // to the user's own folder and is read back from there.
     FileSystem::SetUserFolder(UserDataFolder());
+
+    // Live-tunable values report through the application's boxes.
+    TunableValues::Instance().SetMessageHook(
+        [this](const std::string& text, const std::string& caption) { MessageBox(text, caption, MB_OK); });
 
     randomSeed = clock->GetSystemTickCount();
     SeedRandom(randomSeed);

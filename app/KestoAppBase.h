@@ -37,6 +37,7 @@
 namespace Kesto {
 
 class DDInterface;
+class Diagnostics;
 class MusicInterface;
 class ResourceManager;
 class SoundManager;
@@ -71,6 +72,10 @@ public:
     virtual void LoadInBackground() {}
     virtual void WriteSettings();
     virtual void ReadSettings();
+    // The windowed client size, kept with the settings ("WindowWidth",
+    // "WindowHeight") outside the demo stream.
+    void ReadWindowSize();
+    void WriteWindowSize();
     virtual void RunLoop(int dialogId);
     virtual void BeginSystemPopup();
     virtual void EndSystemPopup();
@@ -139,8 +144,19 @@ public:
         (void)key;
         return false;
     }
-    // Developer keys; F8 switches the hardware drawing path.
+    // The developer keys (see app/Diagnostics.h); true when consumed.
     virtual bool DebugKey(int key);
+    // F8: the hardware path switched and the "Mode Switch" box shown.
+    virtual void SwitchAccelerationFromKey();
+    // The capability test's verdict for the memory report: "Recommended",
+    // "Supported" or "Unsupported".
+    virtual std::string AccelerationVerdict() const;
+    // Video memory for textures in bytes, used and total (0 when unknown).
+    virtual int64_t VideoMemoryUsed() const;
+    virtual int64_t VideoMemoryTotal() const;
+    Diagnostics& GetDiagnostics();
+    // Forgets the time spent in a box or a report, so no updates are owed for it.
+    void ResetTiming();
     virtual std::string GetCrashReportText() { return {}; }
     virtual bool Redraw();
     virtual void PresentFrame();
@@ -438,6 +454,7 @@ protected:
     PlatformWindow mainWindow;
     SingleInstance instance;
     Clock* clock;
+    std::unique_ptr<Diagnostics> diagnostics;
     std::thread loadingThread;
     std::thread cursorThread;
     bool logErrorStarted = false;

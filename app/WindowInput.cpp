@@ -172,14 +172,6 @@ int KestoAppBase::StartDisplay() {
     return result;
 }
 
-bool KestoAppBase::DebugKey(int key) {
-    if (key == VK_F1 + 7) {
-        acceleration.ToggleByDeveloperKey();
-        return true;
-    }
-    return false;
-}
-
 bool KestoAppBase::Is3DActive() const { return display != nullptr && display->Is3DActive(); }
 
 void KestoAppBase::Report3DError(const std::string& text) { SettingsWriteString("Test3D\\RuntimeError", text); }

@@ -268,6 +268,13 @@ bool D3DInterface::Upload(D3DTextureData& data) {
     return true;
 }
 
+int64_t D3DInterface::TextureBytes() const {
+    int64_t total = 0;
+    for (const MemoryImage* image : textured)
+        if (image->textureData) total += image->textureData->MemoryUsage();
+    return total;
+}
+
 void D3DInterface::RemoveTexture(MemoryImage* image) {
     if (image != nullptr && textured.count(image) != 0) image->textureData.reset();
 }

@@ -106,6 +106,8 @@ public:
     // Every image's textures go (the device goes away).
     void DropAllTextures();
     size_t TexturedImageCount() const { return textured.size(); }
+    // Bytes held by all images' textures.
+    int64_t TextureBytes() const;
 
     bool BeginScene();
     // Sends what is batched; the scene closes (the display presents next).

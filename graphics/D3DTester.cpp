@@ -160,6 +160,7 @@ void D3DTester::Run(GpuRenderer* existing, Cache* cache) {
         return;
     }
     description = info.glRenderer + " (" + info.glVendor + ")";
+    videoMemory = info.videoMemoryMB;
     const std::array<uint8_t, 16> id = DisplayIdentifier(info.glVendor, info.glRenderer, info.glVersion);
 
     // 3. Video memory, counting the desktop as the card holds it.

@@ -78,6 +78,8 @@ public:
     // 3D devices made by Run (0 when the cache answered).
     int DevicesCreated() const { return devicesCreated; }
     const std::string& CardDescription() const { return description; }
+    // What the driver reported, in megabytes; -1 when it did not.
+    int64_t VideoMemoryMB() const { return videoMemory; }
 
     // The display's 16-byte identifier from its OpenGL strings.
     static std::array<uint8_t, 16> DisplayIdentifier(const std::string& vendor, const std::string& renderer,
@@ -109,6 +111,7 @@ private:
     std::string description;
     bool fresh = false;
     int devicesCreated = 0;
+    int64_t videoMemory = -1;
     bool probeOverridden = false;
     GpuRenderer::Info probeOverride;
     int wrongBlendTest = -1;

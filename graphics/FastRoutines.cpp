@@ -664,6 +664,27 @@ void StretchFastMemory(const RenderRequest& q) {
 
 // --- rotation ----------------------------------------------------------------------
 
+// The bilinear sample of the rotation rule read straight from the source
+// words at (u, v) in 16.16: false when every neighbour's weight is 0.
+inline bool SampleWords(const uint32_t* base, size_t stride, int64_t u, int64_t v, uint32_t& weight, uint32_t sum[3]) {
+    const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
+    const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
+    if (((p00 | p10 | p01 | p11) >> 24) == 0) return false;
+    const uint32_t fx = (static_cast<uint32_t>(u & 0xFFFF) & ~1u) + 1;
+    const uint32_t fy = (static_cast<uint32_t>(v & 0xFFFF) & ~1u) + 1;
+    const uint32_t gx = 0xFFFF - fx, gy = 0xFFFF - fy;
+    const uint32_t w00 = (A(p00) * ((gx * gy) >> 16)) >> 16;
+    const uint32_t w10 = (A(p10) * ((fx * gy) >> 16)) >> 16;
+    const uint32_t w01 = (A(p01) * ((gx * fy) >> 16)) >> 16;
+    const uint32_t w11 = (A(p11) * ((fx * fy) >> 16)) >> 16;
+    weight = w00 + w10 + w01 + w11;
+    if (weight == 0) return false;
+    sum[0] = R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11;
+    sum[1] = G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11;
+    sum[2] = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
+    return true;
+}
+
 // The plain rotation with direct access to the source words.
 void BlitRotatedMemory(const RenderRequest& q) {
     const MemoryImage& src = *q.source;
@@ -682,21 +703,8 @@ void BlitRotatedMemory(const RenderRequest& q) {
         if (vector) first = RotatedRowAvx2(base, src.width, row.uStart, row.vStart, setup.du, setup.dv, row.start, row.end, drow, q.mode);
         int64_t u = row.uStart + first * setup.du, v = row.vStart + first * setup.dv;
         for (int64_t k = first; k <= row.end; ++k, u += setup.du, v += setup.dv) {
-            const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
-            const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
-            if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;  // every weight is 0
-            const uint32_t fx = (static_cast<uint32_t>(u & 0xFFFF) & ~1u) + 1;
-            const uint32_t fy = (static_cast<uint32_t>(v & 0xFFFF) & ~1u) + 1;
-            const uint32_t gx = 0xFFFF - fx, gy = 0xFFFF - fy;
-            const uint32_t w00 = (A(p00) * ((gx * gy) >> 16)) >> 16;
-            const uint32_t w10 = (A(p10) * ((fx * gy) >> 16)) >> 16;
-            const uint32_t w01 = (A(p01) * ((gx * fy) >> 16)) >> 16;
-            const uint32_t w11 = (A(p11) * ((fx * fy) >> 16)) >> 16;
-            uint32_t weight = w00 + w10 + w01 + w11;
-            if (weight == 0) continue;
-            uint32_t sum[3] = {R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11,
-                               G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11,
-                               B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11};
+            uint32_t weight, sum[3];
+            if (!SampleWords(base, stride, u, v, weight, sum)) continue;
             uint32_t& d = drow[k];
             const uint32_t dc[3] = {R(d), G(d), B(d)};
             uint32_t out[3];
@@ -738,21 +746,8 @@ void BlitRotatedSurface888(const RenderRequest& q) {
         }
         int64_t u = row.uStart + first * setup.du, v = row.vStart + first * setup.dv;
         for (int64_t k = first; k <= row.end; ++k, u += setup.du, v += setup.dv) {
-            const uint32_t* p = base + static_cast<size_t>(v >> 16) * stride + static_cast<size_t>(u >> 16);
-            const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
-            if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;  // every weight is 0
-            const uint32_t fx = (static_cast<uint32_t>(u & 0xFFFF) & ~1u) + 1;
-            const uint32_t fy = (static_cast<uint32_t>(v & 0xFFFF) & ~1u) + 1;
-            const uint32_t gx = 0xFFFF - fx, gy = 0xFFFF - fy;
-            const uint32_t w00 = (A(p00) * ((gx * gy) >> 16)) >> 16;
-            const uint32_t w10 = (A(p10) * ((fx * gy) >> 16)) >> 16;
-            const uint32_t w01 = (A(p01) * ((gx * fy) >> 16)) >> 16;
-            const uint32_t w11 = (A(p11) * ((fx * fy) >> 16)) >> 16;
-            uint32_t weight = w00 + w10 + w01 + w11;
-            if (weight == 0) continue;
-            uint32_t sum[3] = {R(p00) * w00 + R(p10) * w10 + R(p01) * w01 + R(p11) * w11,
-                               G(p00) * w00 + G(p10) * w10 + G(p01) * w01 + G(p11) * w11,
-                               B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11};
+            uint32_t weight, sum[3];
+            if (!SampleWords(base, stride, u, v, weight, sum)) continue;
             uint32_t& d = drow[k];
             const uint32_t dc[3] = {(d >> 16) & 0xFF, (d >> 8) & 0xFF, d & 0xFF};
             uint32_t out[3];

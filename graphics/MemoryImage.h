@@ -21,6 +21,8 @@ class ImageRegistry;
 struct TextureData {
     virtual ~TextureData() = default;
     virtual int64_t MemoryUsage() const { return 0; }
+    // 0 A8R8G8B8, 1 A4R4G4B4, 2 R5G6B5, 3 palettised (the memory report's rows).
+    virtual int PixelFormatIndex() const { return 0; }
 };
 
 class MemoryImage : public Image {

@@ -244,6 +244,19 @@ bool FileSystem::MakeDirectories(std::string_view path) {
     return true;
 }
 
+std::vector<std::string> FileSystem::ListFolder(std::string_view folder) {
+    std::vector<std::string> names;
+    const std::string path = IsRelative(NativePath(folder)) ? WritePath(folder) : NativePath(folder);
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 std::string FileSystem::ExecutablePath() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -35,6 +35,9 @@ public:
     // Last modification time in 100-nanosecond units since 1601-01-01 UTC; 0 when absent.
     static uint64_t ModificationTime(std::string_view name);
     static bool MakeDirectories(std::string_view path);
+    // The names in a folder the program writes to (where WritePath puts it),
+    // without "." and ".."; empty when it cannot be read.
+    static std::vector<std::string> ListFolder(std::string_view folder);
 
     // The folder the program's own files are written to when the working
     // folder (the data folder) may not be written, as in an installed game:

@@ -65,6 +65,14 @@ void DSoundManager::StoreLoaded(unsigned id, std::shared_ptr<SoundBuffer> sound)
     loadedBuffers[id] = std::move(sound);
 }
 
+bool DSoundManager::LoadSoundFromMemory(unsigned id, std::shared_ptr<SoundBuffer> sound) {
+    if (id >= kMaxSounds || !sound || !sound->IsPlayableFormat()) return false;
+    FreeSound(id);
+    if (!directSound) return true;
+    StoreLoaded(id, std::move(sound));
+    return true;
+}
+
 bool DSoundManager::LoadSound(unsigned id, const std::string& name) {
     if (id >= kMaxSounds) return false;
     FreeSound(id);

@@ -38,6 +38,8 @@ public:
 
     bool Initialized() override;
     [[nodiscard]] bool LoadSound(unsigned id, const std::string& name) override;
+    // A sound made in memory (the framework's own), under `id`.
+    bool LoadSoundFromMemory(unsigned id, std::shared_ptr<SoundBuffer> sound);
     void FreeSound(unsigned id) override;
     void SetVolume(double volume) override;
     bool SetDefaultVolume(unsigned id, double volume) override;

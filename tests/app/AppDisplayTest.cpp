@@ -12,6 +12,8 @@
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
+#include "app/HeadlessApp.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -21,17 +23,6 @@
 
 namespace Kesto {
 namespace {
-
-class HeadlessApp : public KestoAppBase {
-public:
-    HeadlessApp() {
-        width = 800;
-        height = 600;
-        singleInstance = false;
-        noSound = true;
-    }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
 
 TEST(AppDisplayTest, InitStartsTheDisplayAndHandsItsScreenToTheWidgets) {
     HeadlessApp app;

@@ -207,5 +207,28 @@ TEST_F(AppSettingsTest, PlaybackReplaysRecordedResultsAndWritesNothing) {
     EXPECT_FALSE(player.SettingsReadInteger("MusicVolume", value));
 }
 
+TEST_F(AppSettingsTest, TheWindowSizeIsRemembered) {
+    {
+        KestoAppBase writer;
+        writer.registryKey = key;
+        writer.ReadSettings();
+        writer.windowWidth = 1200;
+        writer.windowHeight = 900;
+        writer.WriteSettings();
+    }
+    KestoAppBase reader;
+    reader.registryKey = key;
+    reader.ReadSettings();
+    EXPECT_EQ(reader.windowWidth, 1200);
+    EXPECT_EQ(reader.windowHeight, 900);
+    EXPECT_NE(FileText().find("WindowWidth"), std::string::npos);
+    // A size no screen has is not taken.
+    ASSERT_TRUE(reader.SettingsWriteInteger("WindowWidth", 5));
+    KestoAppBase again;
+    again.registryKey = key;
+    again.ReadSettings();
+    EXPECT_EQ(again.windowWidth, 0);
+}
+
 }  // namespace
 }  // namespace Kesto

@@ -8,6 +8,8 @@
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
+#include "app/HeadlessApp.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,17 +20,6 @@
 
 namespace Kesto {
 namespace {
-
-class PresentApp : public KestoAppBase {
-public:
-    PresentApp() {
-        width = 800;
-        height = 600;
-        singleInstance = false;
-        noSound = true;
-    }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
 
 class Patch : public Widget {
 public:
@@ -54,7 +45,7 @@ std::vector<uint32_t> Shown(KestoAppBase& app) {
 TEST_P(PresentTest, PartialFramesShowWhatAFullFrameShows) {
     const auto [way, windowed] = GetParam();
     setenv("KESTO_PRESENT", way, 1);
-    PresentApp app;
+    HeadlessApp app;
     app.wantWindowed = windowed;
     app.SetCommandLine(0, nullptr);
     app.Init();
