@@ -13,6 +13,7 @@
 #include "platform/Threads.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
+#include "support/CrashHandler.h"
 #include "widgets/Dialog.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -300,6 +301,8 @@ void KestoAppBase::LaunchLoadingThread() {
     Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
     loaderStarted = true;
     loadingThread = std::thread([this] {
+        // A stack overflow while loading is reported like any other fault.
+        CrashHandler::PrepareThread();
         LoadInBackground();
         const uint32_t seconds = (clock->GetTickCount() - startTick) / 1000;
         std::fprintf(stderr, "Resource Loading Time: %d\r\n", static_cast<int>(seconds));

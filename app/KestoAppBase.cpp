@@ -25,12 +25,12 @@
 #include "sound/FModMusicInterface.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
+#include "support/CrashHandler.h"
 #include "support/HTTPTransfer.h"
 #include "support/StringUtil.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,9 +41,44 @@ namespace Kesto {
 
 KestoAppBase* gApp = nullptr;
 
+namespace {
+
+// GetProgramInfoText for the fault handler: the same lines, formatted without
+// allocating, since it runs inside the signal handler.
+class ProgramInfoForCrash : public CrashInfoSource {
+public:
+    size_t WriteProgramInfo(char* out, size_t capacity) noexcept override {
+        KestoAppBase* app = gApp;
+        if (app == nullptr) return 0;
+        const uint32_t seconds = (app->GetClock().GetTickCount() - app->startTick) / 1000;
+        SignalSafeText text(out, capacity);
+        text.Add("Product: ").Add(app->productName.c_str()).Add("\r\n");
+        text.Add("Version: ").Add(app->productVersion.c_str()).Add("\r\n");
+        text.Add("Time Loaded: ").Decimal(seconds / 3600, 2).Add(":").Decimal((seconds / 60) % 60, 2).Add(":");
+        text.Decimal(seconds % 60, 2).Add("\r\n");
+        text.Add("Fullscreen: ").Add(app->windowedNow ? "No" : "Yes").Add("\r\n");
+        text.Add("Primary ThreadId: ").Hex(app->mainThreadId).Add("\r\n");
+        return text.Length();
+    }
+};
+ProgramInfoForCrash programInfoForCrash;
+
+// The deliberate fault of "-crash": a real write through a null pointer, so
+// the crash reporter sees what it sees for a genuine fault. The sanitizers
+// must not report it first.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughNull() {
+    int* volatile nowhere = nullptr;
+    *nowhere = 0;
+}
+
+}  // namespace
+
 KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     gApp = this;
     ImageRegistry::SetCurrent(this);
+    // From here on a crash report describes the running program.
+    CrashHandler::SetApplicationState(true, false);
+    CrashHandler::SetInfoSource(&programInfoForCrash);
     startTick = clock->GetTickCount();
     lastPresentTime = startTick;
     nextPresentTime = startTick;
@@ -65,6 +100,8 @@ KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
 }
 
 KestoAppBase::~KestoAppBase() {
+    CrashHandler::SetInfoSource(nullptr);
+    CrashHandler::SetApplicationState(false, false);
     Shutdown();
     acceleration.AskAtExit();
     if (initDone) TunableValues::Instance().SetMessageHook(nullptr);
@@ -239,7 +276,10 @@ void KestoAppBase::SetCommandLine(int argc, const char* const* argv) {
 
 void KestoAppBase::ParseCommandLine() {
     commandLineParsed = true;
+    // The subclass has named the product by now; "-crash" reports it.
+    CrashHandler::SetProductInfo(productName, productVersion);
     ParseCommandLineText(commandLine);
+    CrashHandler::SetApplicationState(true, playingDemo);
 }
 
 void KestoAppBase::ParseCommandLineText(const std::string& text) {
@@ -301,7 +341,7 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         demoPath = value;
     } else if (key == "-crash") {
         // A deliberate fault, so the crash reporter can be tried out.
-        std::raise(SIGSEGV);
+        WriteThroughNull();
     } else if (key == "-screensaver") {
         screensaverMode = true;
     } else if (key == "--help") {
@@ -350,6 +390,8 @@ void KestoAppBase::Init() {
     // An installed program's data folder is read-only: what it writes goes
     // to the user's own folder and is read back from there.
     FileSystem::SetUserFolder(UserDataFolder());
+    // "crash.txt" goes where the program's other files go.
+    if (!FileSystem::WritesToWorkingFolder()) CrashHandler::SetCrashFolder(FileSystem::UserFolder());
 
     // Live-tunable values report through the application's boxes.
     TunableValues::Instance().SetMessageHook(
@@ -409,7 +451,10 @@ void KestoAppBase::Start() {
     if (!cursorLoopActive) {
         cursorLoopActive = true;
         Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
-        cursorThread = std::thread([this] { RunCursorLoop(); });
+        cursorThread = std::thread([this] {
+            CrashHandler::PrepareThread();
+            RunCursorLoop();
+        });
     }
     if (loadingThreadAutoStart) LaunchLoadingThread();
 

@@ -3,10 +3,14 @@
 #include "game/GameApp.h"
 #include "platform/SignalWatcher.h"
 #include "platform/VersionBlock.h"
+#include "support/CrashReporter.h"
 
 KESTO_PRODUCT_VERSION(ZORBIT_VERSION)
 
 int main(int argc, char** argv) {
+    // A crash reporter started by the fault handler does nothing else.
+    int reporterStatus = 0;
+    if (Kesto::CrashReporter::RunIfRequested(argc, argv, reporterStatus)) return reporterStatus;
     // Before anything slow: a signal that arrives while the program starts
     // must end it through the orderly path, not kill it.
     Kesto::SignalWatcher::Install();

@@ -68,6 +68,10 @@ int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::stri
             add(IDYES, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
             add(IDNO, "No", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
             break;
+        case MB_RETRYCANCEL:
+            add(IDRETRY, "Retry", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+            add(IDCANCEL, "Cancel", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
         case MB_YESNOCANCEL:
             add(IDYES, "Yes", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
             add(IDNO, "No", 0);

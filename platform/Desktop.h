@@ -14,12 +14,13 @@ enum : int {
     MB_OKCANCEL = 0x1,
     MB_YESNOCANCEL = 0x3,
     MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
     MB_ICONERROR = 0x10,
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
 struct DesktopArea {
     int x = 0, y = 0, width = 0, height = 0;
@@ -35,7 +36,7 @@ public:
     static bool IsHeadless();
 
     // Shows a modal message box over `parentWindow` (may be null) and returns
-    // IDOK, IDCANCEL, IDYES or IDNO. Headless, the text goes to stderr and the
+    // IDOK, IDCANCEL, IDRETRY, IDYES or IDNO. Headless, the text goes to stderr and the
     // first button's result is returned.
     static int ShowMessageBox(void* parentWindow, std::string_view text, std::string_view caption, int flags);
 

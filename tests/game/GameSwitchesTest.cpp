@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,11 +19,11 @@ struct Outcome {
     std::string output;
 };
 
-Outcome RunGame(const std::string& arguments) {
+Outcome RunGame(const std::string& arguments, const std::string& environment = "") {
     const char* game = std::getenv("KESTO_GAME_EXE");
     Outcome outcome;
     if (game == nullptr) return outcome;
-    const std::string command = std::string("'") + game + "' " + arguments + " 2>&1";
+    const std::string command = environment + "'" + game + "' " + arguments + " 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return outcome;
     std::array<char, 4096> chunk;
@@ -58,6 +60,33 @@ TEST(GameSwitchesTest, StatusAndFirstLine) {
                              "--help", "--version", "--check"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
+}
+
+TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitcrash-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    // The sanitizers must leave the fault to the program's own handler; the
+    // reporter runs headless and prints the report too.
+    const Outcome outcome = RunGame("-crash", "KESTO_CRASH_FOLDER='" + folder +
+                                                  "' ASAN_OPTIONS=handle_segv=0:detect_leaks=0 KESTO_HEADLESS=1 ");
+    EXPECT_EQ(outcome.status, 128 + SIGSEGV);
+    std::FILE* file = std::fopen((folder + "/crash.txt").c_str(), "rb");
+    ASSERT_NE(file, nullptr) << outcome.output;
+    std::string report;
+    std::array<char, 4096> chunk;
+    size_t got;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) report.append(chunk.data(), got);
+    std::fclose(file);
+    std::remove((folder + "/crash.txt").c_str());
+    // Nothing else was left behind.
+    EXPECT_EQ(rmdir(folder.c_str()), 0);
+    EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << report;
+    EXPECT_NE(report.find("\r\nModule: zorbit\r\n"), std::string::npos);
+    EXPECT_NE(report.find("WriteThroughNull()+"), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\nProduct: Zorbit\r\nVersion: "), std::string::npos) << report;
+    EXPECT_NE(outcome.output.find("Exception: Access Violation"), std::string::npos);
 }
 
 }  // namespace

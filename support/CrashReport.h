@@ -1,0 +1,88 @@
+// The reporter's side of a crash: reads the raw facts the fault handler wrote
+// (CrashHandler), builds the plain-text report, "crash.txt" and the multipart
+// request that sends it. Nothing here runs in the faulting process.
+//
+// The report keeps the classic layout; addresses and registers are 64-bit and
+// printed with 16 hexadecimal digits where a 32-bit program printed 8.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kesto {
+
+struct CrashFacts {
+    int signal = 0;
+    int code = 0;          // si_code
+    uint64_t address = 0;  // si_addr: the faulting data address where there is one
+    uint64_t pid = 0;
+    uint64_t threadId = 0;
+    std::map<std::string, uint64_t> registers;  // "rax" .. "r15", "rip", "rsp", "rbp", "flags", "cs" ...
+    struct Frame {
+        uint64_t frame = 0;  // the canonical frame address (or the frame pointer)
+        uint64_t ip = 0;
+        uint64_t params[4] = {};
+    };
+    bool frameChain = false;  // the frames come from the frame-pointer chain
+    std::vector<Frame> frames;
+    std::string maps;  // the process's /proc/self/maps
+
+    // Settings of the crashed program.
+    std::string folder;
+    std::string reportHost;
+    bool allowSubmit = true;
+    bool showWindow = true;
+    std::string product;
+    std::string version;
+    std::map<std::string, std::string> fields;
+    std::string attachment;  // the application's own attachment ("" for none)
+    bool appPresent = false;
+    bool playingBack = false;
+    std::string programInfo;
+    std::string demoFile;  // the demo saved by the handler ("" for none)
+
+    uint64_t Register(const std::string& name) const {
+        auto it = registers.find(name);
+        return it == registers.end() ? 0 : it->second;
+    }
+};
+
+class CrashReport {
+public:
+    // Parses the raw file's bytes; false with `error` when they are not a raw
+    // crash file or are cut short.
+    [[nodiscard]] static bool ParseRawFacts(std::string_view raw, CrashFacts& facts, std::string& error);
+
+    // The exception code the fault stands for, and its name (null for a code
+    // the table does not list).
+    static uint32_t ExceptionCode(const CrashFacts& facts);
+    static const char* ExceptionName(uint32_t code);
+
+    // Builds errorTitle and errorText from the facts, symbolising with the
+    // loaded modules' ELF symbols and with "*.map" files in `mapFolder`.
+    void Build(const CrashFacts& facts, const std::string& mapFolder);
+
+    // "crash.txt" in `folder` ("" the current one), the report followed by a
+    // newline; false when it cannot be written.
+    [[nodiscard]] bool WriteReportFile(const std::string& folder) const;
+
+    // The multipart body and the whole request of a sent report.
+    static constexpr const char* BOUNDARY = "---------------------------7d3e1f30eec";
+    std::string BuildSubmitBody(const std::string& userText, const std::string* attachmentBytes) const;
+    std::string BuildSubmitRequest(const std::string& userText, const std::string* attachmentBytes) const;
+
+    std::string errorTitle;
+    std::string errorText;
+    std::string clipboardText;  // the text before the map-file step
+    std::string attachmentFile;
+    bool hasAttachment = false;
+    std::string reportHost;
+    std::string product;
+    std::string version;
+    std::map<std::string, std::string> fields;
+};
+
+}  // namespace Kesto

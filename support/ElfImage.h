@@ -1,0 +1,48 @@
+// What the crash report needs from an executable or shared object on disk:
+// its section headers (to turn a loaded address into a section number and
+// offset) and its function symbols, demangled (to name stack frames). Only
+// 64-bit little-endian ELF files are read; every offset and size in the file
+// is checked before use, so a damaged file gives no answers instead of a fault.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class ElfImage {
+public:
+    // False (with nothing loaded) when the file cannot be read or is not ELF64.
+    [[nodiscard]] bool Load(const std::string& path);
+
+    struct Place {
+        unsigned section = 0;   // 1-based, as the section header table numbers them
+        uint64_t offset = 0;    // from the section's start
+        uint64_t address = 0;   // the link-time virtual address
+    };
+    // The allocated section holding the byte at file offset `fileOffset`.
+    [[nodiscard]] bool FindFileOffset(uint64_t fileOffset, Place& place) const;
+    // The function symbol containing link-time address `address`, demangled,
+    // and the distance from its start.
+    [[nodiscard]] bool FindSymbol(uint64_t address, std::string& name, uint64_t& displacement) const;
+
+    size_t SymbolCount() const { return symbols.size(); }
+
+private:
+    struct Section {
+        unsigned index;
+        uint64_t address, fileOffset, size;
+    };
+    struct Symbol {
+        uint64_t address, size;
+        std::string name;
+    };
+    std::vector<Section> sections;
+    std::vector<Symbol> symbols;  // ordered by address
+};
+
+// A C++ symbol name demangled; other names unchanged.
+std::string DemangleSymbol(const std::string& name);
+
+}  // namespace Kesto
