@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "fonts/SysFont.h"
 #include "graphics/DDImage.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 #include "imagelib/ImageLib.h"
 #include "resources/ResourceManager.h"
@@ -103,6 +104,7 @@ KestoAppBase::~KestoAppBase() {
     CrashHandler::SetApplicationState(false, false);
     if (recordingDemo) CrashHandler::SetDemoSource(nullptr);
     Shutdown();
+    acceleration.AskAtExit();
     if (initDone) TunableValues::Instance().SetMessageHook(nullptr);
     diagnostics.reset();
     WriteDemoFile();
@@ -221,8 +223,19 @@ Diagnostics& KestoAppBase::GetDiagnostics() {
 bool KestoAppBase::DebugKey(int key) { return GetDiagnostics().DebugKey(key); }
 
 void KestoAppBase::SwitchAccelerationFromKey() {
-    // Without a hardware path there is nothing to switch to.
-    MessageBox("3D-Mode: OFF", "Mode Switch", MB_OK);
+    acceleration.ToggleByDeveloperKey();
+    ResetTiming();
+}
+
+std::string KestoAppBase::AccelerationVerdict() const { return acceleration.Verdict(); }
+
+int64_t KestoAppBase::VideoMemoryUsed() const {
+    const D3DInterface* d3d = display != nullptr ? display->GetD3D() : nullptr;
+    return d3d != nullptr ? d3d->TextureBytes() : 0;
+}
+
+int64_t KestoAppBase::VideoMemoryTotal() const {
+    return acceleration.videoMemoryMB > 0 ? acceleration.videoMemoryMB << 20 : 0;
 }
 
 void KestoAppBase::ResetTiming() {

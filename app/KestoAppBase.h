@@ -8,6 +8,7 @@
 // window and input (WindowInput.cpp).
 #pragma once
 
+#include "app/AccelerationPolicy.h"
 #include "app/Buffer.h"
 #include "app/Demo.h"
 #include "app/DemoTransferHook.h"
@@ -120,6 +121,14 @@ public:
     virtual void Unmute(bool autoMute);
     virtual double GetLoadingProgress();
     virtual void ChangeScreenMode(bool windowed);
+    // The window mode and the hardware drawing path in one display restart.
+    virtual void ChangeScreenMode(bool windowed, bool is3D);
+    // The hardware drawing path (see app/AccelerationPolicy.h).
+    int Set3D(bool enable, bool restart) { return acceleration.Set3D(enable, restart); }
+    bool Is3DEnabled() const { return acceleration.Is3DEnabled(); }
+    bool Is3DActive() const override;
+    void Report3DError(const std::string& text) override;
+    AccelerationPolicy acceleration{*this};
     // Where the client area of a windowed main window goes: the whole window,
     // frame included (`frameLeft`.. are its sizes), centred in `area` with its
     // top at the golden section of the free height, or at the preferred outer
@@ -142,10 +151,10 @@ public:
     virtual void SwitchAccelerationFromKey();
     // The capability test's verdict for the memory report: "Recommended",
     // "Supported" or "Unsupported".
-    virtual std::string AccelerationVerdict() const { return "Unsupported"; }
+    virtual std::string AccelerationVerdict() const;
     // Video memory for textures in bytes, used and total (0 when unknown).
-    virtual int64_t VideoMemoryUsed() const { return 0; }
-    virtual int64_t VideoMemoryTotal() const { return 0; }
+    virtual int64_t VideoMemoryUsed() const;
+    virtual int64_t VideoMemoryTotal() const;
     Diagnostics& GetDiagnostics();
     // Forgets the time spent in a box or a report, so no updates are owed for it.
     void ResetTiming();
@@ -411,6 +420,7 @@ public:
     int idleLimitMs = 0;
 
 protected:
+    friend class AccelerationPolicy;
     SettingsStore* Settings();
     std::unique_ptr<SettingsStore> settingsStore;
     std::string settingsStoreKey;

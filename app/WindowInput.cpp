@@ -101,9 +101,23 @@ void KestoAppBase::CreateMainWindow() {
         }
     }
     windowedNow = windowed;
-    if (display == nullptr) display = new DDInterface(this);
+    const bool firstStart = display == nullptr;
+    if (firstStart) {
+        display = new DDInterface(this);
+        acceleration.ReadStoredChoice();
+    }
 
-    const int result = StartDisplay();
+    int result = StartDisplay();
+    // The hardware path failing to start never ends the program: software.
+    if (result != DDInterface::RESULT_OK && (result == DDInterface::RESULT_3D_FAIL || display->Is3DRequested())) {
+        display->Set3DRequested(false);
+        acceleration.accelerationChanged = true;
+        result = StartDisplay();
+    }
+    if (result == DDInterface::RESULT_OK && firstStart) acceleration.AfterFirstStart();
+    if (result == DDInterface::RESULT_OK) {
+        std::fprintf(stderr, "Display: %s\r\n", display->Is3DActive() ? "hardware acceleration" : "software");
+    }
     if (result != DDInterface::RESULT_OK) {
         if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
             if (fullScreenFailed) {
@@ -143,6 +157,7 @@ void KestoAppBase::CreateMainWindow() {
 
 int KestoAppBase::StartDisplay() {
     BeforeDisplayStart();
+    acceleration.RunTestIfAsked();
     display->SetScreenMode(width, height, 32);
     const int result = display->Init(mainWindow.Native(), windowedNow);
     if (result == DDInterface::RESULT_OK) {
@@ -157,9 +172,16 @@ int KestoAppBase::StartDisplay() {
     return result;
 }
 
-void KestoAppBase::ChangeScreenMode(bool windowed) {
+bool KestoAppBase::Is3DActive() const { return display != nullptr && display->Is3DActive(); }
+
+void KestoAppBase::Report3DError(const std::string& text) { SettingsWriteString("Test3D\\RuntimeError", text); }
+
+void KestoAppBase::ChangeScreenMode(bool windowed) { ChangeScreenMode(windowed, Is3DEnabled()); }
+
+void KestoAppBase::ChangeScreenMode(bool windowed, bool is3D) {
     if (forceFullScreen) windowed = false;
-    if (windowed == wantWindowed) return;
+    if (windowed == wantWindowed && is3D == Is3DEnabled()) return;
+    if (is3D != Is3DEnabled()) acceleration.Set3D(is3D, false);
     wantWindowed = windowed;
     CreateMainWindow();
     mainWindow.Show(!urlPending);
@@ -179,8 +201,15 @@ void KestoAppBase::ReleaseImageSurfaces() {
 void KestoAppBase::PresentFrame() {
     if (drawingNow || quitting || idleSuspended || display == nullptr) return;
     const bool partial = presentArea.width > 0 && presentArea.height > 0;
+    const bool hardware = display->GetD3D() != nullptr;
     if (display->Redraw(partial ? &presentArea : nullptr)) {
         displayLost = false;
+        if (hardware) acceleration.OnHardwareFrame();
+        return;
+    }
+    if (hardware) {
+        // The hardware path failed or was switched off: on in software.
+        acceleration.OnHardwareFailure();
         return;
     }
     displayLost = true;

@@ -28,6 +28,8 @@ GameApp::GameApp() {
     productVersion = "0.2";
     title = productName + " v" + productVersion + " by Quillon (powered by Vantor Games Framework)";
     registryKey = "Quillon\\Zorbit";
+    // The capability test may switch the hardware drawing path on.
+    acceleration.enable3DByDefault = true;
     autoMuteWhenInactive = false;
     width = 800;
     height = 600;

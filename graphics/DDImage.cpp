@@ -3,6 +3,7 @@
 // routines and the MemoryImage rules.
 #include "graphics/DDImage.h"
 
+#include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 #include "graphics/PixelMath.h"
 #include "graphics/RenderCores.h"
@@ -271,7 +272,42 @@ MemoryImage* SourceOf(Image* source) {
 
 }  // namespace
 
+D3DInterface* DDImage::HardwarePath() const {
+    if (display == nullptr || !display->Is3DActive() || this != display->GetScreenImage()) return nullptr;
+    return display->GetD3D();
+}
+
+namespace {
+
+// A source the hardware path can draw: any image with pixels but this one.
+MemoryImage* HardwareSource(Image* source, const Image* target) {
+    if (source == target) return nullptr;
+    return dynamic_cast<MemoryImage*>(source);
+}
+
+}  // namespace
+
+bool DDImage::FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode,
+                          int translateX, int translateY, bool unused) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        if (d3d->FillPolygon(points, count, clip, color, mode, translateX, translateY)) return true;
+    }
+    return MemoryImage::FillPolygon(points, count, clip, color, mode, translateX, translateY, unused);
+}
+
+void DDImage::BlitAtFloat(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
+                          const Color& color, int mode) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        MemoryImage* src = HardwareSource(source, this);
+        if (src != nullptr && d3d->BlitAtFloat(src, x, y, sourceRect, clip, color, mode)) return;
+    }
+    MemoryImage::BlitAtFloat(source, x, y, sourceRect, clip, color, mode);
+}
+
 void DDImage::FillRect(const Rect& rect, const Color& color, int mode) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        if (d3d->FillRect(rect, color, mode)) return;
+    }
     const Path path = ChoosePath();
     if (path == Path::Memory) return MemoryImage::FillRect(rect, color, mode);
     if (path == Path::Skip) return;
@@ -284,6 +320,10 @@ void DDImage::FillRect(const Rect& rect, const Color& color, int mode) {
 }
 
 void DDImage::ClearRect(const Rect& rect) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        // The frame has no transparency: cleared pixels show black.
+        if (d3d->FillRect(rect, Color(0, 0, 0, 255), 0)) return;
+    }
     const Path path = ChoosePath();
     if (path == Path::Memory) return MemoryImage::ClearRect(rect);
     if (path == Path::Skip) return;
@@ -296,6 +336,9 @@ void DDImage::ClearRect(const Rect& rect) {
 }
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        if (d3d->DrawLine(x1, y1, x2, y2, color, mode)) return;
+    }
     if (ChoosePath() != Path::Surface) return;  // lines exist on surfaces only
     RenderRequest q = SurfaceRequest();
     q.x1 = x1, q.y1 = y1, q.x2 = x2, q.y2 = y2;
@@ -306,6 +349,10 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
 }
 
 void DDImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        MemoryImage* src = HardwareSource(source, this);
+        if (src != nullptr && d3d->Blit(src, x, y, sourceRect, color, mode, false)) return;
+    }
     const Path path = ChoosePath();
     if (path == Path::Memory) return MemoryImage::Blit(source, x, y, sourceRect, color, mode);
     if (path == Path::Skip) return;
@@ -319,6 +366,10 @@ void DDImage::Blit(Image* source, int x, int y, const Rect& sourceRect, const Co
 }
 
 void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        MemoryImage* src = HardwareSource(source, this);
+        if (src != nullptr && d3d->BlitMirrored(src, x, y, sourceRect, color, mode)) return;
+    }
     if (ChoosePath() != Path::Surface) return;  // mirroring exists on surfaces only
     MemoryImage* src = source != this ? SourceOf(source) : nullptr;
     if (src != nullptr) {
@@ -331,6 +382,11 @@ void DDImage::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, 
 
 void DDImage::BlitRotated(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip,
                           const Color& color, int mode, double angle, double centerX, double centerY) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        MemoryImage* src = HardwareSource(source, this);
+        if (src != nullptr && d3d->BlitRotated(src, x, y, clip, color, mode, angle, centerX, centerY, sourceRect))
+            return;
+    }
     const Path path = ChoosePath();
     if (path == Path::Memory)
         return MemoryImage::BlitRotated(source, x, y, sourceRect, clip, color, mode, angle, centerX, centerY);
@@ -346,6 +402,10 @@ void DDImage::BlitRotated(Image* source, float x, float y, const Rect& sourceRec
 
 void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
                             const Color& color, int mode, bool fast) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        MemoryImage* src = HardwareSource(source, this);
+        if (src != nullptr && d3d->BlitStretched(src, destRect, sourceRect, clip, color, mode, fast, false)) return;
+    }
     const Path path = ChoosePath();
     if (path == Path::Memory) return MemoryImage::BlitStretched(source, destRect, sourceRect, clip, color, mode, fast);
     if (path == Path::Skip) return;
@@ -386,6 +446,10 @@ void DDImage::BlitStretched(Image* source, const Rect& destRect, const Rect& sou
 
 void DDImage::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
                                     const Color& color, int mode, bool fast) {
+    if (D3DInterface* d3d = HardwarePath()) {
+        MemoryImage* src = HardwareSource(source, this);
+        if (src != nullptr && d3d->BlitStretched(src, destRect, sourceRect, clip, color, mode, fast, true)) return;
+    }
     if (ChoosePath() != Path::Surface) return;
     MemoryImage* src = source != this ? SourceOf(source) : nullptr;
     if (src != nullptr) {

@@ -12,6 +12,7 @@
 
 namespace Kesto {
 
+class D3DInterface;
 class DDInterface;
 class Surface;
 
@@ -25,7 +26,12 @@ public:
     DDImage(const DDImage& other);
     ~DDImage() override;
 
-    // Drawing: surface routines when the image is opaque, else memory rules.
+    // Drawing: the hardware path when it is on and this is the screen, else
+    // surface routines when the image is opaque, else memory rules.
+    bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
+                     int translateY, bool unused) override;
+    void BlitAtFloat(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
+                     int mode) override;
     void FillRect(const Rect& rect, const Color& color, int mode) override;
     void ClearRect(const Rect& rect) override;
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) override;
@@ -83,6 +89,8 @@ public:
 private:
     // True when drawing goes to the surface (locked on return); false: memory rules.
     enum class Path { Memory, Surface, Skip };
+    // The hardware path when it draws this image (the screen), else null.
+    D3DInterface* HardwarePath() const;
     Path ChoosePath();
     void FinishSurfaceDraw();
     RenderRequest SurfaceRequest() const;

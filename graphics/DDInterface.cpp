@@ -2,11 +2,13 @@
 // surface and screen image, presentation through SDL, and the cursor.
 #include "graphics/DDInterface.h"
 
+#include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/ImageRegistry.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SoftwareRenderer.h"
 #include "graphics/Surface.h"
+#include "platform/GpuRenderer.h"
 #include "platform/SdlPresenter.h"
 
 #include <algorithm>
@@ -36,6 +38,7 @@ DDInterface::DDInterface(ImageRegistry* registry) : app(registry) {}
 
 DDInterface::~DDInterface() {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    Stop3D();
     presenter.reset();
     screenImage.reset();
     oldCursorArea.reset();
@@ -85,7 +88,22 @@ std::vector<DDImage*> DDInterface::DDImages() {
 }
 
 void DDInterface::RemoveImageTexture(MemoryImage* image) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (image != nullptr) image->textureData.reset();
+}
+
+void DDInterface::Set3DRequested(bool on) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    want3D = on;
+    if (d3d) d3d->SetEnabled(on);
+}
+
+bool DDInterface::Is3DActive() const { return d3d != nullptr && want3D && !d3d->Failed(); }
+
+void DDInterface::Stop3D() {
+    // Textures and the frame belong to the renderer: they go before it.
+    d3d.reset();
+    gpu.reset();
 }
 
 int DDInterface::Init(SDL_Window* targetWindow, bool isWindowed) {
@@ -110,7 +128,8 @@ int DDInterface::Init(SDL_Window* targetWindow, bool isWindowed) {
     drawSurface.reset();
     videoOnlySurface.reset();
 
-    // 2. Previous presentation goes.
+    // 2. Previous presentation goes, the hardware path first.
+    Stop3D();
     presenter.reset();
     colorCursorActive = false;
     window = targetWindow;
@@ -133,9 +152,14 @@ int DDInterface::Init(SDL_Window* targetWindow, bool isWindowed) {
     if (window != nullptr) {
         presenter = std::make_unique<SdlPresenter>();
         std::string step, detail;
-        const SdlPresenter::Failure failure = presenter->Create(window, width, height, requestedBits, !windowed, step, detail);
+        const SdlPresenter::Failure failure =
+            presenter->Create(window, width, height, requestedBits, !windowed, step, detail, want3D);
         if (failure != SdlPresenter::Failure::None) {
             presenter.reset();
+            if (want3D && failure == SdlPresenter::Failure::Renderer) {
+                errorText = "3D init error: " + step + ": " + detail;
+                return RESULT_3D_FAIL;
+            }
             CheckDXError(true, step, detail);
             if (failure == SdlPresenter::Failure::FullScreen) return RESULT_DISPCHANGE_FAIL;
             if (failure == SdlPresenter::Failure::Renderer) return RESULT_DD_CREATE_FAIL;
@@ -181,7 +205,29 @@ int DDInterface::Init(SDL_Window* targetWindow, bool isWindowed) {
 
     if (presenter && cursorImage != nullptr) SetPointerImage(cursorImage);
 
-    // 10.
+    // 10. The hardware path draws with the presenter's renderer, or without
+    // a window with one of its own.
+    if (want3D) {
+        gpu = std::make_unique<GpuRenderer>();
+        std::string detail;
+        if (presenter) {
+            gpu->Attach(presenter->Renderer());
+        } else if (!gpu->CreateOffscreen(detail)) {
+            errorText = "3D init error: CreateDevice: " + detail;
+            gpu.reset();
+            return RESULT_3D_FAIL;
+        }
+        ImageRegistry* registry = app;
+        d3d = std::make_unique<D3DInterface>([registry](const std::string& text) {
+            if (registry != nullptr) registry->Report3DError(text);
+        });
+        if (!d3d->Start(gpu.get(), width, height)) {
+            errorText = "3D init error: " + d3d->GetErrorText();
+            Stop3D();
+            return RESULT_3D_FAIL;
+        }
+    }
+
     initialized = true;
     ++initCount;
     return RESULT_OK;
@@ -217,6 +263,26 @@ bool DDInterface::Redraw(const Rect* rect) {
     if (!initialized) return false;
     const Rect screen(0, 0, width, height);
     Rect area = rect != nullptr ? rect->Intersection(screen) : screen;
+    if (d3d) {
+        // Acceleration turned off meanwhile, or the path failed: the caller
+        // restarts the display in software.
+        if (!want3D || d3d->Failed()) {
+            if (d3d->Failed()) errorText = d3d->GetErrorText();
+            else errorText = "hardware acceleration switched off";
+            return false;
+        }
+        if (!d3d->EndScene()) {
+            errorText = d3d->GetErrorText();
+            return false;
+        }
+        if (!presenter) return true;
+        std::string detail;
+        if (!gpu->PresentFrame(d3d->Frame(), width, height, detail)) {
+            CheckDXError(true, "Redraw Present", detail);
+            return false;
+        }
+        return true;
+    }
     if (area.width <= 0 || area.height <= 0) return true;
     if (!presenter) return true;
     Surface& target = useVideoOnly ? *videoOnlySurface : *drawSurface;

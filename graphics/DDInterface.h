@@ -24,7 +24,9 @@ struct SDL_Window;
 
 namespace Kesto {
 
+class D3DInterface;
 class DDImage;
+class GpuRenderer;
 class ImageRegistry;
 class MemoryImage;
 class SdlPresenter;
@@ -110,8 +112,14 @@ public:
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
     bool IsWindowed() const { return windowed; }
-    // The hardware path does not exist yet.
-    bool Is3DActive() const { return false; }
+    // The hardware drawing path: requested before Init (the display's
+    // `is3D`), started by Init, active while it has not failed.
+    void Set3DRequested(bool on);
+    bool Is3DRequested() const { return want3D; }
+    bool Is3DActive() const;
+    D3DInterface* GetD3D() const { return d3d.get(); }
+    // Without a window the hardware path draws into a hidden window of its
+    // own (tests, benchmarks).
 
 private:
     void DrawCursorInto(Surface& target, int& savedX, int& savedY);
@@ -124,6 +132,11 @@ private:
     bool windowed = true;
     SDL_Window* window = nullptr;
     std::unique_ptr<SdlPresenter> presenter;
+    bool want3D = false;
+    std::unique_ptr<GpuRenderer> gpu;
+    std::unique_ptr<D3DInterface> d3d;
+    // Stops the hardware path; its textures and frame go.
+    void Stop3D();
     int refreshRate = 60;
     int millisecondsPerFrame = 16;
     std::shared_ptr<Surface> drawSurface;

@@ -6,6 +6,8 @@
 // with no registry installed (tests, tools) images simply do not register.
 #pragma once
 
+#include <string>
+
 namespace Kesto {
 
 class MemoryImage;
@@ -19,6 +21,9 @@ public:
     // True when drawing goes through the hardware path; images then keep
     // memory copies instead of surfaces. No hardware path exists yet.
     virtual bool Is3DActive() const { return false; }
+    // An error of the hardware drawing path while running; the application
+    // keeps it so that the next start can leave acceleration off.
+    virtual void Report3DError(const std::string& text) { (void)text; }
 
     // The process-wide registry, null when no application exists.
     static ImageRegistry* Current() { return current; }

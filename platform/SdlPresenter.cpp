@@ -51,14 +51,29 @@ void SdlPresenter::Destroy() {
 }
 
 SdlPresenter::Failure SdlPresenter::Create(SDL_Window* target, int width, int height, int bitsPerPixel,
-                                           bool fullScreen, std::string& step, std::string& detail) {
+                                           bool fullScreen, std::string& step, std::string& detail, bool hardware) {
     Destroy();
     if (SDL_SetWindowFullscreen(target, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         step = "SDL_SetWindowFullscreen";
         detail = SDL_GetError();
         return Failure::FullScreen;
     }
-    renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_ACCELERATED);
+    if (hardware) {
+        renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        SDL_RendererInfo info;
+        if (renderer != nullptr && (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+                                    std::string(info.name) == "software")) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            SDL_SetError("no accelerated renderer");
+        }
+        if (renderer == nullptr) {
+            step = "SDL_CreateRenderer";
+            detail = SDL_GetError();
+            return Failure::Renderer;
+        }
+    }
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(target, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
         step = "SDL_CreateRenderer";
@@ -68,7 +83,7 @@ SdlPresenter::Failure SdlPresenter::Create(SDL_Window* target, int width, int he
     const Uint32 format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
     const char* choice = SDL_getenv("KESTO_PRESENT");
     const std::string wanted = choice != nullptr ? choice : "";
-    if (wanted == "surface" || (wanted != "texture" && DrawsInSoftware(renderer))) {
+    if (!hardware && (wanted == "surface" || (wanted != "texture" && DrawsInSoftware(renderer)))) {
         // A renderer and the window's surface cannot share a window: the renderer goes.
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;

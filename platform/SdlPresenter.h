@@ -35,8 +35,13 @@ public:
     // Sets up presentation of a width x height picture of 16 (5-6-5) or 32
     // (X8R8G8B8) bits per pixel. On failure `step` names the SDL call and
     // `detail` carries SDL's error text.
+    // `hardware` asks for an accelerated renderer that can draw into
+    // textures (the hardware drawing path draws with it); without one the
+    // creation fails with Failure::Renderer.
     Failure Create(SDL_Window* window, int width, int height, int bitsPerPixel, bool fullScreen, std::string& step,
-                   std::string& detail);
+                   std::string& detail, bool hardware = false);
+    // The renderer presenting (null in window-surface mode).
+    SDL_Renderer* Renderer() const { return renderer; }
     void Destroy();
     bool IsCreated() const { return renderer != nullptr || surfaceMode; }
     // True when presenting goes through the window's surface.

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev clang
   desktop-file-utils appstream
+  xvfb xauth libgl1-mesa-dri
   chromium
 )
 

@@ -1,0 +1,178 @@
+// The hardware drawing path: while it is on, everything drawn onto the screen
+// image becomes triangles on the graphics card (textured quads for images,
+// plain ones for fills and polygons, lines for lines), drawn into a frame
+// texture that the display presents. Images are cut into textures of sizes
+// the device takes (the piece grid), rebuilt when their pixels change.
+// Quads are batched: consecutive draws with the same texture, filter, blend
+// and clip go to the card as one call.
+//
+// Any failing device call stores "<call>: <reason>" as the error text, hands
+// it to the application (which keeps it as "Test3D\RuntimeError") and turns
+// the path off: every later request returns false and is drawn by the
+// software renderer instead.
+#pragma once
+
+#include "graphics/Color.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/Point.h"
+#include "graphics/Rect.h"
+#include "platform/GpuRenderer.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class D3DInterface;
+
+// What the device takes, after the start-up rules are applied.
+struct D3DLimits {
+    int maxWidth = 1024, maxHeight = 1024;
+    int minWidth = 1, minHeight = 1;
+    int maxAspect = 65536;
+    bool powerOfTwo = false;
+};
+
+// The texture record an image owns while the hardware path draws it.
+struct D3DTextureData : TextureData {
+    struct Piece {
+        SDL_Texture* texture = nullptr;
+        int textureWidth = 0, textureHeight = 0;  // allocated
+        int usedWidth = 0, usedHeight = 0;        // holding image pixels
+    };
+    D3DTextureData(D3DInterface* owner, MemoryImage* image) : owner(owner), image(image) {}
+    ~D3DTextureData() override;
+    int64_t MemoryUsage() const override { return memorySize; }
+    void FreeTextures();
+
+    D3DInterface* owner;
+    MemoryImage* image;
+    int format = 0;  // one bit of the format set
+    int pieceWidth = 0, pieceHeight = 0;
+    int columns = 0, rows = 0;
+    std::vector<Piece> pieces;  // row by row
+    int width = -1, height = -1;
+    int pixelChangeCount = -1;
+    uint32_t textureFlags = 0;
+    int64_t memorySize = 0;
+};
+
+class D3DInterface {
+public:
+    // The supported texture formats, as bits.
+    enum Format { FORMAT_A8R8G8B8 = 1, FORMAT_A4R4G4B4 = 2, FORMAT_R5G6B5 = 4, FORMAT_PALETTE8 = 8 };
+    // Manifest texture flags.
+    enum TextureFlag { FLAG_MINSUBDIVIDE = 1, FLAG_SUBDIVIDE64 = 2, FLAG_A4R4G4B4 = 4, FLAG_A8R8G8B8 = 8 };
+
+    // `onError` receives every error text (the application stores it).
+    explicit D3DInterface(std::function<void(const std::string&)> onError = {});
+    ~D3DInterface();
+    D3DInterface(const D3DInterface&) = delete;
+    D3DInterface& operator=(const D3DInterface&) = delete;
+
+    // Reads the device, makes the frame texture of width x height and clears
+    // it to opaque black. False with the error text on any failure.
+    [[nodiscard]] bool Start(GpuRenderer* gpu, int width, int height);
+    // Replaces what the device reported (tests); applies the start-up rules.
+    void SetDeviceCaps(int maxWidth, int maxHeight, int minWidth, int minHeight, int maxAspect, bool powerOfTwo,
+                       int formats);
+    // The start-up rules on raw device figures (0 = not reported).
+    static D3DLimits LimitsFromDevice(int maxWidth, int maxHeight, int minWidth, int minHeight, int maxAspect,
+                                      bool powerOfTwo);
+    // For n below 1024: the piece size an image side of n gets.
+    static int PieceTable(int n);
+    // One side: rounded up to a power of two (capped) or through the table.
+    static int PieceSide(int n, bool roundUp, int maximum);
+    // Raises to the minimum and fixes the aspect ratio.
+    static void FitPiece(int& w, int& h, const D3DLimits& limits);
+    // Chooses the format for an image (one bit of `formats`), 0 when none fits.
+    static int ChooseFormat(const MemoryImage& image, int formats);
+
+    const D3DLimits& Limits() const { return limits; }
+    int Formats() const { return formats; }
+    const std::string& GetErrorText() const { return errorText; }
+    bool Failed() const { return failed; }
+    // Acceleration wanted by the application; off makes BeginScene fail.
+    void SetEnabled(bool on) { enabled = on; }
+    SDL_Texture* Frame() const { return frame; }
+    GpuRenderer* Gpu() const { return gpu; }
+
+    // Makes or rebuilds the image's textures; null on failure.
+    D3DTextureData* PrepareTexture(MemoryImage* image);
+    void RemoveTexture(MemoryImage* image);
+    // Every image's textures go (the device goes away).
+    void DropAllTextures();
+    size_t TexturedImageCount() const { return textured.size(); }
+    // Bytes held by all images' textures.
+    int64_t TextureBytes() const;
+
+    bool BeginScene();
+    // Sends what is batched; the scene closes (the display presents next).
+    bool EndScene();
+    // Draw calls sent to the device since the last reset (for tests and benchmarks).
+    int DrawCalls() const { return drawCalls; }
+    void ResetDrawCalls() { drawCalls = 0; }
+
+    bool Blit(MemoryImage* image, int x, int y, const Rect& source, const Color& color, int mode, bool linear);
+    bool BlitAtFloat(MemoryImage* image, float x, float y, const Rect& source, const Rect& clip, const Color& color,
+                     int mode);
+    bool BlitRotated(MemoryImage* image, float x, float y, const Rect& clip, const Color& color, int mode,
+                     double angle, double centerX, double centerY, const Rect& source);
+    bool BlitMirrored(MemoryImage* image, int x, int y, const Rect& source, const Color& color, int mode);
+    bool BlitStretched(MemoryImage* image, const Rect& dest, const Rect& source, const Rect& clip, const Color& color,
+                       int mode, bool fast, bool mirrored);
+    bool FillRect(const Rect& rect, const Color& color, int mode);
+    bool DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode);
+    bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
+                     int translateY);
+
+    // Test hook: the next request fails as if the device had refused `call`.
+    void FailForTest(const std::string& call, const std::string& detail) { Fail(call, detail); }
+
+    // Reads the frame (x, y, w, h) as 0xAARRGGBB words.
+    bool ReadFrame(int x, int y, int w, int h, uint32_t* out);
+
+private:
+    friend struct D3DTextureData;
+    // Row-vector affine map: x' = a x + c y + e, y' = b x + d y + f.
+    struct Matrix {
+        double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+        void Apply(double x, double y, float& outX, float& outY) const;
+    };
+    bool Fail(const std::string& call, const std::string& detail);
+    bool DrawImage(MemoryImage* image, const Rect& source, const Matrix& m, const Color& color, int mode, bool linear,
+                   const Rect* clip);
+    bool Queue(SDL_Texture* texture, bool linear, GpuBlend blend, const Rect& clip, const GpuVertex* v, int count,
+               const int* fanOrQuad, int indexCount);
+    bool Flush();
+    bool Upload(D3DTextureData& data);
+    void Forget(MemoryImage* image) { textured.erase(image); }
+
+    std::function<void(const std::string&)> onError;
+    GpuRenderer* gpu = nullptr;
+    D3DLimits limits;
+    int formats = FORMAT_A8R8G8B8;
+    bool capsInjected = false;
+    int width = 0, height = 0;
+    SDL_Texture* frame = nullptr;
+    bool sceneOpen = false;
+    bool enabled = true;
+    bool failed = false;
+    std::string errorText;
+    std::set<MemoryImage*> textured;
+    int drawCalls = 0;
+
+    // The batch being gathered.
+    SDL_Texture* batchTexture = nullptr;
+    bool batchLinear = false;
+    GpuBlend batchBlend = GpuBlend::Normal;
+    Rect batchClip;
+    std::vector<GpuVertex> vertices;
+    std::vector<int> indices;
+    Rect appliedClip{-1, -1, -1, -1};
+};
+
+}  // namespace Kesto

@@ -1,0 +1,326 @@
+// The hardware drawing path on a real OpenGL (Mesa's llvmpipe under a
+// virtual X server): piece rules, texture rebuilding, batching, and the same
+// scene drawn by the card and by the software renderer.
+#include "graphics/D3DInterface.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
+#include "imagelib/ImageLib.h"
+#include "platform/GpuRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+namespace {
+
+// A fresh accelerated renderer or a failure saying why there is none.
+class GpuFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(gpu.CreateOffscreen(error)) << "no OpenGL context: " << error
+                                                << " (the GL tests need an X server with Mesa, see tools/run-tests.sh)";
+        ASSERT_TRUE(gpu.Query().accelerated) << "renderer is not accelerated: " << gpu.Query().driver;
+    }
+    GpuRenderer gpu;
+};
+
+// Smooth in every channel, so that sampling a pixel further along changes
+// the colour little (for stretched and rotated drawing).
+std::unique_ptr<MemoryImage> Gradient(int w, int h) {
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t r = static_cast<uint32_t>(x * 255 / (w - 1)), g = static_cast<uint32_t>(y * 255 / (h - 1));
+            pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | (r << 16) | (g << 8) | ((r + g) / 2);
+        }
+    image->SetPixels(pixels.data(), w, h);
+    return image;
+}
+
+std::unique_ptr<MemoryImage> Pattern(int w, int h, bool alpha) {
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = alpha ? static_cast<uint32_t>((x * 255) / std::max(1, w - 1)) : 255u;
+            const uint32_t r = static_cast<uint32_t>((x * 37 + y * 11) & 0xFF);
+            const uint32_t g = static_cast<uint32_t>(((x / 4 + y / 4) & 1) ? 220 : 40);
+            const uint32_t b = static_cast<uint32_t>((y * 255) / std::max(1, h - 1));
+            pixels[static_cast<size_t>(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    image->SetPixels(pixels.data(), w, h);
+    return image;
+}
+
+TEST(D3DPieces, TableFollowsTheRule) {
+    struct Case {
+        int n, piece;
+    } cases[] = {{1, 1},     {2, 2},     {64, 64},   {65, 128},  {100, 128}, {200, 256}, {300, 256},
+                 {520, 512}, {600, 64},  {640, 512}, {700, 128}, {959, 128}, {960, 1024}, {1023, 1024}};
+    for (const Case& c : cases) EXPECT_EQ(D3DInterface::PieceTable(c.n), c.piece) << "n = " << c.n;
+}
+
+TEST(D3DPieces, DeviceLimitsAtStart) {
+    const D3DLimits none = D3DInterface::LimitsFromDevice(0, 0, 0, 0, 0, false);
+    EXPECT_EQ(none.maxWidth, 64);
+    EXPECT_EQ(none.minHeight, 64);
+    EXPECT_EQ(none.maxAspect, 1);
+    const D3DLimits big = D3DInterface::LimitsFromDevice(16384, 16384, 0, 0, 0, false);
+    EXPECT_EQ(big.maxWidth, 1024);
+    EXPECT_EQ(big.minWidth, 1);
+    EXPECT_EQ(big.maxAspect, 65536);
+    int w = 256, h = 1;
+    D3DLimits narrow = big;
+    narrow.maxAspect = 8;
+    D3DInterface::FitPiece(w, h, narrow);
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 32);
+}
+
+TEST(D3DPieces, FormatChoice) {
+    auto opaque = Pattern(4, 4, false);
+    auto alpha = Pattern(4, 4, true);
+    opaque->CommitPixels();
+    alpha->CommitPixels();
+    const int all = D3DInterface::FORMAT_A8R8G8B8 | D3DInterface::FORMAT_A4R4G4B4 | D3DInterface::FORMAT_R5G6B5;
+    EXPECT_EQ(D3DInterface::ChooseFormat(*opaque, all), D3DInterface::FORMAT_R5G6B5);
+    opaque->textureFlags = D3DInterface::FLAG_A8R8G8B8;
+    EXPECT_EQ(D3DInterface::ChooseFormat(*opaque, all), D3DInterface::FORMAT_A8R8G8B8);
+    EXPECT_EQ(D3DInterface::ChooseFormat(*alpha, all), D3DInterface::FORMAT_A8R8G8B8);
+    alpha->textureFlags = D3DInterface::FLAG_A4R4G4B4;
+    EXPECT_EQ(D3DInterface::ChooseFormat(*alpha, all), D3DInterface::FORMAT_A4R4G4B4);
+    alpha->textureFlags = 0;
+    EXPECT_EQ(D3DInterface::ChooseFormat(*alpha, D3DInterface::FORMAT_A4R4G4B4), D3DInterface::FORMAT_A4R4G4B4);
+}
+
+TEST_F(GpuFixture, ImageOnA256DeviceIsTiledTwoByOne) {
+    D3DInterface d3d;
+    d3d.SetDeviceCaps(256, 256, 1, 1, 0, false, D3DInterface::FORMAT_A8R8G8B8);
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    auto image = Pattern(300, 200, true);
+    D3DTextureData* data = d3d.PrepareTexture(image.get());
+    ASSERT_NE(data, nullptr) << d3d.GetErrorText();
+    EXPECT_EQ(data->columns, 2);
+    EXPECT_EQ(data->rows, 1);
+    for (const auto& piece : data->pieces) {
+        EXPECT_LE(piece.textureWidth, 256);
+        EXPECT_LE(piece.textureHeight, 256);
+    }
+    EXPECT_EQ(data->pieces[0].usedWidth, 256);
+    EXPECT_EQ(data->pieces[1].usedWidth, 44);
+    EXPECT_EQ(data->pieces[1].textureWidth, 64);
+    // The picture comes out whole across the seam.
+    ASSERT_TRUE(d3d.Blit(image.get(), 10, 20, Rect(0, 0, 300, 200), Color(255, 255, 255, 255), 0, false));
+    std::vector<uint32_t> shown(300 * 200);
+    ASSERT_TRUE(d3d.ReadFrame(10, 20, 300, 200, shown.data())) << d3d.GetErrorText();
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint32_t p = image->PixelAt(x, y);
+            const int a = static_cast<int>(p >> 24);
+            const uint32_t s = shown[static_cast<size_t>(y) * 300 + x];
+            for (int shift : {16, 8, 0}) {
+                const int expected = ((static_cast<int>((p >> shift) & 0xFF)) * a + 127) / 255;
+                if (std::abs(static_cast<int>((s >> shift) & 0xFF) - expected) > 2) ++wrong;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GpuFixture, PolygonOfTwoPointsDrawsNothing) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 64, 64)) << d3d.GetErrorText();
+    const Point two[2] = {Point(0, 0), Point(63, 63)};
+    EXPECT_TRUE(d3d.FillPolygon(two, 2, Rect(0, 0, 64, 64), Color(255, 0, 0, 255), 0, 0, 0));
+    std::vector<uint32_t> shown(64 * 64);
+    ASSERT_TRUE(d3d.ReadFrame(0, 0, 64, 64, shown.data()));
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
+    EXPECT_EQ(d3d.DrawCalls(), 0);
+    // A triangle fan of four points fills its square, clipped.
+    const Point square[4] = {Point(0, 0), Point(40, 0), Point(40, 40), Point(0, 40)};
+    EXPECT_TRUE(d3d.FillPolygon(square, 4, Rect(0, 0, 20, 64), Color(255, 0, 0, 255), 0, 4, 4));
+    ASSERT_TRUE(d3d.ReadFrame(0, 0, 64, 64, shown.data()));
+    EXPECT_EQ(shown[10 * 64 + 10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown[10 * 64 + 30] & 0xFFFFFF, 0u);  // clipped away
+    EXPECT_EQ(shown[2 * 64 + 10] & 0xFFFFFF, 0u);   // translated down
+}
+
+TEST_F(GpuFixture, NewPixelsRebuildTheTextures) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 16, 16)) << d3d.GetErrorText();
+    std::vector<uint32_t> red(16 * 16, 0xFFFF0000), blue(16 * 16, 0xFF0000FF), shown(16 * 16);
+    MemoryImage image(nullptr);
+    image.SetPixels(red.data(), 16, 16);
+    ASSERT_TRUE(d3d.Blit(&image, 0, 0, Rect(0, 0, 16, 16), Color::White, 0, false));
+    ASSERT_TRUE(d3d.ReadFrame(0, 0, 16, 16, shown.data()));
+    EXPECT_EQ(shown[5] & 0xFFFFFF, 0xFF0000u);
+    const SDL_Texture* before = static_cast<D3DTextureData*>(image.textureData.get())->pieces[0].texture;
+    ASSERT_TRUE(d3d.Blit(&image, 0, 0, Rect(0, 0, 16, 16), Color::White, 0, false));
+    EXPECT_EQ(static_cast<D3DTextureData*>(image.textureData.get())->pieces[0].texture, before);
+    std::copy(blue.begin(), blue.end(), image.GetPixels());
+    image.PixelsChanged();
+    ASSERT_TRUE(d3d.Blit(&image, 0, 0, Rect(0, 0, 16, 16), Color::White, 0, false));
+    ASSERT_TRUE(d3d.ReadFrame(0, 0, 16, 16, shown.data()));
+    EXPECT_EQ(shown[5] & 0xFFFFFF, 0x0000FFu);
+    // Dropping the texture data forgets the image.
+    EXPECT_EQ(d3d.TexturedImageCount(), 1u);
+    image.DeleteTextureData();
+    EXPECT_EQ(d3d.TexturedImageCount(), 0u);
+}
+
+TEST_F(GpuFixture, ManySpritesAreFewDrawCalls) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    auto sprite = Pattern(16, 16, true);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(d3d.Blit(sprite.get(), (i * 7) % 300, (i * 13) % 220, Rect(0, 0, 16, 16), Color::White, 0, false));
+    ASSERT_TRUE(d3d.EndScene());
+    EXPECT_EQ(d3d.DrawCalls(), 1);
+}
+
+TEST_F(GpuFixture, ReducedFormatsUploadTheirBits) {
+    D3DInterface d3d;
+    d3d.SetDeviceCaps(1024, 1024, 1, 1, 0, false,
+                      D3DInterface::FORMAT_A8R8G8B8 | D3DInterface::FORMAT_A4R4G4B4 | D3DInterface::FORMAT_R5G6B5);
+    ASSERT_TRUE(d3d.Start(&gpu, 8, 8)) << d3d.GetErrorText();
+    std::vector<uint32_t> pixels(8 * 8, 0xFFFFFFFF), shown(8 * 8);
+    MemoryImage opaque(nullptr);
+    pixels.assign(pixels.size(), 0xFF8F4F2F);
+    opaque.SetPixels(pixels.data(), 8, 8);
+    ASSERT_TRUE(d3d.Blit(&opaque, 0, 0, Rect(0, 0, 8, 8), Color::White, 0, false));
+    EXPECT_EQ(static_cast<D3DTextureData*>(opaque.textureData.get())->format, D3DInterface::FORMAT_R5G6B5);
+    ASSERT_TRUE(d3d.ReadFrame(0, 0, 8, 8, shown.data()));
+    // 5-6-5 keeps the top bits; the card widens them again by repeating them.
+    const uint32_t p = shown[0];
+    EXPECT_EQ((p >> 16) & 0xF8, 0x88u);
+    EXPECT_EQ((p >> 8) & 0xFC, 0x4Cu);
+    EXPECT_EQ(p & 0xF8, 0x28u);
+}
+
+// --- the same scene in hardware and in software ---------------------------------
+
+struct Scene {
+    std::unique_ptr<MemoryImage> opaque = Pattern(40, 30, false);
+    std::unique_ptr<MemoryImage> soft = Pattern(32, 32, true);
+    std::unique_ptr<MemoryImage> big = Gradient(90, 70);
+    std::unique_ptr<MemoryImage> smooth = Gradient(40, 30);
+
+    void Draw(Image& screen) {
+        screen.FillRect(Rect(0, 0, 240, 180), Color(30, 60, 90, 255), 0);
+        screen.Blit(opaque.get(), 5, 5, Rect(0, 0, 40, 30), Color::White, 0);
+        screen.Blit(soft.get(), 50, 5, Rect(0, 0, 32, 32), Color::White, 0);
+        screen.Blit(soft.get(), 90, 5, Rect(0, 0, 32, 32), Color::White, 1);
+        screen.Blit(soft.get(), 130, 5, Rect(4, 4, 24, 20), Color(255, 128, 64, 200), 0);
+        screen.Blit(opaque.get(), 170, 5, Rect(0, 0, 40, 30), Color(100, 255, 180, 128), 1);
+        screen.BlitMirrored(opaque.get(), 5, 45, Rect(0, 0, 40, 30), Color::White, 0);
+        screen.BlitStretched(big.get(), Rect(50, 45, 60, 45), Rect(0, 0, 90, 70), Rect(0, 0, 240, 180),
+                             Color::White, 0, true);
+        screen.BlitStretchedMirrored(big.get(), Rect(115, 45, 60, 45), Rect(0, 0, 90, 70), Rect(0, 0, 240, 180),
+                                     Color::White, 0, true);
+        screen.BlitRotated(smooth.get(), 20.0f, 110.0f, Rect(0, 0, 40, 30), Rect(0, 100, 100, 80), Color::White, 0,
+                           0.5, 20.0, 15.0);
+        screen.BlitAtFloat(soft.get(), 120.0f, 120.0f, Rect(0, 0, 32, 32), Rect(125, 125, 20, 20), Color::White, 0);
+        screen.FillRect(Rect(160, 100, 60, 30), Color(255, 255, 0, 100), 0);
+        screen.FillRect(Rect(180, 120, 50, 40), Color(0, 80, 255, 160), 1);
+        screen.DrawLine(0.0, 175.0, 239.0, 175.0, Color(255, 255, 255, 255), 0);
+    }
+};
+
+struct Comparison {
+    int worstDifference = 0;
+    int pixelsOver = 0;
+};
+
+std::vector<uint32_t> DrawWith(bool hardware, int bits, Scene& scene, std::string& error) {
+    DDInterface display;
+    display.SetScreenMode(240, 180, bits);
+    display.Set3DRequested(hardware);
+    const int result = display.Init(nullptr, true);
+    if (result != DDInterface::RESULT_OK) {
+        error = DDInterface::ResultName(result) + std::string(" ") + display.GetErrorText();
+        return {};
+    }
+    scene.Draw(*display.GetScreenImage());
+    std::vector<uint32_t> out(240 * 180);
+    if (hardware) {
+        if (!display.GetD3D()->ReadFrame(0, 0, 240, 180, out.data())) error = display.GetD3D()->GetErrorText();
+        if (bits == 16) {
+            // What a 5-6-5 frame would hold.
+            for (uint32_t& p : out) p &= 0xFFF8FCF8;
+        }
+    } else {
+        const uint32_t* pixels = display.GetScreenImage()->GetPixels();
+        if (pixels == nullptr) error = "no software pixels";
+        else std::copy_n(pixels, out.size(), out.begin());
+    }
+    return out;
+}
+
+void SaveArtefacts(const std::string& name, const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    const char* folder = std::getenv("KESTO_ARTEFACTS");
+    if (folder == nullptr) return;
+    std::filesystem::create_directories(folder);
+    ImageLib::Image picture(240, 180);
+    auto save = [&](const std::string& suffix, auto pixel) {
+        for (size_t i = 0; i < a.size(); ++i) picture.bits[i] = 0xFF000000 | pixel(i);
+        (void)ImageLib::WritePng(std::string(folder) + "/" + name + suffix + ".png", picture);
+    };
+    save("-hardware", [&](size_t i) { return a[i]; });
+    save("-software", [&](size_t i) { return b[i]; });
+    save("-difference", [&](size_t i) {
+        uint32_t d = 0;
+        for (int shift : {16, 8, 0}) {
+            const int diff = std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF));
+            d |= static_cast<uint32_t>(std::min(255, diff * 4)) << shift;
+        }
+        return d;
+    });
+}
+
+// Per channel within kTolerance on all but kShare of the pixels: filtering
+// and edge coverage of rotated and stretched quads differ by a pixel at edges.
+constexpr int kTolerance = 24;
+constexpr double kShare = 0.01;
+
+class SceneTest : public GpuFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SceneTest, HardwareAgreesWithSoftware) {
+    const int bits = GetParam();
+    Scene scene;
+    std::string error;
+    const std::vector<uint32_t> hardware = DrawWith(true, bits, scene, error);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<uint32_t> software = DrawWith(false, bits, scene, error);
+    ASSERT_TRUE(error.empty()) << error;
+    int over = 0;
+    for (size_t i = 0; i < hardware.size(); ++i) {
+        for (int shift : {16, 8, 0}) {
+            const int diff = std::abs(static_cast<int>((hardware[i] >> shift) & 0xFF) -
+                                      static_cast<int>((software[i] >> shift) & 0xFF));
+            if (diff > kTolerance) {
+                ++over;
+                break;
+            }
+        }
+    }
+    const double share = static_cast<double>(over) / static_cast<double>(hardware.size());
+    if (share > kShare) SaveArtefacts("scene" + std::to_string(bits), hardware, software);
+    EXPECT_LE(share, kShare) << over << " pixels differ by more than " << kTolerance
+                             << "; images saved under $KESTO_ARTEFACTS";
+    std::printf("[ scene %d bits ] %d of %zu pixels beyond %d\n", bits, over, hardware.size(), kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SceneTest, ::testing::Values(32, 16));
+
+}  // namespace
+}  // namespace Kesto
