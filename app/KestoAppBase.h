@@ -127,6 +127,8 @@ public:
     int Set3D(bool enable, bool restart) { return acceleration.Set3D(enable, restart); }
     bool Is3DEnabled() const { return acceleration.Is3DEnabled(); }
     bool Is3DActive() const override;
+    // The resources ask through their host interface: the same answer.
+    bool Is3DActive() override { return static_cast<const KestoAppBase&>(*this).Is3DActive(); }
     void Report3DError(const std::string& text) override;
     AccelerationPolicy acceleration{*this};
     // Where the client area of a windowed main window goes: the whole window,
