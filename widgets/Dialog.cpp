@@ -227,11 +227,15 @@ int Dialog::AwaitResult(bool autoKill) {
     int* const outerResult = finalResult;
     // Both addresses are taken back below before this frame ends, or the
     // dialog is gone; GCC cannot see that through the loop.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     deletedFlag = &deleted;
     finalResult = &lastResult;
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     const int id = dialogId;
     if (host.runLoop) host.runLoop(id);
     if (deleted) {
