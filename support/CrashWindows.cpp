@@ -73,7 +73,7 @@ void CrashWindows::JoinSubmitThread() {
     if (submitThread.joinable()) submitThread.join();
 }
 
-CrashWindows::WindowSpec CrashWindows::CurrentWindow() const {
+CrashWindows::WindowLayout CrashWindows::CurrentWindow() const {
     switch (stage) {
         case Stage::Details: return {"Error Details", 80, 80, 400, 300};
         case Stage::Progress: return {"Submitting Report", 64, 64, 240, 64};
@@ -87,9 +87,9 @@ void CrashWindows::ShowStage(Stage next) {
     for (Widget* w : std::list<Widget*>(manager.widgets)) manager.RemoveWidget(w);
     stage = next;
     if (stage == Stage::Finished) return;
-    const WindowSpec spec = CurrentWindow();
-    manager.SetSize(spec.width, spec.height);
-    background->Resize(0, 0, spec.width, spec.height);
+    const WindowLayout layout = CurrentWindow();
+    manager.SetSize(layout.width, layout.height);
+    background->Resize(0, 0, layout.width, layout.height);
     manager.AddWidget(background.get());
     auto add = [&](Widget* w, int x, int y, int width, int height) {
         w->Resize(x, y, width, height);
@@ -258,10 +258,10 @@ void CrashWindows::Run(bool copyToClipboard) {
             manager.screenImage = nullptr;
             display.reset();
             window = std::make_unique<PlatformWindow>();
-            const WindowSpec spec = CurrentWindow();
+            const WindowLayout layout = CurrentWindow();
             display = std::make_unique<DDInterface>();
-            display->SetScreenMode(spec.width, spec.height, 32);
-            if (!window->Create(spec.title, spec.x, spec.y, spec.width, spec.height, false, error) ||
+            display->SetScreenMode(layout.width, layout.height, 32);
+            if (!window->Create(layout.title, layout.x, layout.y, layout.width, layout.height, false, error) ||
                 display->Init(window->Native(), true) != DDInterface::RESULT_OK) {
                 std::fprintf(stderr, "%s%s\n%s\n", error.c_str(), display->GetErrorText().c_str(),
                              report.errorText.c_str());

@@ -28,7 +28,7 @@ public:
     enum class Stage { Crash, Details, Progress, Finished };
     enum : int { SEND_ID = 1, CLOSE_ID, CONTINUE_ID, DETAILS_ABORT_ID, PROGRESS_ABORT_ID };
 
-    struct WindowSpec {
+    struct WindowLayout {
         std::string title;
         int x, y, width, height;  // client area
     };
@@ -54,7 +54,7 @@ public:
     // Shows the first window ("Fatal Error!").
     void Begin();
     Stage GetStage() const { return stage; }
-    WindowSpec CurrentWindow() const;
+    WindowLayout CurrentWindow() const;
     // The desktop's close box of the current window.
     void CloseWindow();
     // Advances the timers by `milliseconds`: the 20 ms poll of the transfer

@@ -79,9 +79,9 @@ TEST(CrashWindowsTest, TheFatalErrorWindowOffersSendingOnlyWithAHost) {
         CrashWindows windows(report, c.app, c.allowSubmit);
         UseRecordingFonts(windows.manager);
         windows.Begin();
-        const CrashWindows::WindowSpec spec = windows.CurrentWindow();
-        EXPECT_EQ(spec.title, "Fatal Error!");
-        EXPECT_EQ(Rect(spec.x, spec.y, spec.width, spec.height), Rect(64, 64, 400, 300));
+        const CrashWindows::WindowLayout layout = windows.CurrentWindow();
+        EXPECT_EQ(layout.title, "Fatal Error!");
+        EXPECT_EQ(Rect(layout.x, layout.y, layout.width, layout.height), Rect(64, 64, 400, 300));
         EXPECT_EQ(windows.headerView->GetRect(), Rect(8, 8, 384, 84));
         EXPECT_EQ(windows.headerView->GetText(), "An unexpected error has occured!");
         EXPECT_EQ(windows.reportView->GetRect(), Rect(8, 92, 384, 168));
@@ -136,7 +136,7 @@ TEST(CrashWindowsTest, ASentReportArrivesByteForByteWithTheDemoAttached) {
     windows.Begin();
     Click(windows.manager, *windows.sendButton);
     ASSERT_EQ(windows.GetStage(), CrashWindows::Stage::Details);
-    const CrashWindows::WindowSpec details = windows.CurrentWindow();
+    const CrashWindows::WindowLayout details = windows.CurrentWindow();
     EXPECT_EQ(details.title, "Error Details");
     EXPECT_EQ(Rect(details.x, details.y, details.width, details.height), Rect(80, 80, 400, 300));
     EXPECT_EQ(windows.promptView->GetText(),
@@ -147,7 +147,7 @@ TEST(CrashWindowsTest, ASentReportArrivesByteForByteWithTheDemoAttached) {
     for (char c : std::string("It broke\rwhile aiming")) windows.manager.KeyChar(c);
     Click(windows.manager, *windows.continueButton);
     ASSERT_EQ(windows.GetStage(), CrashWindows::Stage::Progress);
-    const CrashWindows::WindowSpec progress = windows.CurrentWindow();
+    const CrashWindows::WindowLayout progress = windows.CurrentWindow();
     EXPECT_EQ(progress.title, "Submitting Report");
     EXPECT_EQ(Rect(progress.x, progress.y, progress.width, progress.height), Rect(64, 64, 240, 64));
     EXPECT_EQ(windows.waitText->GetRect(), Rect(24, 10, 224, 24));
