@@ -9,6 +9,7 @@
 // tools/update-goldens.sh rewrites the PNGs (KESTO_UPDATE_GOLDENS=1);
 // tools/record-demo.sh records new demos (the scripted ones below are the
 // disabled Record tests).
+#include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
@@ -45,12 +46,8 @@ struct Expectation {
     std::vector<int> frames;
 };
 
-std::filesystem::path SourceDir() {
-    const char* source = std::getenv("KESTO_SOURCE_DIR");
-    return source != nullptr ? std::filesystem::path(source) : std::filesystem::path();
-}
 std::filesystem::path FixtureDir() {
-    return SourceDir() / "tests" / "game" / "data";
+    return LiveGameTest<HeadlessGame>::SourceDir() / "tests" / "game" / "data";
 }
 
 bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
@@ -73,45 +70,8 @@ bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
     return e.finalUpdate >= 0;
 }
 
-class DemoFixtureTest : public ::testing::Test {
+class DemoFixtureTest : public LiveGameTest<HeadlessGame> {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(SourceDir().empty()) << "KESTO_SOURCE_DIR must name the source tree (ctest sets it)";
-        previous = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() /
-                 ("zorbit_fixture_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "levels" / "maps");
-        // Every folder of the game's data but its levels: a recording carries its own.
-        for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "data")) {
-            if (entry.is_directory() && entry.path().filename() != "levels") {
-                std::filesystem::create_directory_symlink(entry.path(), folder / entry.path().filename());
-            }
-        }
-        std::filesystem::current_path(folder);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-    }
-
-    // One pass of the main loop, in RunLoop's order.
-    void Pass() {
-        game->DispatchWindowMessages();
-        game->ProcessDemoEvents();
-        game->ProcessMessageQueue();
-        if (game->quitting) return;
-        game->RunFramePass(true);
-    }
-    template <typename Done>
-    bool RunUntil(Done done, int maxPasses = 2000000) {
-        for (int i = 0; i < maxPasses && !game->quitting; ++i) {
-            if (done()) return true;
-            Pass();
-        }
-        return done();
-    }
     void Wait(int updates) {
         const int target = game->updateNumber + updates;
         RunUntil([&] { return game->updateNumber >= target; });
@@ -120,6 +80,7 @@ protected:
         ASSERT_TRUE(EventInjector::MouseMove(game->MainWindow().Id(), x, y));
         Pass();
     }
+    // A recorded player holds the button for a few updates.
     void Click(int x, int y) {
         const uint32_t window = game->MainWindow().Id();
         ASSERT_TRUE(EventInjector::MouseMove(window, x, y));
@@ -252,9 +213,7 @@ protected:
                                 << first % screen->width << ", " << first / screen->width << ")";
     }
 
-    std::filesystem::path previous, folder;
     FakeClock clock;
-    HeadlessGame* game = nullptr;
 };
 
 void WriteLevels() {

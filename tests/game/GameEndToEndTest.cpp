@@ -3,6 +3,7 @@
 // completed" and the next level's intro. Input goes through the desktop's
 // event queue, exactly the path real clicks take.
 #include "GameTestSupport.h"
+#include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
@@ -29,60 +30,15 @@ public:
     bool KeepWorkingDirectory(const std::string&) override { return true; }
 };
 
-class GameEndToEndTest : public ::testing::Test {
+class GameEndToEndTest : public LiveGameTest<ScriptedGame> {
 protected:
     void SetUp() override {
-        const char* source = std::getenv("KESTO_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        previous = std::filesystem::current_path();
-        // One folder per test and process: ctest runs the cases side by side.
-        folder = std::filesystem::temp_directory_path() /
-                 ("zorbit_end_to_end_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "levels" / "maps");
-        const std::filesystem::path data = std::filesystem::path(source) / "data";
-        for (const char* part : {"images", "fonts", "music", "properties", "sounds"}) {
-            std::filesystem::create_directory_symlink(data / part, folder / part);
-        }
+        LiveGameTest::SetUp();
         // A ball close to the top edge, straight above the hero.
-        const std::string level = "name \"Test\" desc \"One ball\"";
-        const std::string map = "hero 313 300\nball 313 60 4 2 1\n";
-        ASSERT_TRUE(FileSystem::WriteFileAtomically((folder / "levels" / "lev01.txt").string(), level.data(), level.size()));
-        ASSERT_TRUE(FileSystem::WriteFileAtomically((folder / "levels" / "maps" / "map01.txt").string(), map.data(),
-                                                    map.size()));
-        std::filesystem::current_path(folder);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
+        WriteLevel("name \"Test\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
     }
 
-    // One pass of the main loop, as Start's loop runs it.
-    void Pass() {
-        game->DispatchWindowMessages();
-        game->ProcessMessageQueue();
-        game->RunFramePass(true);
-    }
-    template <typename Done>
-    bool RunUntil(Done done, int maxPasses) {
-        for (int i = 0; i < maxPasses && !game->quitting; ++i) {
-            if (done()) return true;
-            Pass();
-        }
-        return done();
-    }
-    void Click(int x, int y) {
-        const uint32_t window = game->MainWindow().Id();
-        ASSERT_TRUE(EventInjector::MouseMove(window, x, y));
-        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, true));
-        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, false));
-        Pass();
-    }
-
-    std::filesystem::path previous, folder;
     FakeClock clock;
-    ScriptedGame* game = nullptr;
 };
 
 TEST_F(GameEndToEndTest, TitleToLevelCompletedToNextIntro) {
@@ -130,9 +86,8 @@ TEST_F(GameEndToEndTest, TitleToLevelCompletedToNextIntro) {
 
 TEST_F(GameEndToEndTest, AFailedGameGroupEndsTheProgramWithStatusOne) {
     // The shipped manifest with one picture of the "Game" group missing.
-    const char* source = std::getenv("KESTO_SOURCE_DIR");
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(FileSystem::ReadFile(std::string(source) + "/data/properties/resources.xml", bytes));
+    ASSERT_TRUE(FileSystem::ReadFile((SourceDir() / "data" / "properties" / "resources.xml").string(), bytes));
     std::string manifest(bytes.begin(), bytes.end());
     const size_t group = manifest.find("<Resources id=\"Game\">");
     ASSERT_NE(group, std::string::npos);

@@ -2,6 +2,7 @@
 // first start, the hardware path switched on by a "vhw.dat" naming the card,
 // a level played that way, and F8 to software and back showing the same
 // picture but for filtering.
+#include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
@@ -39,45 +40,11 @@ public:
     std::vector<std::string> boxes;
 };
 
-class GameHardwareTest : public ::testing::Test {
+class GameHardwareTest : public LiveGameTest<ScriptedGame> {
 protected:
     void SetUp() override {
-        const char* source = std::getenv("KESTO_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        previous = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() / ("zorbit_gl_" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "levels" / "maps");
-        const std::filesystem::path data = std::filesystem::path(source) / "data";
-        for (const char* part : {"images", "fonts", "music", "properties", "sounds"})
-            std::filesystem::create_directory_symlink(data / part, folder / part);
-        std::ofstream(folder / "levels" / "lev01.txt") << "name \"Test\" desc \"One ball\"";
-        std::ofstream(folder / "levels" / "maps" / "map01.txt") << "hero 313 300\nball 313 60 4 2 1\n";
-        std::filesystem::current_path(folder);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-    }
-    void Pass() {
-        game->DispatchWindowMessages();
-        game->ProcessMessageQueue();
-        game->RunFramePass(true);
-    }
-    template <typename Done>
-    bool RunUntil(Done done, int maxPasses) {
-        for (int i = 0; i < maxPasses && !game->quitting; ++i) {
-            if (done()) return true;
-            Pass();
-        }
-        return done();
-    }
-    void Click(int x, int y) {
-        const uint32_t window = game->MainWindow().Id();
-        ASSERT_TRUE(EventInjector::MouseMove(window, x, y));
-        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, true));
-        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, false));
-        Pass();
+        LiveGameTest::SetUp();
+        WriteLevel("name \"Test\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
     }
     // The whole screen drawn again now, as 0xRRGGBB words.
     std::vector<uint32_t> Frame() {
@@ -95,9 +62,7 @@ protected:
         return out;
     }
 
-    std::filesystem::path previous, folder;
     FakeClock clock;
-    ScriptedGame* game = nullptr;
 };
 
 TEST_F(GameHardwareTest, UnlistedLlvmpipeStaysInSoftwareAndTheVerdictIsStored) {

@@ -1,0 +1,87 @@
+// A test that runs the real game the way its main loop does: a scratch
+// working folder that links every folder of the shipped data but its levels
+// (each test writes the levels it needs), one main-loop pass at a time, and
+// clicks that travel the desktop's event queue like real ones.
+#pragma once
+
+#include "app/KestoAppBase.h"
+#include "platform/EventInjector.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace Kesto {
+
+template <typename Game>
+class LiveGameTest : public ::testing::Test {
+public:
+    // The source tree, from the environment ctest sets; empty without it.
+    static std::filesystem::path SourceDir() {
+        const char* source = std::getenv("KESTO_SOURCE_DIR");
+        return source != nullptr ? std::filesystem::path(source) : std::filesystem::path();
+    }
+
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(SourceDir().empty()) << "KESTO_SOURCE_DIR must name the source tree (ctest sets it)";
+        previous = std::filesystem::current_path();
+        // One folder per test and process: ctest runs the cases side by side.
+        folder = std::filesystem::temp_directory_path() /
+                 ("zorbit_live_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "levels" / "maps");
+        for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "data")) {
+            if (entry.is_directory() && entry.path().filename() != "levels") {
+                std::filesystem::create_directory_symlink(entry.path(), folder / entry.path().filename());
+            }
+        }
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    // Level 1 of the scratch folder: its level and map file texts.
+    void WriteLevel(const std::string& level, const std::string& map) {
+        std::ofstream(folder / "levels" / "lev01.txt") << level;
+        std::ofstream(folder / "levels" / "maps" / "map01.txt") << map;
+    }
+
+    // One pass of the main loop, in RunLoop's order.
+    void Pass() {
+        game->DispatchWindowMessages();
+        game->ProcessDemoEvents();
+        game->ProcessMessageQueue();
+        if (game->quitting) return;
+        game->RunFramePass(true);
+    }
+    template <typename Done>
+    bool RunUntil(Done done, int maxPasses = 2000000) {
+        for (int i = 0; i < maxPasses && !game->quitting; ++i) {
+            if (done()) return true;
+            Pass();
+        }
+        return done();
+    }
+    // A left click at (x, y): move, press and release in one pass.
+    void Click(int x, int y) {
+        const uint32_t window = game->MainWindow().Id();
+        ASSERT_TRUE(EventInjector::MouseMove(window, x, y));
+        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, true));
+        ASSERT_TRUE(EventInjector::MouseButton(window, x, y, 1, false));
+        Pass();
+    }
+
+    std::filesystem::path previous, folder;
+    Game* game = nullptr;
+};
+
+}  // namespace Kesto
