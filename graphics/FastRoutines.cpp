@@ -77,6 +77,13 @@ void SurfaceOverScalar(const uint32_t* p, uint32_t* d, int n) {
 
 #define KESTO_AVX2 __attribute__((target("avx2")))
 
+// The shuffle that puts each pixel's alpha, zero-extended, into both 16-bit
+// halves of its 32-bit lane.
+KESTO_AVX2 inline __m256i AlphaToHalves() {
+    return _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7, -1, 7, -1, 11,
+                            -1, 11, -1, 15, -1, 15, -1);
+}
+
 KESTO_AVX2 inline __m256i BroadcastAlpha16(__m256i v16) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF);
 }
@@ -88,8 +95,7 @@ KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
     const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i c256 = _mm256_set1_epi16(256);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
-                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    const __m256i alphaToHalves = AlphaToHalves();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -240,8 +246,7 @@ KESTO_AVX2 void SurfaceOverAvx2(const uint32_t* p, uint32_t* d, int n) {
     const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i c256 = _mm256_set1_epi16(256);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
-                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    const __m256i alphaToHalves = AlphaToHalves();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -389,8 +394,7 @@ KESTO_AVX2 void SurfaceTintedAvx2(const uint32_t* p, uint32_t* d, int n, const S
     const __m256i tintAlpha = _mm256_set1_epi16(static_cast<short>(t.alpha));
     const __m256i kRB = TintFactorsRB(t), kG = TintFactorsG(t);
     const bool opaqueTint = t.alpha == 255;
-    const __m256i alphaToHalves = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
-                                                   -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    const __m256i alphaToHalves = AlphaToHalves();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
