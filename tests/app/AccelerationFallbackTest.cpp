@@ -1,6 +1,6 @@
 // Without OpenGL (SDL's dummy video driver) the hardware path cannot start:
 // the application goes on in software without a word.
-#include "app/KestoAppBase.h"
+#include "app/PolicyApp.h"
 #include "graphics/DDInterface.h"
 
 #include <gtest/gtest.h>
@@ -11,35 +11,13 @@
 namespace Kesto {
 namespace {
 
-class NoGlApp : public KestoAppBase {
-public:
-    explicit NoGlApp(const std::string& key) {
-        width = 320;
-        height = 240;
-        singleInstance = false;
-        noSound = true;
-        registryKey = key;
-        acceleration.enable3DByDefault = true;
-        acceleration.answerQuestion = [this](const std::string& text, const std::string&) {
-            boxes.push_back(text);
-            return IDNO;
-        };
-    }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-    int MessageBox(const std::string& text, const std::string&, int) override {
-        boxes.push_back(text);
-        return IDOK;
-    }
-    std::vector<std::string> boxes;
-};
-
 TEST(AccelerationFallbackTest, StoredChoiceOnWithoutGlRunsInSoftwareSilently) {
     const std::string key = "KestoTest\\NoGl";
     {
-        NoGlApp writer(key);
+        PolicyApp writer(key);
         ASSERT_TRUE(writer.SettingsWriteInteger("Is3D", 1));
     }
-    NoGlApp app(key);
+    PolicyApp app(key);
     app.SetCommandLine(0, nullptr);
     app.Init();
     ASSERT_NE(app.display, nullptr);
@@ -54,6 +32,7 @@ TEST(AccelerationFallbackTest, StoredChoiceOnWithoutGlRunsInSoftwareSilently) {
     EXPECT_FALSE(app.Is3DEnabled());
     EXPECT_TRUE(app.display->IsInitialized());
     EXPECT_TRUE(app.boxes.empty());
+    EXPECT_TRUE(app.questions.empty());
 }
 
 }  // namespace

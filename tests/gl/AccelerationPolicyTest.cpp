@@ -1,6 +1,7 @@
 // The acceleration policy with a real window on a virtual X server, where
 // the hardware path really starts (Mesa's llvmpipe).
 #include "app/KestoAppBase.h"
+#include "app/PolicyApp.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -18,36 +19,7 @@ namespace {
 
 int gKeyNumber = 0;
 
-class GlApp : public KestoAppBase {
-public:
-    explicit GlApp(const std::string& key) {
-        width = 320;
-        height = 240;
-        singleInstance = false;
-        noSound = true;
-        registryKey = key;
-        acceleration.enable3DByDefault = true;
-        acceleration.answerQuestion = [this](const std::string& text, const std::string& caption) {
-            questions.push_back(caption + "|" + text);
-            return answer;
-        };
-    }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-    int MessageBox(const std::string& text, const std::string& caption, int) override {
-        boxes.push_back(caption + "|" + text);
-        return IDOK;
-    }
-    // The verdict the capability test gives.
-    void Verdict(std::string failure, std::string warning) {
-        acceleration.runTester = [failure, warning](std::string& f, std::string& w, bool& fresh) {
-            f = failure;
-            w = warning;
-            fresh = true;
-        };
-    }
-    std::vector<std::string> boxes, questions;
-    int answer = IDYES;
-};
+using GlApp = PolicyApp;
 
 class AccelerationPolicyTest : public ::testing::Test {
 protected:
