@@ -41,6 +41,7 @@ DemoJumpDialog::DemoJumpDialog(const std::string& startText, std::function<void(
     field->SetText(startText, true);
     field->onEnter = [this] { Finish(true); };
     field->onEscape = [this] { Finish(false); };
+    AddControl(field, true);
 }
 
 DemoJumpDialog::~DemoJumpDialog() {
@@ -64,23 +65,6 @@ bool DemoJumpDialog::ParseTime(const std::string& text, int& seconds) {
     }
     seconds = static_cast<int>(total);
     return true;
-}
-
-void DemoJumpDialog::OnAddedToManager(WidgetManager* theManager) {
-    Dialog::OnAddedToManager(theManager);
-    theManager->AddWidget(field);
-    theManager->PutAbove(field, this);
-    theManager->SetFocus(field);
-}
-
-void DemoJumpDialog::OnRemovedFromManager(WidgetManager* theManager) {
-    Dialog::OnRemovedFromManager(theManager);
-    theManager->RemoveWidget(field);
-}
-
-void DemoJumpDialog::OrderChanged() {
-    Dialog::OrderChanged();
-    if (manager != nullptr) manager->PutAbove(field, this);
 }
 
 void DemoJumpDialog::Resize(int newX, int newY, int newWidth, int newHeight) {

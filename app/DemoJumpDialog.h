@@ -25,9 +25,6 @@ public:
     // field multiplying the total so far by 60; false for anything else.
     static bool ParseTime(const std::string& text, int& seconds);
 
-    void OnAddedToManager(WidgetManager* theManager) override;
-    void OnRemovedFromManager(WidgetManager* theManager) override;
-    void OrderChanged() override;
     using Dialog::Resize;
     void Resize(int newX, int newY, int newWidth, int newHeight) override;
     void Draw(Graphics* g) override;

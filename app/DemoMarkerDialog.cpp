@@ -27,27 +27,11 @@ DemoMarkerDialog::DemoMarkerDialog(std::vector<std::string> lines, std::vector<i
         result = 0;
         if (host.close) host.close(dialogId);
     };
+    AddControl(list, true);
 }
 
 DemoMarkerDialog::~DemoMarkerDialog() {
     delete list;
-}
-
-void DemoMarkerDialog::OnAddedToManager(WidgetManager* theManager) {
-    Dialog::OnAddedToManager(theManager);
-    theManager->AddWidget(list);
-    theManager->PutAbove(list, this);
-    theManager->SetFocus(list);
-}
-
-void DemoMarkerDialog::OnRemovedFromManager(WidgetManager* theManager) {
-    Dialog::OnRemovedFromManager(theManager);
-    theManager->RemoveWidget(list);
-}
-
-void DemoMarkerDialog::OrderChanged() {
-    Dialog::OrderChanged();
-    if (manager != nullptr) manager->PutAbove(list, this);
 }
 
 void DemoMarkerDialog::Resize(int newX, int newY, int newWidth, int newHeight) {

@@ -22,9 +22,6 @@ public:
                      std::function<void(int)> onJump);
     ~DemoMarkerDialog() override;
 
-    void OnAddedToManager(WidgetManager* theManager) override;
-    void OnRemovedFromManager(WidgetManager* theManager) override;
-    void OrderChanged() override;
     using Dialog::Resize;
     void Resize(int newX, int newY, int newWidth, int newHeight) override;
     void Draw(Graphics* g) override;

@@ -41,6 +41,9 @@ OptionsDialog::OptionsDialog(GameApp* application)
     }
     fullScreenBox->SetChecked(app != nullptr && !app->wantWindowed, false);
     cursorsBox->SetChecked(app != nullptr && app->customCursors, false);
+    for (Widget* control : std::initializer_list<Widget*>{musicSlider, soundSlider, fullScreenBox, cursorsBox}) {
+        AddControl(control);
+    }
     Resize((800 - kWidth) / 2, (600 - kHeight) / 2, kWidth, kHeight);
 }
 
@@ -49,28 +52,6 @@ OptionsDialog::~OptionsDialog() {
     delete soundSlider;
     delete fullScreenBox;
     delete cursorsBox;
-}
-
-void OptionsDialog::OnAddedToManager(WidgetManager* theManager) {
-    Dialog::OnAddedToManager(theManager);
-    for (Widget* control : std::initializer_list<Widget*>{musicSlider, soundSlider, fullScreenBox, cursorsBox}) {
-        theManager->AddWidget(control);
-    }
-}
-
-void OptionsDialog::OnRemovedFromManager(WidgetManager* theManager) {
-    Dialog::OnRemovedFromManager(theManager);
-    for (Widget* control : std::initializer_list<Widget*>{musicSlider, soundSlider, fullScreenBox, cursorsBox}) {
-        theManager->RemoveWidget(control);
-    }
-}
-
-void OptionsDialog::OrderChanged() {
-    Dialog::OrderChanged();
-    if (manager == nullptr) return;
-    for (Widget* control : std::initializer_list<Widget*>{musicSlider, soundSlider, fullScreenBox, cursorsBox}) {
-        manager->PutAbove(control, this);
-    }
 }
 
 void OptionsDialog::Resize(int newX, int newY, int newWidth, int newHeight) {

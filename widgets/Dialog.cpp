@@ -47,22 +47,32 @@ Dialog::~Dialog() {
     delete textFont;
 }
 
+void Dialog::AddControl(Widget* control, bool focus) {
+    controls.push_back(control);
+    if (focus) focusControl = control;
+    if (manager != nullptr) manager->AddWidget(control);
+}
+
 void Dialog::OnAddedToManager(WidgetManager* theManager) {
     Widget::OnAddedToManager(theManager);
     if (acceptButton != nullptr) theManager->AddWidget(acceptButton);
     if (declineButton != nullptr) theManager->AddWidget(declineButton);
+    for (Widget* control : controls) theManager->AddWidget(control);
+    if (focusControl != nullptr) theManager->SetFocus(focusControl);
 }
 
 void Dialog::OnRemovedFromManager(WidgetManager* theManager) {
     Widget::OnRemovedFromManager(theManager);
     if (acceptButton != nullptr) theManager->RemoveWidget(acceptButton);
     if (declineButton != nullptr) theManager->RemoveWidget(declineButton);
+    for (Widget* control : controls) theManager->RemoveWidget(control);
 }
 
 void Dialog::OrderChanged() {
     if (manager == nullptr) return;
     if (acceptButton != nullptr) manager->PutAbove(acceptButton, this);
     if (declineButton != nullptr) manager->PutAbove(declineButton, this);
+    for (Widget* control : controls) manager->PutAbove(control, this);
 }
 
 void Dialog::SetColor(int index, const Color& color) {

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Kesto {
 
@@ -71,9 +72,16 @@ public:
     int AcceptId() const { return dialogId + 2000; }
     int DeclineId() const { return dialogId + 3000; }
 
+    // A widget of the dialog's own (a slider, a field, a list), kept in the
+    // manager just above the dialog while the dialog is there; not owned.
+    // `focus` gives it the keyboard when the dialog opens.
+    void AddControl(Widget* control, bool focus = false);
+
     Image* frameImage;                      // not owned
     DialogButton* acceptButton = nullptr;   // owned
     DialogButton* declineButton = nullptr;  // owned
+    std::vector<Widget*> controls;          // not owned
+    Widget* focusControl = nullptr;
     std::string header, footer, lines;
     int buttonSet;
     Font* titleFont = nullptr;  // owned; made on first use
