@@ -5,6 +5,7 @@
 #include "game/Board.h"
 
 #include "game/GameArt.h"
+#include "game/LevelText.h"
 #include "app/KestoAppBase.h"
 #include "platform/FileSystem.h"
 #include "support/StringUtil.h"
@@ -18,51 +19,6 @@
 namespace Kesto {
 
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-class WordReader {
-public:
-    explicit WordReader(std::string text) : text(std::move(text)) {}
-
-    // The next word; false at the end. A lone "//" skips the rest of its line.
-    bool Next(std::string& word) {
-        for (;;) {
-            if (!RawWord(word)) return false;
-            if (word != "//") return true;
-            while (pos < text.size() && text[pos] != '\n') ++pos;
-            if (pos < text.size()) ++pos;
-        }
-    }
-
-    // A text value: blanks skipped, then a quoted run up to the next quote (or
-    // the end), else the next word.
-    bool Text(std::string& value) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
-        if (pos < text.size() && text[pos] == '"') {
-            const size_t start = pos + 1;
-            const size_t close = text.find('"', start);
-            const size_t end = close == std::string::npos ? text.size() : close;
-            value = text.substr(start, end - start);
-            pos = close == std::string::npos ? text.size() : close + 1;
-            return true;
-        }
-        return RawWord(value);
-    }
-
-private:
-    bool RawWord(std::string& word) {
-        while (pos < text.size() && IsSpace(text[pos])) ++pos;
-        if (pos >= text.size()) return false;
-        const size_t start = pos;
-        while (pos < text.size() && !IsSpace(text[pos])) ++pos;
-        word = text.substr(start, pos - start);
-        return true;
-    }
-
-    std::string text;
-    size_t pos = 0;
-};
 
 // The file as text: read as far as the size limit (`cut` tells whether it
 // went further) with the CR of each CR LF dropped, as a text-mode read does,
@@ -84,12 +40,7 @@ bool ReadText(KestoAppBase* app, std::string_view name, std::string& text, bool&
         std::fprintf(stderr, "%s: longer than %zu bytes; only that much was read\n",
                      FileSystem::NativePath(name).c_str(), Board::kMaxFileBytes);
     }
-    text.clear();
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        text += static_cast<char>(bytes[i]);
-    }
+    text = LevelTextFromBytes(bytes.data(), bytes.size());
     return true;
 }
 
@@ -100,19 +51,6 @@ int DecimalPrefix(const std::string& word) {
     const long value = std::strtol(word.c_str(), nullptr, 10);
     if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return value < 0 ? INT_MIN : INT_MAX;
     return static_cast<int>(value);
-}
-
-// A whole word as decimal, "0x" hexadecimal or leading-0 octal.
-bool CInteger(const std::string& word, int& value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(word.c_str(), &end, 0);
-    if (end == word.c_str() || *end != '\0' || errno == ERANGE || parsed > INT_MAX || parsed < INT_MIN) {
-        return false;
-    }
-    value = static_cast<int>(parsed);
-    return true;
 }
 
 // A position as a whole number of pixels, truncated toward zero; positions
@@ -156,7 +94,7 @@ void Board::ReadLevelFile() {
     std::string text;
     bool cut = false;
     if (!ReadText(app, LevelFileName(levelNumber), text, cut)) return;
-    WordReader reader(std::move(text));
+    LevelWords reader(std::move(text));
     std::string word;
     while (reader.Next(word)) {
         if (word == "name") {
@@ -180,7 +118,7 @@ void Board::ReadLevelFile() {
                 std::string colourWord, sideWord;
                 if (!reader.Next(colourWord) || !reader.Next(sideWord)) break;
                 int colour = 0;
-                if (CInteger(colourWord, colour)) exitSides[colour] = sideWord[0];
+                if (ParseWholeNumber(colourWord, colour)) exitSides[colour] = sideWord[0];
             }
         }
     }
@@ -192,7 +130,7 @@ void Board::ReadMapFile() {
     mapIncomplete = false;
     if (!ReadText(app, MapFileName(levelNumber), text, cut)) return;
     mapIncomplete = cut;
-    WordReader reader(std::move(text));
+    LevelWords reader(std::move(text));
     std::string word;
     auto readNumbers = [&](int* values, int count) {
         // Every word of the entry is taken, so a malformed one spoils only its entry.
@@ -200,7 +138,7 @@ void Board::ReadMapFile() {
         for (int i = 0; i < count; ++i) {
             std::string number;
             if (!reader.Next(number)) return false;
-            if (!CInteger(number, values[i])) ok = false;
+            if (!ParseWholeNumber(number, values[i])) ok = false;
         }
         return ok;
     };

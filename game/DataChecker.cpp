@@ -5,6 +5,7 @@
 
 #include "game/Board.h"
 #include "game/GameApp.h"
+#include "game/LevelText.h"
 #include "graphics/DDImage.h"
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
@@ -34,79 +35,11 @@ public:
     std::vector<std::string> errors;
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The game's word rules (a lone "//" ends its line; a text value is a quoted
-// run, over lines if need be, or a word), with the line each word starts on.
-class LineReader {
-public:
-    explicit LineReader(std::string text) : text(std::move(text)) {}
-
-    bool Next(std::string& word, int& line) {
-        for (;;) {
-            if (!RawWord(word, line)) return false;
-            if (word != "//") return true;
-            while (pos < text.size() && text[pos] != '\n') ++pos;
-        }
-    }
-
-    bool Text(std::string& value, int& line) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
-        if (pos < text.size() && text[pos] == '"') {
-            line = lineNumber;
-            const size_t start = pos + 1;
-            const size_t close = text.find('"', start);
-            const size_t end = close == std::string::npos ? text.size() : close;
-            value = text.substr(start, end - start);
-            Advance(close == std::string::npos ? text.size() : close + 1);
-            return true;
-        }
-        return RawWord(value, line);
-    }
-
-private:
-    void Advance(size_t to) {
-        for (; pos < to; ++pos) {
-            if (text[pos] == '\n') ++lineNumber;
-        }
-    }
-    bool RawWord(std::string& word, int& line) {
-        while (pos < text.size() && IsSpace(text[pos])) Advance(pos + 1);
-        if (pos >= text.size()) return false;
-        line = lineNumber;
-        const size_t start = pos;
-        while (pos < text.size() && !IsSpace(text[pos])) ++pos;
-        word = text.substr(start, pos - start);
-        return true;
-    }
-
-    std::string text;
-    size_t pos = 0;
-    int lineNumber = 1;
-};
-
-// A whole word as the map reader takes numbers: decimal, "0x" hexadecimal or
-// leading-0 octal, within the int range.
-bool WholeNumber(const std::string& word, int& value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(word.c_str(), &end, 0);
-    if (end == word.c_str() || *end != '\0' || errno == ERANGE || parsed > INT_MAX || parsed < INT_MIN) return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-// The text of a file the way the game reads it (CR LF as LF); false when it
-// cannot be read.
+// The text of a file the way the game reads it; false when it cannot be read.
 bool ReadText(const std::string& name, std::string& text, bool& cut) {
     std::vector<uint8_t> bytes;
     if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) return false;
-    text.clear();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        text += static_cast<char>(bytes[i]);
-    }
+    text = LevelTextFromBytes(bytes.data(), bytes.size());
     return true;
 }
 
@@ -251,14 +184,14 @@ void DataChecker::CheckLevel(int number) {
     std::map<int, int> ruleColours;  // colour -> line of the rule naming it
     bool haveName = false, haveDesc = false;
     {
-        LineReader reader(std::move(text));
+        LevelWords reader(std::move(text));
         std::string word;
         int line = 0;
-        while (reader.Next(word, line)) {
+        while (reader.Next(word, &line)) {
             if (word == "name" || word == "desc") {
                 std::string value;
                 int valueLine = line;
-                if (!reader.Text(value, valueLine)) {
+                if (!reader.Text(value, &valueLine)) {
                     Report(levelFile, line, word + " without a text");
                     break;
                 }
@@ -269,26 +202,26 @@ void DataChecker::CheckLevel(int number) {
                 (word == "name" ? haveName : haveDesc) = true;
             } else if (word == "back") {
                 int backLine = line;
-                if (!reader.Next(word, backLine)) {
+                if (!reader.Next(word, &backLine)) {
                     Report(levelFile, line, "back without a picture name");
                     break;
                 }
                 if (word != "BackGreen") Report(levelFile, backLine, "unknown background \"" + word + "\"");
             } else if (word == "rule") {
                 int ruleLine = line;
-                if (!reader.Next(word, ruleLine)) {
+                if (!reader.Next(word, &ruleLine)) {
                     Report(levelFile, line, "rule without a kind");
                     break;
                 }
                 if (word == "colSeq") {
                     int colourLine = ruleLine;
-                    if (!reader.Next(word, colourLine)) {
+                    if (!reader.Next(word, &colourLine)) {
                         Report(levelFile, ruleLine, "colSeq without colours");
                         break;
                     }
                     auto colour = [&](const std::string& w, int at) {
                         int value = 0;
-                        if (!WholeNumber(w, value) || w.find_first_not_of("-0123456789") != std::string::npos) {
+                        if (!ParseWholeNumber(w, value) || w.find_first_not_of("-0123456789") != std::string::npos) {
                             Report(levelFile, at, "colour \"" + w + "\" is not a number");
                         } else if (!ruleColours.count(value)) {
                             ruleColours[value] = at;
@@ -296,7 +229,7 @@ void DataChecker::CheckLevel(int number) {
                     };
                     if (word == "{") {
                         bool closed = false;
-                        while (reader.Next(word, colourLine)) {
+                        while (reader.Next(word, &colourLine)) {
                             if (word == "}") {
                                 closed = true;
                                 break;
@@ -310,12 +243,12 @@ void DataChecker::CheckLevel(int number) {
                 } else if (word == "colSide") {
                     std::string colourWord, side;
                     int colourLine = ruleLine, sideLine = ruleLine;
-                    if (!reader.Next(colourWord, colourLine) || !reader.Next(side, sideLine)) {
+                    if (!reader.Next(colourWord, &colourLine) || !reader.Next(side, &sideLine)) {
                         Report(levelFile, ruleLine, "colSide needs a colour and a side");
                         break;
                     }
                     int value = 0;
-                    if (!WholeNumber(colourWord, value)) {
+                    if (!ParseWholeNumber(colourWord, value)) {
                         Report(levelFile, colourLine, "colour \"" + colourWord + "\" is not a number");
                     } else if (!ruleColours.count(value)) {
                         ruleColours[value] = colourLine;
@@ -342,10 +275,10 @@ void DataChecker::CheckLevel(int number) {
     std::vector<MapBall> balls;
     int heroes = 0;
     {
-        LineReader reader(std::move(text));
+        LevelWords reader(std::move(text));
         std::string word;
         int line = 0;
-        while (reader.Next(word, line)) {
+        while (reader.Next(word, &line)) {
             const bool hero = word == "hero";
             if (!hero && word != "ball") {
                 Report(mapFile, line, "unknown word \"" + word + "\"");
@@ -357,12 +290,12 @@ void DataChecker::CheckLevel(int number) {
             for (int i = 0; i < count; ++i) {
                 std::string number;
                 int numberLine = line;
-                if (!reader.Next(number, numberLine)) {
+                if (!reader.Next(number, &numberLine)) {
                     Report(mapFile, line, word + " needs " + std::to_string(count) + " numbers");
                     ok = false;
                     break;
                 }
-                if (!WholeNumber(number, values[i])) {
+                if (!ParseWholeNumber(number, values[i])) {
                     Report(mapFile, numberLine, "\"" + number + "\" is not a whole number: the " + word + " is left out");
                     ok = false;
                 }
