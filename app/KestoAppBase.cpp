@@ -626,6 +626,15 @@ void KestoAppBase::PlaySoundEffect(int id, int pan) {
     instance->Play(false, true);
 }
 
+void KestoAppBase::PlaySoundEffect(int id, int pan, double volume) {
+    if (soundManager == nullptr || id < 0) return;
+    SoundInstance* instance = soundManager->CreateInstance(static_cast<unsigned>(id));
+    if (instance == nullptr) return;
+    instance->SetVolume(volume);
+    instance->SetPan(pan);
+    instance->Play(false, true);
+}
+
 void KestoAppBase::PlaySoundEffect(int id) {
     if (soundManager == nullptr || id < 0) return;
     SoundInstance* instance = soundManager->CreateInstance(static_cast<unsigned>(id));

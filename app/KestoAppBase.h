@@ -98,6 +98,8 @@ public:
     virtual MusicInterface* MakeMusicInterface(PlatformWindow* window);
     virtual void PlaySoundEffect(int id, int pan);
     virtual void PlaySoundEffect(int id);
+    // At a volume (0..1, under the sound volume) as well.
+    virtual void PlaySoundEffect(int id, int pan, double volume);
     // The folder the program reads its data from: beside the executable
     // (a build), "../share/<name>" (an installed program) or $XDG_DATA_DIRS.
     virtual std::string FindDataFolder() const;

@@ -13,8 +13,6 @@
 #include "resources/ResourceManagerException.h"
 #include "platform/WindowMessage.h"
 #include "sound/MusicInterface.h"
-#include "sound/SoundInstance.h"
-#include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
@@ -136,18 +134,9 @@ void GameApp::ShowBoard() {
     panel->Resize(626, 0, 174, 600);
     widgetManager->AddWidget(panel);
     widgetManager->SetFocus(board);
-    board->playSound = [this](int id, double volume, int pan) { PlayEffect(id, volume, pan); };
+    board->playSound = [this](int id, double volume, int pan) { PlaySoundEffect(id, pan, volume); };
     music->FadeSongOut(0, true, 0.004);
     music->FadeSongIn(1, 9, 0.002, false);
-}
-
-void GameApp::PlayEffect(int id, double volume, int pan) {
-    if (soundManager == nullptr || id < 0) return;
-    SoundInstance* instance = soundManager->CreateInstance(static_cast<unsigned>(id));
-    if (instance == nullptr) return;
-    instance->SetVolume(volume);
-    instance->SetPan(pan);
-    instance->Play(false, true);
 }
 
 bool GameApp::OptionsOpen() { return FindDialog(OptionsDialog::kDialogId) != nullptr; }
@@ -172,7 +161,7 @@ bool GameApp::PreviewKeyDown(int key) {
 
 void GameApp::OnButtonPressed(int id) {
     (void)id;
-    PlayEffect(Art().soundTick, 1.0, 0);
+    PlaySoundEffect(Art().soundTick);
 }
 
 void GameApp::OnButtonClicked(int id) {

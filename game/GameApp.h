@@ -39,8 +39,6 @@ public:
     // still while it is open.
     void ToggleOptions();
     bool OptionsOpen();
-    // A sound effect at a volume (0..1, times the sound volume) and pan.
-    void PlayEffect(int id, double volume, int pan);
     bool PreviewKeyDown(int key) override;
     void OnButtonPressed(int id) override;
     void OnButtonClicked(int id) override;

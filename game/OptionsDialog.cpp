@@ -89,7 +89,7 @@ void OptionsDialog::OnSliderMoved(int id, double value) {
     } else if (id == kSoundSlider) {
         app->SetSfxVolume(value);
         // Released: a click at the new loudness.
-        if (!soundSlider->dragging) app->PlayEffect(Art().soundTick, 1.0, 0);
+        if (!soundSlider->dragging) app->PlaySoundEffect(Art().soundTick);
     }
 }
 

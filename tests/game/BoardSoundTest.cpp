@@ -176,19 +176,19 @@ TEST(GameSoundTest, AnEffectReachesTheMixerOnItsSide) {
     game.soundManager = new DSoundManager(mixer, nullptr);
     ASSERT_TRUE(game.soundManager->LoadSound(0, std::string(source) + "/data/sounds/out"));
     EXPECT_EQ(ChannelEnergy(*mixer, 4096), std::make_pair(0.0, 0.0));
-    game.PlayEffect(0, 1.0, -3000);
+    game.PlaySoundEffect(0, -3000, 1.0);
     const auto [leftOfLeft, rightOfLeft] = ChannelEnergy(*mixer, 8192);
     EXPECT_GT(leftOfLeft, 4 * rightOfLeft);
     ChannelEnergy(*mixer, 44100);  // let it end
-    game.PlayEffect(0, 1.0, 3000);
+    game.PlaySoundEffect(0, 3000, 1.0);
     const auto [leftOfRight, rightOfRight] = ChannelEnergy(*mixer, 8192);
     EXPECT_GT(rightOfRight, 4 * leftOfRight);
     // A lower volume is quieter.
     ChannelEnergy(*mixer, 44100);
-    game.PlayEffect(0, 1.0, 0);
+    game.PlaySoundEffect(0, 0, 1.0);
     const auto [fullLeft, fullRight] = ChannelEnergy(*mixer, 8192);
     ChannelEnergy(*mixer, 44100);
-    game.PlayEffect(0, 0.3, 0);
+    game.PlaySoundEffect(0, 0, 0.3);
     const auto [quietLeft, quietRight] = ChannelEnergy(*mixer, 8192);
     EXPECT_LT(quietLeft + quietRight, 0.6 * (fullLeft + fullRight));
     EXPECT_GT(quietLeft + quietRight, 0);
