@@ -46,25 +46,33 @@ SettingsStore* KestoAppBase::Settings() {
 }
 
 bool KestoAppBase::SettingsRead(const std::string& name, int& type, uint8_t* bytes, int& length) {
+    std::vector<uint8_t> value;
+    if (!SettingsReadValue(name, type, value, static_cast<size_t>(std::max(length, 0)))) return false;
+    length = static_cast<int>(value.size());
+    if (!value.empty()) std::memcpy(bytes, value.data(), value.size());
+    return true;
+}
+
+bool KestoAppBase::SettingsReadValue(const std::string& name, int& type, std::vector<uint8_t>& bytes,
+                                     size_t maxLength) {
     if (registryKey.empty()) return false;
     if (playingDemo) {
         if (userClosed || !demo.Take(Demo::CMD_SETTINGS_READ, updateNumber)) return false;
         if (demo.stream.ReadBits(1, false) == 0) return false;
         const int recordedType = demo.stream.ReadI32();
         std::vector<uint8_t> recorded;
-        if (!demo.ReadBytes(recorded) || static_cast<int>(recorded.size()) > length) return false;
+        if (!demo.ReadBytes(recorded) || recorded.size() > maxLength) return false;
         type = recordedType;
-        length = static_cast<int>(recorded.size());
-        if (!recorded.empty()) std::memcpy(bytes, recorded.data(), recorded.size());
+        bytes = std::move(recorded);
         return true;
     }
     std::string subKey, valueName;
     SplitValueName(name, subKey, valueName);
     SettingsStore::Value value;
     SettingsStore* store = Settings();
-    const bool found = store != nullptr && store->Read(subKey, valueName, value) &&
-                       static_cast<int>(value.bytes.size()) <= length;
-    if (recordingDemo && !quitting) {
+    const bool found = store != nullptr && store->Read(subKey, valueName, value) && value.bytes.size() <= maxLength;
+    // Reads at shutdown are recorded too: the replay makes them as well.
+    if (recordingDemo) {
         WriteEventHeader(Demo::CMD_SETTINGS_READ);
         demo.stream.WriteBits(found ? 1 : 0, 1);
         if (found) {
@@ -75,8 +83,7 @@ bool KestoAppBase::SettingsRead(const std::string& name, int& type, uint8_t* byt
     }
     if (!found) return false;
     type = static_cast<int>(value.type);
-    length = static_cast<int>(value.bytes.size());
-    if (length > 0) std::memcpy(bytes, value.bytes.data(), value.bytes.size());
+    bytes = std::move(value.bytes);
     return true;
 }
 
@@ -92,11 +99,11 @@ bool KestoAppBase::SettingsReadInteger(const std::string& name, int& value) {
 }
 
 bool KestoAppBase::SettingsReadString(const std::string& name, std::string& value) {
-    std::vector<uint8_t> bytes(4096);
+    std::vector<uint8_t> bytes;
     int type = 0;
-    int length = static_cast<int>(bytes.size());
-    if (!SettingsRead(name, type, bytes.data(), length) || type != SettingsStore::TYPE_STRING) return false;
-    value.assign(bytes.begin(), bytes.begin() + length);
+    if (!SettingsReadValue(name, type, bytes, SettingsStore::MAX_FILE_BYTES) || type != SettingsStore::TYPE_STRING)
+        return false;
+    value.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -114,7 +121,8 @@ bool KestoAppBase::SettingsWrite(const std::string& name, int type, const uint8_
     if (length > 0) value.bytes.assign(bytes, bytes + length);
     SettingsStore* store = Settings();
     const bool ok = store != nullptr && store->Write(subKey, valueName, value);
-    if (recordingDemo && !quitting) {
+    // Writes at shutdown are recorded too: the replay makes them as well.
+    if (recordingDemo) {
         WriteEventHeader(Demo::CMD_SETTINGS_WRITE);
         demo.stream.WriteBits(ok ? 1 : 0, 1);
     }
@@ -205,6 +213,9 @@ int Percent(double volume) {
 }  // namespace
 
 void KestoAppBase::WriteSettings() {
+    // One replacement of the file for all of them.
+    SettingsStore* store = Settings();
+    if (store != nullptr) store->BeginBatch();
     (void)SettingsWriteInteger("MusicVolume", Percent(musicVolume));
     (void)SettingsWriteInteger("SfxVolume", Percent(sfxVolume));
     (void)SettingsWriteInteger("Muted", silenceDepth - autoSilenceDepth > 0 ? 1 : 0);
@@ -215,6 +226,7 @@ void KestoAppBase::WriteSettings() {
     (void)SettingsWriteInteger("InProgress", 0);
     (void)SettingsWriteInteger("WaitForVSync", waitForVSync ? 1 : 0);
     if (!playingDemo) WriteWindowSize();
+    if (store != nullptr) (void)store->EndBatch();
 }
 
 }  // namespace Kesto

@@ -21,18 +21,23 @@ void Demo::WriteHeader(int updateNumber, bool mouse, int command) {
     lastEventUpdate = updateNumber;
 }
 
-void Demo::RecordMousePosition(int updateNumber, int x, int y) {
+void Demo::RecordMousePosition(int updateNumber, int x, int y, bool deliver) {
     const int dx = x - mouseX;
     const int dy = y - mouseY;
     if (dx == 0 && dy == 0) return;
-    if (dx >= -31 && dx <= 31 && dy >= -31 && dy <= 31) {
+    if (deliver && dx >= -31 && dx <= 31 && dy >= -31 && dy <= 31) {
         WriteHeader(updateNumber, true, MOUSE_MOVE);
         stream.WriteBits(dx, 6);
         stream.WriteBits(dy, 6);
-    } else {
+    } else if (deliver && x >= 0 && x < 4096 && y >= 0 && y < 4096) {
         WriteHeader(updateNumber, false, CMD_MOUSE_ABSOLUTE);
         stream.WriteBits(x, 12);
         stream.WriteBits(y, 12);
+    } else {
+        WriteHeader(updateNumber, false, CMD_MOUSE_POSITION);
+        stream.WriteBits(deliver ? 1 : 0, 1);
+        stream.WriteI32(x);
+        stream.WriteI32(y);
     }
     mouseX = x;
     mouseY = y;
@@ -71,9 +76,32 @@ int Demo::PayloadBits() const {
             return 8;
         case CMD_DISPLAY:
             return 16;
+        case CMD_MOUSE_POSITION:
+            return 1 + 32 + 32;
         default:
             return 0;
     }
+}
+
+namespace {
+bool IsKnownCommand(int command) {
+    switch (command) {
+        case Demo::CMD_MOUSE_ABSOLUTE: case Demo::CMD_ACTIVE: case Demo::CMD_MINIMIZED: case Demo::CMD_KEY_DOWN:
+        case Demo::CMD_KEY_UP: case Demo::CMD_CHAR: case Demo::CMD_QUIT: case Demo::CMD_MOUSE_ENTER:
+        case Demo::CMD_MOUSE_LEAVE: case Demo::CMD_LOADING_DONE: case Demo::CMD_SETTINGS_READ:
+        case Demo::CMD_SETTINGS_WRITE: case Demo::CMD_FILE_READ: case Demo::CMD_HTTP_STATUS: case Demo::CMD_DATA:
+        case Demo::CMD_WHEEL: case Demo::CMD_DISPLAY: case Demo::CMD_MOUSE_POSITION: case Demo::CMD_FILLER:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+void Demo::Damaged(const std::string& what) {
+    finished = true;
+    recordPending = true;
+    if (damage.empty()) damage = what;
 }
 
 void Demo::StartReading() {
@@ -81,25 +109,36 @@ void Demo::StartReading() {
     lastEventUpdate = 0;
     recordPending = true;
     finished = false;
+    damage.clear();
     mouseX = mouseY = 0;
 }
 
 bool Demo::IsDue(int updateNumber) {
     if (recordPending) {
         if (finished) return false;
-        // A header is 6 or 10 bits; fewer left is the padding of the last byte.
-        if (BitsLeft() < 6) {
+        // A header is 6 or 10 bits; fewer left is the padding of the last
+        // byte, which is all a whole stream leaves (under 8 bits).
+        const int before = BitsLeft();
+        if (before < 6) {
             finished = true;
             return false;
         }
+        // A damaged record still tells its update: the replay stops there.
         const int delta = stream.ReadBits(4, false);
         eventIsMouse = stream.ReadBits(1, false) != 0;
         if (!eventIsMouse && BitsLeft() < 5) {
+            if (before >= 8) lastEventUpdate += delta, Damaged("a record cut off");
             finished = true;
             return false;
         }
         eventCommand = stream.ReadBits(eventIsMouse ? 1 : 5, false);
+        if (!eventIsMouse && !IsKnownCommand(eventCommand)) {
+            lastEventUpdate += delta;
+            Damaged("a record of unknown kind " + std::to_string(eventCommand));
+            return false;
+        }
         if (BitsLeft() < PayloadBits()) {
+            if (before >= 8) lastEventUpdate += delta, Damaged("a record cut off");
             finished = true;
             return false;
         }
@@ -120,8 +159,7 @@ bool Demo::ReadBytes(std::vector<uint8_t>& out) {
     const int length = stream.ReadI32();
     if (length < 0 || length > BitsLeft() / 8) {
         // Claims more than the file holds: nothing after it can be trusted.
-        finished = true;
-        recordPending = true;
+        Damaged("a record longer than the rest of the file");
         return false;
     }
     out.resize(static_cast<size_t>(length));
@@ -152,7 +190,7 @@ void Demo::SkipPayload() {
             const int low = stream.ReadU8();
             const int length = low | (stream.ReadU8() << 8);
             if (length >= 32768 || length > BitsLeft() / 8) {
-                finished = true;
+                Damaged("a record longer than the rest of the file");
                 break;
             }
             for (int i = 0; i < length; ++i) stream.ReadU8();

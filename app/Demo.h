@@ -11,7 +11,15 @@
 // count, then per marker its text and update), total updates, event bytes.
 //
 // A damaged stream never reads past its end and never allocates by a length
-// it claims: a record that does not fit in what is left ends the stream.
+// it claims: a record that does not fit in what is left ends the stream, and
+// Damage() then says what was wrong (as does a record of no known kind).
+//
+// Command 24 is this program's own: a mouse position in full (deliver: 1,
+// x: 32 signed, y: 32 signed). It carries positions the 12-bit absolute
+// record cannot (a drag beyond the window's left or top edge) and the
+// position of a button message that moved the mouse, which the replay must
+// not deliver as a move of its own (deliver 0). Files without it replay as
+// they always did.
 #pragma once
 
 #include "app/Buffer.h"
@@ -46,6 +54,7 @@ public:
         CMD_DATA = 18,
         CMD_WHEEL = 21,
         CMD_DISPLAY = 23,
+        CMD_MOUSE_POSITION = 24,
         CMD_FILLER = 31,
     };
     // Commands of the mouse records.
@@ -59,8 +68,10 @@ public:
     // --- recording ---
     // Fillers first when the gap is over 15 updates; `lastEventUpdate` follows.
     void WriteHeader(int updateNumber, bool mouse, int command);
-    // Nothing when unchanged; relative within -31..31 on both axes, else absolute.
-    void RecordMousePosition(int updateNumber, int x, int y);
+    // Nothing when unchanged; relative within -31..31 on both axes, else
+    // absolute. `deliver` false: the position of a button message, which the
+    // replay sets without a move of its own.
+    void RecordMousePosition(int updateNumber, int x, int y, bool deliver = true);
     void RecordButton(int updateNumber, bool down, int clickCode);
 
     // --- playback ---
@@ -78,6 +89,9 @@ public:
     void SkipPayload();
     // The stream has no complete record left.
     bool Finished() const { return finished; }
+    // What was wrong when the stream ended early ("" when it ended whole);
+    // `lastEventUpdate` is then the update of the damaged record.
+    const std::string& Damage() const { return damage; }
     // Payload readers that never run past the end (a short read ends the stream).
     bool ReadBytes(std::vector<uint8_t>& out);  // 32-bit length, then the bytes
     int BitsLeft() const { return stream.GetBitLength() - stream.GetReadPos(); }
@@ -103,7 +117,9 @@ public:
 private:
     // Bits the payload of the pending record needs at least (fixed part).
     int PayloadBits() const;
+    void Damaged(const std::string& what);
     bool finished = false;
+    std::string damage;
 };
 
 }  // namespace Kesto

@@ -219,7 +219,9 @@ void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
         demo.stream.WriteBits(0, 12);
         return;
     }
-    demo.RecordMousePosition(updateNumber, x, y);
+    // A button message that moved the mouse reaches the widgets as one move
+    // and the button: its position must not replay as a move of its own.
+    demo.RecordMousePosition(updateNumber, x, y, message.message == WM_MOUSEMOVE);
     switch (message.message) {
         case WM_LBUTTONDOWN:
             demo.RecordButton(updateNumber, true, 1);
@@ -258,6 +260,16 @@ void KestoAppBase::ProcessDemoEvents() {
     while (!quitting && demo.IsDue(updateNumber)) {
         ApplyDemoRecord();
     }
+    if (!quitting && !demo.Damage().empty() && updateNumber >= demo.lastEventUpdate) StopDamagedDemo();
+}
+
+void KestoAppBase::StopDamagedDemo() {
+    // What follows a damaged record cannot be trusted: the replay ends here
+    // rather than go on with input that was never given.
+    const std::string text = FormatText("The demo is damaged at update %d: %s.", updateNumber, demo.Damage().c_str());
+    exitStatus = 1;
+    MessageBox(text, "Demo Playback", MB_OK | MB_ICONERROR);
+    Shutdown();
 }
 
 void KestoAppBase::ApplyDemoRecord() {
@@ -291,6 +303,14 @@ void KestoAppBase::ApplyDemoRecord() {
             demo.mouseY = in.ReadBits(12, false);
             if (widgetManager != nullptr) widgetManager->MouseMove(demo.mouseX, demo.mouseY);
             break;
+        case Demo::CMD_MOUSE_POSITION: {
+            demo.Consume();
+            const bool deliver = in.ReadBits(1, false) != 0;
+            demo.mouseX = in.ReadI32();
+            demo.mouseY = in.ReadI32();
+            if (deliver && widgetManager != nullptr) widgetManager->MouseMove(demo.mouseX, demo.mouseY);
+            break;
+        }
         case Demo::CMD_ACTIVE:
             demo.Consume();
             appActive = in.ReadBits(1, false) != 0;

@@ -52,6 +52,8 @@ void KestoAppBase::RunUpdateSequence() {
 
 bool KestoAppBase::RunFramePass(bool allowSleep) {
     if (shutdownRequested) Shutdown();
+    // No update follows a quit, whichever way it came.
+    if (quitting) return false;
     const double stepMs = updateIntervalMs / updateSpeed;
 
     // Demo fast-forward: run updates back to back until the target is reached.
@@ -78,6 +80,7 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
             }
         }
     }
+    if (quitting) return true;
     if (fastForwarding) {
         fastForwarding = false;
         if (soundManager != nullptr) soundManager->StopAllSounds();
@@ -301,9 +304,7 @@ void KestoAppBase::LaunchLoadingThread() {
     loadingPriorityBoost = true;
     Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
     loaderStarted = true;
-    loadingThread = std::thread([this] {
-        // A stack overflow while loading is reported like any other fault.
-        CrashHandler::PrepareThread();
+    loadingThread = Threads::Start([this] {
         LoadInBackground();
         const uint32_t seconds = (clock->GetTickCount() - startTick) / 1000;
         std::fprintf(stderr, "Resource Loading Time: %d\r\n", static_cast<int>(seconds));

@@ -65,9 +65,10 @@ ProgramInfoForCrash programInfoForCrash;
 
 // The deliberate fault of "-crash": a real write through a null pointer, so
 // the crash reporter sees what it sees for a genuine fault. The sanitizers
-// must not report it first.
+// must not report it first. The store itself is volatile: an optimiser may
+// drop a plain store through a pointer it can prove is null.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughNull() {
-    int* volatile nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 0;
 }
 
@@ -457,10 +458,7 @@ void KestoAppBase::Start() {
     if (!cursorLoopActive) {
         cursorLoopActive = true;
         Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
-        cursorThread = std::thread([this] {
-            CrashHandler::PrepareThread();
-            RunCursorLoop();
-        });
+        cursorThread = Threads::Start([this] { RunCursorLoop(); });
     }
     if (loadingThreadAutoStart) LaunchLoadingThread();
 

@@ -209,6 +209,8 @@ public:
     // nothing is read or written on disk. An empty key disables all of it.
     // `length` gives the room in `bytes` and returns the value's length.
     bool SettingsRead(const std::string& name, int& type, uint8_t* bytes, int& length);
+    // The same for a value of any length up to `maxLength`.
+    bool SettingsReadValue(const std::string& name, int& type, std::vector<uint8_t>& bytes, size_t maxLength);
     bool SettingsReadInteger(const std::string& name, int& value);
     bool SettingsReadString(const std::string& name, std::string& value);
     bool SettingsWrite(const std::string& name, int type, const uint8_t* bytes, int length);
@@ -432,6 +434,9 @@ protected:
     void ResolveDemoPath();
     std::string DemoFilePath();
     void ApplyDemoRecord();
+    // Ends a replay whose stream is damaged: a box naming the update and the
+    // damage, exit status 1.
+    void StopDamagedDemo();
     void RecordWindowMessage(const WindowMessage& message);
     void CheckStateHash();
     bool demoWritten = false;

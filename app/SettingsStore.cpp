@@ -2,10 +2,15 @@
 
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace Kesto {
 namespace {
@@ -185,8 +190,13 @@ std::string SettingsStore::Format(const Contents& contents) {
     return out;
 }
 
-SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<std::string>& problems) {
+SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<std::string>& problems,
+                                             size_t* readable) {
     Contents result;
+    size_t readLines = 0;
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it
+    // is no part of the first name.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::string key;
     int lineNumber = 0;
     size_t start = 0;
@@ -207,6 +217,7 @@ SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<
                 continue;
             }
             key = name;
+            ++readLines;
             continue;
         }
         const size_t equals = line.find('=');
@@ -220,53 +231,193 @@ SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<
             why = "value under an unreadable key";
         } else if (ParseValue(Trim(line.substr(equals + 1)), value, why)) {
             result[key][name] = std::move(value);
+            ++readLines;
             continue;
         }
         problems.push_back("line " + std::to_string(lineNumber) + ": " + why);
     }
+    if (readable != nullptr) *readable = readLines;
     return result;
+}
+
+SettingsStore::FileState SettingsStore::ReadFileContents(Contents& out, std::vector<uint8_t>& bytes, unsigned& mode,
+                                                        std::vector<std::string>& problems, std::string& why) {
+    out.clear();
+    bytes.clear();
+    struct stat st {};
+    if (::stat(FileSystem::NativePath(path).c_str(), &st) != 0) {
+        // A file where a folder of the path should be is found when writing.
+        if (errno == ENOENT || errno == ENOTDIR) return FileState::Missing;
+        why = std::strerror(errno);
+        return FileState::Unreadable;
+    }
+    mode = st.st_mode & 07777;
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return FileState::Unreadable;
+    }
+    bool longer = false;
+    if (static_cast<uint64_t>(st.st_size) > MAX_FILE_BYTES) return FileState::TooLarge;
+    if (!FileSystem::ReadFile(path, bytes, MAX_FILE_BYTES, &longer)) {
+        why = std::strerror(errno);
+        return FileState::Unreadable;
+    }
+    if (longer) return FileState::TooLarge;
+    size_t readable = 0;
+    out = Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problems, &readable);
+    // Content, and not one line of it ours: some other file.
+    if (readable == 0 && !problems.empty()) return FileState::Foreign;
+    return FileState::Read;
 }
 
 void SettingsStore::Load() {
     if (loaded) return;
     loaded = true;
-    struct stat st {};
-    if (::stat(FileSystem::NativePath(path).c_str(), &st) != 0) {
-        if (errno != ENOENT) unreadable = true;
-        return;
-    }
     std::vector<uint8_t> bytes;
-    if (!S_ISREG(st.st_mode) || !FileSystem::ReadFile(path, bytes)) {
-        std::fprintf(stderr, "%s: cannot be read; settings are not saved this run\n", path.c_str());
-        unreadable = true;
-        return;
-    }
     std::vector<std::string> problems;
-    contents = Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problems);
-    for (const std::string& problem : problems)
-        std::fprintf(stderr, "%s: %s (skipped)\n", path.c_str(), problem.c_str());
+    std::string why;
+    unsigned mode = 0600;
+    switch (ReadFileContents(contents, bytes, mode, problems, why)) {
+        case FileState::Missing:
+            return;
+        case FileState::Unreadable:
+            std::fprintf(stderr, "%s: cannot be read (%s); settings are not saved this run\n", path.c_str(),
+                         why.c_str());
+            unreadable = true;
+            return;
+        case FileState::TooLarge:
+            std::fprintf(stderr, "%s: larger than %zu bytes, not a settings file; left untouched, settings are not "
+                         "read or saved this run\n", path.c_str(), MAX_FILE_BYTES);
+            unreadable = true;
+            contents.clear();
+            return;
+        case FileState::Foreign:
+            std::fprintf(stderr, "%s: holds no settings line this program can read; left untouched, settings are "
+                         "not saved this run\n", path.c_str());
+            unreadable = true;
+            contents.clear();
+            return;
+        case FileState::Read:
+            break;
+    }
+    for (size_t i = 0; i < problems.size() && i < MAX_PROBLEM_LINES; ++i)
+        std::fprintf(stderr, "%s: %s (skipped)\n", path.c_str(), problems[i].c_str());
+    if (problems.size() > MAX_PROBLEM_LINES)
+        std::fprintf(stderr, "%s: %zu more lines skipped\n", path.c_str(), problems.size() - MAX_PROBLEM_LINES);
     if (!problems.empty()) {
         keepDamagedCopy = true;
         damagedOriginal = std::move(bytes);
+        damagedMode = mode;
     }
 }
 
-bool SettingsStore::Save(const Contents& next) {
-    if (unreadable) return false;
+void SettingsStore::ReportWriteFailure(const std::string& why) {
+    if (failureReported) return;
+    failureReported = true;
+    std::fprintf(stderr, "%s: settings cannot be saved (%s); changes made this run are lost\n", path.c_str(),
+                 why.c_str());
+}
+
+void SettingsStore::Apply(Contents& contents, const Change& change) {
+    if (change.remove) {
+        auto key = contents.find(change.subKey);
+        if (key != contents.end()) key->second.erase(change.name);
+    } else {
+        contents[change.subKey][change.name] = change.value;
+    }
+}
+
+namespace {
+// An exclusive lock on a file beside the settings, held while one writer
+// reads, merges and replaces them.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& file) {
+        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return;
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd);
+                fd = -1;
+                return;
+            }
+        }
+    }
+    ~WriteLock() {
+        if (fd >= 0) ::close(fd);  // closing releases the lock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool Held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+}  // namespace
+
+bool SettingsStore::Commit() {
+    if (pending.empty()) return true;
+    if (unreadable) return false;  // said when the file was read
     const std::string native = FileSystem::NativePath(path);
     const size_t slash = native.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !FileSystem::MakeDirectories(native.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !FileSystem::MakeDirectories(native.substr(0, slash))) {
+        ReportWriteFailure(std::strerror(errno));
         return false;
+    }
+    WriteLock lock(native + ".lock");
+    if (!lock.Held()) {
+        ReportWriteFailure(std::strerror(errno));
+        return false;
+    }
+    // What another program wrote since this one read the file stays.
+    Contents merged;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> problems;
+    std::string why;
+    unsigned mode = 0600;
+    const FileState state = ReadFileContents(merged, bytes, mode, problems, why);
+    if (state == FileState::Unreadable || state == FileState::TooLarge || state == FileState::Foreign) {
+        ReportWriteFailure(state == FileState::Unreadable ? why : "the file was replaced by one that is not ours");
+        return false;
+    }
+    if (!problems.empty() && !keepDamagedCopy) {
+        keepDamagedCopy = true;
+        damagedOriginal = std::move(bytes);
+        damagedMode = mode;
+    }
+    for (const Change& change : pending) Apply(merged, change);
     if (keepDamagedCopy) {
-        if (!FileSystem::WriteFileAtomically(path + ".damaged", damagedOriginal.data(),
-                                             damagedOriginal.size())) {
+        const std::string copy = path + ".damaged";
+        // The copy holds what the original held: no one may read more of it
+        // than of the original. The replacing write keeps this mode.
+        const int fd = ::open(FileSystem::NativePath(copy).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                              damagedMode);
+        if (fd >= 0) {
+            (void)::fchmod(fd, damagedMode);
+            ::close(fd);
+        }
+        if (!FileSystem::WriteFileAtomically(copy, damagedOriginal.data(), damagedOriginal.size())) {
+            ReportWriteFailure(std::strerror(errno));
             return false;
         }
         keepDamagedCopy = false;
         damagedOriginal.clear();
     }
-    const std::string text = Format(next);
-    return FileSystem::WriteFileAtomically(path, text.data(), text.size());
+    const std::string text = Format(merged);
+    if (!FileSystem::WriteFileAtomically(path, text.data(), text.size())) {
+        ReportWriteFailure(std::strerror(errno));
+        return false;
+    }
+    contents = std::move(merged);
+    pending.clear();
+    return true;
+}
+
+bool SettingsStore::EndBatch() {
+    if (batchDepth > 0 && --batchDepth > 0) return true;
+    const bool saved = Commit();
+    pending.clear();  // a failed batch is said once and not tried again
+    return saved;
 }
 
 bool SettingsStore::Read(const std::string& subKey, const std::string& name, Value& out) {
@@ -282,22 +433,32 @@ bool SettingsStore::Read(const std::string& subKey, const std::string& name, Val
 bool SettingsStore::Write(const std::string& subKey, const std::string& name, const Value& value) {
     Load();
     if (name.empty()) return false;
-    Contents next = contents;
-    next[subKey][name] = value;
-    if (!Save(next)) return false;
-    contents = std::move(next);
-    return true;
+    Change change{subKey, name, false, value};
+    if (batchDepth > 0) {
+        Apply(contents, change);
+        pending.push_back(std::move(change));
+        return !unreadable;
+    }
+    pending.assign(1, std::move(change));
+    const bool saved = Commit();
+    pending.clear();
+    return saved;
 }
 
 bool SettingsStore::Delete(const std::string& subKey, const std::string& name) {
     Load();
     const auto key = contents.find(subKey);
     if (key == contents.end() || key->second.count(name) == 0) return true;
-    Contents next = contents;
-    next[subKey].erase(name);
-    if (!Save(next)) return false;
-    contents = std::move(next);
-    return true;
+    Change change{subKey, name, true, {}};
+    if (batchDepth > 0) {
+        Apply(contents, change);
+        pending.push_back(std::move(change));
+        return !unreadable;
+    }
+    pending.assign(1, std::move(change));
+    const bool saved = Commit();
+    pending.clear();
+    return saved;
 }
 
 }  // namespace Kesto

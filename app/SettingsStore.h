@@ -12,10 +12,20 @@
 // characters that delimit a line (% " = [ ] # ; and blanks in names) are
 // written as %XX.
 //
-// Every write replaces the whole file atomically; a failed write leaves both
-// the file and the values in memory as they were. Lines that cannot be read
-// are skipped (one line on stderr each) and the damaged file is kept beside
-// the new one as "<file>.damaged" before the first write replaces it.
+// Every write replaces the whole file atomically, and changes only the values
+// it names: under an exclusive lock on "<file>.lock" the file is read again
+// and this process's changes are applied to what it holds, so two programs
+// sharing the file (the game and its screen-saver copy) keep each other's
+// values. A failed write leaves both the file and the values in memory as
+// they were, and is said once per run on stderr. Writes inside a batch
+// (BeginBatch/EndBatch) reach the file together when the batch ends.
+//
+// Lines that cannot be read are skipped (a few lines on stderr, then a
+// count) and the damaged file is kept beside the new one as
+// "<file>.damaged", with the original's permissions, before the first write
+// replaces it. A file that is not ours is never written: one larger than
+// MAX_FILE_BYTES, or one with content but no readable settings line (a
+// settings path pointing at some other file).
 #pragma once
 
 #include <cstdint>
@@ -37,31 +47,59 @@ public:
     // Sub-key path ("" for the product key) -> value name -> value.
     using Contents = std::map<std::string, std::map<std::string, Value>>;
 
+    // Settings are a few hundred bytes; anything this large is not ours.
+    static constexpr size_t MAX_FILE_BYTES = 1024 * 1024;
+    // Problem lines said on stderr before the rest are only counted.
+    static constexpr size_t MAX_PROBLEM_LINES = 5;
+
     explicit SettingsStore(std::string filePath);
 
     [[nodiscard]] bool Read(const std::string& subKey, const std::string& name, Value& out);
+    // Inside a batch a write succeeds at once and reaches the file when the
+    // batch ends.
     [[nodiscard]] bool Write(const std::string& subKey, const std::string& name, const Value& value);
     // Removing a value that does not exist succeeds.
     bool Delete(const std::string& subKey, const std::string& name);
 
+    // Batches nest; the outermost EndBatch writes, and says whether it could.
+    void BeginBatch() { ++batchDepth; }
+    bool EndBatch();
+
     const std::string& Path() const { return path; }
 
     static std::string Format(const Contents& contents);
-    // Reads what it can; each line it cannot read adds "line N: reason" to `problems`.
-    static Contents Parse(std::string_view text, std::vector<std::string>& problems);
+    // Reads what it can; each line it cannot read adds "line N: reason" to
+    // `problems`; `readable` (when given) counts the lines it could read.
+    // A leading UTF-8 byte-order mark is passed over.
+    static Contents Parse(std::string_view text, std::vector<std::string>& problems, size_t* readable = nullptr);
 
 private:
+    struct Change {
+        std::string subKey, name;
+        bool remove = false;
+        Value value;
+    };
+    // What reading the file found.
+    enum class FileState { Missing, Read, Unreadable, TooLarge, Foreign };
+    FileState ReadFileContents(Contents& out, std::vector<uint8_t>& bytes, unsigned& mode,
+                               std::vector<std::string>& problems, std::string& why);
     void Load();
-    bool Save(const Contents& next);
+    bool Commit();
+    void ReportWriteFailure(const std::string& why);
+    static void Apply(Contents& contents, const Change& change);
 
     std::string path;
     Contents contents;
     bool loaded = false;
-    // The file exists but could not be read: writing would lose what it holds.
+    // The file exists but may not be written: what it holds would be lost.
     bool unreadable = false;
     // Damaged lines were skipped: the original goes aside before the next write.
     bool keepDamagedCopy = false;
     std::vector<uint8_t> damagedOriginal;
+    unsigned damagedMode = 0600;
+    std::vector<Change> pending;
+    int batchDepth = 0;
+    bool failureReported = false;
 };
 
 }  // namespace Kesto

@@ -1,4 +1,5 @@
 #include "platform/AudioDevice.h"
+#include "platform/Threads.h"
 
 #include <SDL.h>
 
@@ -49,6 +50,13 @@ void AudioDevice::Close() {
 
 void AudioDevice::Callback(void* user, uint8_t* stream, int length) {
     auto* self = static_cast<AudioDevice*>(user);
+    // SDL's audio thread is not ours to start: it gets its signal stack at
+    // its first call, so an overflow while mixing is still reported.
+    thread_local bool signalStackReady = false;
+    if (!signalStackReady) {
+        Threads::PrepareSignalStack();
+        signalStackReady = true;
+    }
     const size_t frames = static_cast<size_t>(length) / (sizeof(int16_t) * kChannels);
     if (self->fill) {
         self->fill(reinterpret_cast<int16_t*>(stream), frames);

@@ -52,6 +52,16 @@ bool Desktop::IsHeadless() {
     return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
+bool Desktop::CanShowWindows() {
+    if (IsHeadless()) return false;
+    const bool wasStarted = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    std::string error;
+    if (!InitVideo(error)) return false;
+    const bool reachable = !IsHeadless();
+    if (!wasStarted) QuitVideo();
+    return reachable;
+}
+
 int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::string_view caption, int flags) {
     const int kind = flags & 0xF;
     SDL_MessageBoxButtonData buttons[3];

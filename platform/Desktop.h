@@ -34,6 +34,11 @@ public:
     // Tests and CI run with SDL's dummy drivers (or KESTO_HEADLESS set): no
     // box may then wait for a click nobody can give.
     static bool IsHeadless();
+    // Whether windows can really be shown: video starts on a driver that
+    // reaches a display. With no display SDL may fall back to a driver that
+    // draws nowhere, where a window waiting for a click would wait for ever.
+    // Leaves video as it found it.
+    static bool CanShowWindows();
 
     // Shows a modal message box over `parentWindow` (may be null) and returns
     // IDOK, IDCANCEL, IDRETRY, IDYES or IDNO. Headless, the text goes to stderr and the

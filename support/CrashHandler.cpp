@@ -8,6 +8,8 @@
 // end of the file and holds a copy of /proc/self/maps.
 #include "support/CrashHandler.h"
 
+#include "platform/Threads.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -67,7 +69,6 @@ SignalSafeText& SignalSafeText::Hex(unsigned long long value, int minDigits) {
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
-constexpr size_t kAltStackBytes = 256 * 1024;  // the unwinder and ASan both want room
 constexpr int kMaxFrames = 64;
 constexpr size_t kSettingsBytes = 32 * 1024;
 constexpr size_t kPathBytes = 4096;
@@ -183,7 +184,6 @@ bool SafeRead(uintptr_t address, void* to, size_t size) {
 class RawWriter {
 public:
     explicit RawWriter(int fd) : fd(fd) {}
-    ~RawWriter() { Flush(); }
     void Bytes(const char* data, size_t length) {
         while (length > 0) {
             if (used == sizeof buffer) Flush();
@@ -210,20 +210,27 @@ public:
         text.Hex(value);
         Record(key, digits, text.Length());
     }
+    // A full disk shows here: the write fails (or stops short) while the
+    // open succeeded.
     void Flush() {
         size_t done = 0;
         while (done < used) {
             const ssize_t n = write(fd, buffer + done, used - done);
-            if (n <= 0) break;
+            if (n <= 0) {
+                failed = true;
+                break;
+            }
             done += static_cast<size_t>(n);
         }
         used = 0;
     }
+    bool Failed() const { return failed; }
 
 private:
     int fd;
     char buffer[4096];
     size_t used = 0;
+    bool failed = false;
 };
 
 struct Frame {
@@ -233,7 +240,8 @@ struct Frame {
 };
 
 struct WalkState {
-    uintptr_t faultIp;
+    uintptr_t faultIp;     // the instruction pointer the unwinder sees for the fault
+    uintptr_t reportedIp;  // what the report names for it
     bool started;
     int count;
     Frame frames[kMaxFrames];
@@ -248,17 +256,26 @@ _Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* argument) {
     auto* state = static_cast<WalkState*>(argument);
     int beforeInstruction = 0;
     const uintptr_t ip = _Unwind_GetIPInfo(context, &beforeInstruction);
-    if (ip == 0) return _URC_END_OF_STACK;
     // The handler's own frames and the signal trampoline come first.
     if (!state->started) {
+        if (ip == 0) return _URC_END_OF_STACK;
         if (ip != state->faultIp) return _URC_NO_REASON;
         state->started = true;
     }
+    // The unwinder hands each frame its own instruction pointer but the
+    // callee's frame address (the stack pointer inside it): a frame's own
+    // address, where its stack arguments start, arrives with its caller.
+    if (state->count > 0) {
+        Frame& previous = state->frames[state->count - 1];
+        previous.frame = _Unwind_GetCFA(context);
+        ReadParams(previous.frame, previous.params);
+    }
+    if (ip == 0 || state->count == kMaxFrames) return _URC_END_OF_STACK;
     Frame& f = state->frames[state->count++];
-    f.frame = _Unwind_GetCFA(context);
-    f.ip = ip;
-    ReadParams(f.frame, f.params);
-    return state->count == kMaxFrames ? _URC_END_OF_STACK : _URC_NO_REASON;
+    f.frame = 0;
+    f.ip = state->count == 1 ? state->reportedIp : ip;
+    for (uintptr_t& p : f.params) p = 0;
+    return _URC_NO_REASON;
 }
 
 // The frame-pointer chain, for when the unwind tables do not reach the
@@ -288,13 +305,17 @@ void CopyMaps(RawWriter& out) {
     close(fd);
 }
 
+// The facts the reporter can use when no raw file could be written at all:
+// "--crash-facts=<signal>,<code>,<address>,<instruction>,<stack>,<pid>,<tid>,<errno>".
+char factsArgument[256];
+
 void StartReporter(const Block& block, char* argument) {
     const long child = syscall(SYS_fork);  // no fork handlers: they may take locks the fault holds
     if (child != 0) return;
     sigset_t none;
     sigemptyset(&none);
     syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof(unsigned long));
-    char* argv[] = {const_cast<char*>(block.programName), argument, nullptr};
+    char* argv[] = {const_cast<char*>(block.programName), argument, factsArgument, nullptr};
     execve(block.reporter, argv, environ);
     syscall(SYS_exit_group, 127);
 }
@@ -307,114 +328,236 @@ void DefaultAction(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
+// Ends the process with the fault's signal, whatever it was: a trap does not
+// run its instruction again, and a sent signal is not sent twice.
+[[noreturn]] void EndProcess(int signal) {
+    DefaultAction(signal);
+    syscall(SYS_tgkill, getpid(), ThreadId(), signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    syscall(SYS_rt_sigprocmask, SIG_UNBLOCK, &only, nullptr, sizeof(unsigned long));
+    syscall(SYS_exit_group, 128 + signal);
+    __builtin_unreachable();
+}
+
+// An int3 leaves the instruction pointer after it; the report names the
+// breakpoint itself.
+bool IsBreakpoint(int signal, int code) { return signal == SIGTRAP && (code == SI_KERNEL || code == TRAP_BRKPT); }
+
+// The report being written, so that a second fault inside the handler can
+// still hand the reporter what is there.
+struct Progress {
+    int fd = -1;
+    RawWriter* writer = nullptr;
+    const char* stage = nullptr;  // what is being written now
+    const Block* block = nullptr;
+    char* argument = nullptr;
+};
+Progress progress;
+std::atomic<int> nesting{0};
+
+struct FaultFacts {
+    int signal;
+    const siginfo_t* info;
+    const greg_t* regs;  // as the fault left them
+    uintptr_t reportedIp;
+    long thread;
+};
+
+void WriteFacts(RawWriter& out, const FaultFacts& fault, const WalkState& walk, bool unwound, const Block& block) {
+    progress.stage = "fault";
+    out.Bytes("KESTO-CRASH 1\n", 14);
+    out.Number("signal", static_cast<unsigned>(fault.signal));
+    out.Number("code", static_cast<unsigned>(fault.info->si_code));
+    out.Number("addr", reinterpret_cast<uintptr_t>(fault.info->si_addr));
+    out.Number("pid", static_cast<unsigned long long>(getpid()));
+    out.Number("tid", static_cast<unsigned long long>(fault.thread));
+    static constexpr struct {
+        const char* name;
+        int index;
+    } kRegisters[] = {{"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},
+                      {"rdi", REG_RDI}, {"r8", REG_R8},   {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11},
+                      {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14}, {"r15", REG_R15}, {"rsp", REG_RSP},
+                      {"rbp", REG_RBP}, {"flags", REG_EFL}};
+    for (const auto& r : kRegisters) out.Number(r.name, static_cast<unsigned long long>(fault.regs[r.index]));
+    out.Number("rip", fault.reportedIp);
+    const auto csgsfs = static_cast<unsigned long long>(fault.regs[REG_CSGSFS]);
+    out.Number("cs", csgsfs & 0xFFFF);
+    out.Number("gs", (csgsfs >> 16) & 0xFFFF);
+    out.Number("fs", (csgsfs >> 32) & 0xFFFF);
+    // The data segment registers do not change in user mode, so the
+    // handler's are the fault's.
+    unsigned short ss = 0, ds = 0, es = 0;
+    asm volatile("mov %%ss, %0" : "=r"(ss));
+    asm volatile("mov %%ds, %0" : "=r"(ds));
+    asm volatile("mov %%es, %0" : "=r"(es));
+    out.Number("ss", ss);
+    out.Number("ds", ds);
+    out.Number("es", es);
+
+    progress.stage = "stack";
+    out.Record("walk", unwound ? "unwind" : "chain");
+    for (int i = 0; i < walk.count; ++i) {
+        char line[160];
+        SignalSafeText text(line, sizeof line);
+        const Frame& f = walk.frames[i];
+        text.Hex(f.frame).Add(" ").Hex(f.ip);
+        for (uintptr_t p : f.params) text.Add(" ").Hex(p);
+        out.Record("frame", line, text.Length());
+    }
+
+    progress.stage = "settings";
+    out.Bytes(block.bytes, block.length);
+    if (CrashInfoSource* source = infoSource.load()) {
+        progress.stage = "program information";
+        static char info[8192];
+        const size_t n = source->WriteProgramInfo(info, sizeof info);
+        out.Record("info", info, n < sizeof info ? n : sizeof info);
+    }
+    if (CrashDemoSource* source = demoSource.load()) {
+        progress.stage = "recorded demo";
+        if (const char* demo = source->WriteCrashDemo()) out.Record("demo", demo);
+    }
+    progress.stage = "module map";
+    CopyMaps(out);
+    out.Flush();
+    progress.stage = nullptr;
+}
+
+// Opens the raw file at `path` (inside `argument`) for the handler.
+int OpenRaw(const char* path, bool shared) {
+    // A shared folder: only a file of our own making, never one planted there.
+    const int flags = shared ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    return open(path, flags, 0600);
+}
+
+// A second fault while the report is written: what is written so far goes
+// to the reporter, with the part that was being written named as missing.
+void OnNestedFault(int signal) {
+    if (nesting.fetch_add(1) == 0 && progress.writer != nullptr && progress.fd >= 0) {
+        RawWriter& out = *progress.writer;
+        out.Flush();
+        if (progress.stage != nullptr) {
+            out.Record("missing", progress.stage);
+            if (std::strcmp(progress.stage, "module map") != 0) CopyMaps(out);
+            out.Flush();
+        }
+        close(progress.fd);
+        progress.fd = -1;
+        StartReporter(*progress.block, progress.argument);
+    }
+    EndProcess(signal);
+}
+
 void OnFault(int signal, siginfo_t* info, void* contextArgument) {
     if (!reporterReady.load()) {
         // A program that cannot be its own reporter (a test program, say)
         // keeps the handling it had before: the fault re-executes under it.
         for (size_t i = 0; i < std::size(kSignals); ++i)
             if (kSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
-        if (info->si_code <= 0) syscall(SYS_tgkill, getpid(), ThreadId(), signal);
+        if (info->si_code <= 0 || signal == SIGTRAP) syscall(SYS_tgkill, getpid(), ThreadId(), signal);
         return;
     }
     const long self = ThreadId();
     long expected = 0;
     if (!handlingThread.compare_exchange_strong(expected, self)) {
-        // A fault inside the handler ends the process at once; a fault on
-        // another thread waits for the first report, which ends the process.
-        if (expected == self) {
-            DefaultAction(signal);
-            return;
-        }
+        // A fault inside the handler ends the process after handing over
+        // what was written; a fault on another thread waits for the first
+        // report, which ends the process.
+        if (expected == self) OnNestedFault(signal);
         for (;;) pause();
     }
     const Block& block = blocks[activeBlock.load(std::memory_order_acquire)];
     auto* context = static_cast<ucontext_t*>(contextArgument);
-    const greg_t* regs = context->uc_mcontext.gregs;
+    greg_t* regs = context->uc_mcontext.gregs;
+    static greg_t faultRegs[NGREG];
+    std::memcpy(faultRegs, regs, sizeof faultRegs);
+    FaultFacts fault{signal, info, faultRegs, static_cast<uintptr_t>(regs[REG_RIP]), self};
+    if (IsBreakpoint(signal, info->si_code)) fault.reportedIp -= 1;
+
+    {
+        SignalSafeText facts(factsArgument, sizeof factsArgument - 1);
+        facts.Add("--crash-facts=").Hex(static_cast<unsigned>(signal)).Add(",");
+        facts.Hex(static_cast<unsigned>(info->si_code)).Add(",").Hex(reinterpret_cast<uintptr_t>(info->si_addr));
+        facts.Add(",").Hex(fault.reportedIp).Add(",").Hex(static_cast<unsigned long long>(regs[REG_RSP]));
+        facts.Add(",").Hex(static_cast<unsigned long long>(getpid()));
+        facts.Add(",").Hex(static_cast<unsigned long long>(self)).Add(",0");
+        factsArgument[facts.Length()] = '\0';
+    }
+
+    // A call through a null (or wild) function pointer leaves the
+    // instruction pointer outside every mapping, where the unwinder cannot
+    // start: the walk starts at the return address the call pushed, as if
+    // the call had returned. The registers are put back afterwards.
+    static WalkState walk;
+    uint8_t probe;
+    const bool ipMapped = SafeRead(static_cast<uintptr_t>(regs[REG_RIP]), &probe, 1);
+    uintptr_t returnAddress = 0;
+    const bool restart = !ipMapped && SafeRead(static_cast<uintptr_t>(regs[REG_RSP]), &returnAddress, sizeof returnAddress);
+    if (restart) {
+        regs[REG_RIP] = static_cast<greg_t>(returnAddress);
+        regs[REG_RSP] += 8;
+    }
+    walk.faultIp = static_cast<uintptr_t>(regs[REG_RIP]);
+    walk.reportedIp = restart ? returnAddress : fault.reportedIp;
+    walk.started = false;
+    walk.count = 0;
+    _Unwind_Backtrace(&CollectFrame, &walk);
+    const bool unwound = walk.count > 0;
+    if (!unwound) WalkFrameChain(walk, walk.reportedIp, static_cast<uintptr_t>(regs[REG_RBP]));
+    std::memcpy(regs, faultRegs, sizeof faultRegs);
 
     // The raw file is named after the process, which a fork may have changed.
     static char argument[kPathBytes + 32];
     SignalSafeText argumentText(argument, sizeof argument - 1);
     argumentText.Add("--crash-report=").Add(block.rawFolder).Add("crash-").Decimal(getpid()).Add(".raw");
     argument[argumentText.Length()] = '\0';
-    const char* rawPath = argument + std::strlen("--crash-report=");
-    int fd = open(rawPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // A folder that cannot be written (an installed program's data
-        // folder before the user's folder is known) still gets a report.
-        SignalSafeText fallback(argument, sizeof argument - 1);
-        fallback.Add("--crash-report=/tmp/crash-").Decimal(getpid()).Add(".raw");
-        argument[fallback.Length()] = '\0';
-        // A shared folder: only a file of our own making, never one planted there.
-        fd = open(rawPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    }
-    if (fd >= 0) {
-        {
-            RawWriter out(fd);
-            out.Bytes("KESTO-CRASH 1\n", 14);
-            out.Number("signal", static_cast<unsigned>(signal));
-            out.Number("code", static_cast<unsigned>(info->si_code));
-            out.Number("addr", reinterpret_cast<uintptr_t>(info->si_addr));
-            out.Number("pid", static_cast<unsigned long long>(getpid()));
-            out.Number("tid", static_cast<unsigned long long>(self));
-            static constexpr struct {
-                const char* name;
-                int index;
-            } kRegisters[] = {{"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX},
-                              {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"r8", REG_R8},   {"r9", REG_R9},
-                              {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13},
-                              {"r14", REG_R14}, {"r15", REG_R15}, {"rip", REG_RIP}, {"rsp", REG_RSP},
-                              {"rbp", REG_RBP}, {"flags", REG_EFL}};
-            for (const auto& r : kRegisters) out.Number(r.name, static_cast<unsigned long long>(regs[r.index]));
-            const auto csgsfs = static_cast<unsigned long long>(regs[REG_CSGSFS]);
-            out.Number("cs", csgsfs & 0xFFFF);
-            out.Number("gs", (csgsfs >> 16) & 0xFFFF);
-            out.Number("fs", (csgsfs >> 32) & 0xFFFF);
-            // The data segment registers do not change in user mode, so the
-            // handler's are the fault's.
-            unsigned short ss = 0, ds = 0, es = 0;
-            asm volatile("mov %%ss, %0" : "=r"(ss));
-            asm volatile("mov %%ds, %0" : "=r"(ds));
-            asm volatile("mov %%es, %0" : "=r"(es));
-            out.Number("ss", ss);
-            out.Number("ds", ds);
-            out.Number("es", es);
+    static char firstArgument[kPathBytes + 32];
+    std::memcpy(firstArgument, argument, sizeof argument);
+    char* rawPath = argument + std::strlen("--crash-report=");
 
-            static WalkState walk;
-            walk.faultIp = static_cast<uintptr_t>(regs[REG_RIP]);
-            walk.started = false;
-            walk.count = 0;
-            _Unwind_Backtrace(&CollectFrame, &walk);
-            const bool unwound = walk.count > 0;
-            if (!unwound) WalkFrameChain(walk, walk.faultIp, static_cast<uintptr_t>(regs[REG_RBP]));
-            out.Record("walk", unwound ? "unwind" : "chain");
-            for (int i = 0; i < walk.count; ++i) {
-                char line[160];
-                SignalSafeText text(line, sizeof line);
-                const Frame& f = walk.frames[i];
-                text.Hex(f.frame).Add(" ").Hex(f.ip);
-                for (uintptr_t p : f.params) text.Add(" ").Hex(p);
-                out.Record("frame", line, text.Length());
-            }
-
-            out.Bytes(block.bytes, block.length);
-            if (CrashInfoSource* source = infoSource.load()) {
-                static char info[8192];
-                const size_t n = source->WriteProgramInfo(info, sizeof info);
-                out.Record("info", info, n < sizeof info ? n : sizeof info);
-            }
-            if (CrashDemoSource* source = demoSource.load()) {
-                if (const char* demo = source->WriteCrashDemo()) out.Record("demo", demo);
-            }
-            CopyMaps(out);
+    // The configured folder first; when it cannot be opened or written (an
+    // installed program's data folder, a full disk) the temporary folder.
+    bool written = false;
+    int lastError = 0;
+    for (int attempt = 0; attempt < 2 && !written; ++attempt) {
+        if (attempt == 1) {
+            SignalSafeText fallback(argument, sizeof argument - 1);
+            fallback.Add("--crash-report=/tmp/crash-").Decimal(getpid()).Add(".raw");
+            argument[fallback.Length()] = '\0';
         }
+        const int fd = OpenRaw(rawPath, attempt == 1);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        RawWriter out(fd);
+        progress.fd = fd;
+        progress.writer = &out;
+        progress.block = &block;
+        progress.argument = argument;
+        WriteFacts(out, fault, walk, unwound, block);
+        progress.writer = nullptr;
+        progress.fd = -1;
+        written = !out.Failed() && (fsync(fd) == 0 || errno == EINVAL);
+        if (!written) lastError = errno != 0 ? errno : EIO;
         close(fd);
-        StartReporter(block, argument);
+        if (!written) unlink(rawPath);
     }
-
-    // The default action then ends the process with the fault's status: a
-    // fault re-executes its instruction, a sent signal is sent again.
-    DefaultAction(signal);
-    if (info->si_code <= 0) syscall(SYS_tgkill, getpid(), self, signal);
+    if (!written) {
+        // Nothing could be kept: the reporter builds what it can from the
+        // facts on its command line, under the name first tried.
+        std::memcpy(argument, firstArgument, sizeof argument);
+        const size_t length = std::strlen(factsArgument);
+        if (length >= 2) {
+            SignalSafeText tail(factsArgument + length - 1, sizeof factsArgument - length);
+            tail.Hex(static_cast<unsigned>(lastError));
+            factsArgument[length - 1 + tail.Length()] = '\0';
+        }
+    }
+    StartReporter(block, argument);
+    EndProcess(signal);
 }
 
 struct StaticInstaller {
@@ -434,7 +577,9 @@ void CrashHandler::Install() {
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = &OnFault;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // NODEFER: a second fault inside the handler comes back to it instead
+    // of killing the process before the reporter has what was written.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction previous;
         if (sigaction(kSignals[i], &action, &previous) == 0 && !installed) previousActions[i] = previous;
@@ -451,17 +596,7 @@ bool CrashHandler::IsInstalled() { return installed; }
 
 void CrashHandler::EnableReporter() { reporterReady = true; }
 
-void CrashHandler::PrepareThread() {
-    stack_t current;
-    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= kAltStackBytes)
-        return;
-    void* memory = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return;
-    stack_t stack{};
-    stack.ss_sp = memory;
-    stack.ss_size = kAltStackBytes;
-    if (sigaltstack(&stack, nullptr) != 0) munmap(memory, kAltStackBytes);
-}
+void CrashHandler::PrepareThread() { Threads::PrepareSignalStack(); }
 
 void CrashHandler::SetCrashFolder(std::string_view folder) {
     CurrentSettings().folder = std::string(folder);

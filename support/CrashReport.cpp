@@ -198,8 +198,31 @@ bool CrashReport::ParseRawFacts(std::string_view raw, CrashFacts& facts, std::st
         else if (key == "playback") facts.playingBack = value == "1";
         else if (key == "info") facts.programInfo = value;
         else if (key == "demo") facts.demoFile = value;
+        else if (key == "missing") facts.missing = value;
         else if (isNumber) facts.registers[key] = number;
     }
+    return true;
+}
+
+bool CrashReport::ParseFactsArgument(std::string_view text, CrashFacts& facts, int& writeError) {
+    uint64_t numbers[8];
+    size_t from = 0;
+    for (int i = 0; i < 8; ++i) {
+        size_t to = text.find(',', from);
+        if (to == std::string_view::npos) to = text.size();
+        if (from > text.size() || !ParseHexNumber(text.substr(from, to - from), numbers[i])) return false;
+        from = to + 1;
+    }
+    if (from <= text.size()) return false;  // more than eight numbers
+    facts = CrashFacts{};
+    facts.signal = static_cast<int>(numbers[0]);
+    facts.code = static_cast<int>(static_cast<int32_t>(numbers[1]));
+    facts.address = numbers[2];
+    facts.registers["rip"] = numbers[3];
+    facts.registers["rsp"] = numbers[4];
+    facts.pid = numbers[5];
+    facts.threadId = numbers[6];
+    writeError = static_cast<int>(numbers[7]);
     return true;
 }
 
@@ -266,7 +289,7 @@ void CrashReport::Build(const CrashFacts& facts, const std::string& mapFolder) {
 
     bool first = true;
     for (const CrashFacts::Frame& frame : facts.frames) {
-        if (frame.frame == 0 || frame.ip == 0) continue;
+        if (frame.ip == 0) continue;
         // A return address points after its call; the call itself names the caller's line.
         const uint64_t lookup = first ? frame.ip : frame.ip - 1;
         first = false;
@@ -295,6 +318,7 @@ void CrashReport::Build(const CrashFacts& facts, const std::string& mapFolder) {
                            Hex16(frame.params[1]).c_str(), Hex16(frame.params[2]).c_str(),
                            Hex16(frame.params[3]).c_str());
     }
+    if (!facts.missing.empty()) text += "Incomplete report: the " + facts.missing + " is missing.\r\n";
     text += "\r\n";
 
     auto r = [&](const char* name) { return Hex16(facts.Register(name)); };

@@ -43,6 +43,9 @@ struct CrashFacts {
     bool playingBack = false;
     std::string programInfo;
     std::string demoFile;  // the demo saved by the handler ("" for none)
+    // What the report lacks, when the handler could not write everything
+    // (a second fault, a full disk): named in the report; "" when complete.
+    std::string missing;
 
     uint64_t Register(const std::string& name) const {
         auto it = registers.find(name);
@@ -53,8 +56,13 @@ struct CrashFacts {
 class CrashReport {
 public:
     // Parses the raw file's bytes; false with `error` when they are not a raw
-    // crash file or are cut short.
+    // crash file or are cut short. Cut short, `facts` keeps what came before
+    // the cut.
     [[nodiscard]] static bool ParseRawFacts(std::string_view raw, CrashFacts& facts, std::string& error);
+    // The handler's fallback when no raw file could be written:
+    // "<signal>,<code>,<address>,<instruction>,<stack>,<pid>,<thread>,<errno>" in
+    // hexadecimal. False when the text is not that.
+    [[nodiscard]] static bool ParseFactsArgument(std::string_view text, CrashFacts& facts, int& writeError);
 
     // The exception code the fault stands for, and its name (null for a code
     // the table does not list).

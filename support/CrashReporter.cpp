@@ -16,6 +16,8 @@ namespace Kesto {
 
 namespace {
 constexpr const char* kSwitch = "--crash-report=";
+// Facts the handler passes beside the raw file, for when it could write none.
+constexpr const char* kFactsSwitch = "--crash-facts=";
 // The raw facts are small; the module map of a large program is the bulk.
 constexpr size_t kMaxRawBytes = 64u * 1024 * 1024;
 
@@ -38,11 +40,14 @@ bool CrashReporter::RunIfRequested(int argc, char** argv, int& exitStatus) {
         CrashHandler::EnableReporter();
         return false;
     }
-    exitStatus = Run(argv[1] + std::strlen(kSwitch));
+    std::string facts;
+    if (argc >= 3 && argv[2] != nullptr && std::strncmp(argv[2], kFactsSwitch, std::strlen(kFactsSwitch)) == 0)
+        facts = argv[2] + std::strlen(kFactsSwitch);
+    exitStatus = Run(argv[1] + std::strlen(kSwitch), facts);
     return true;
 }
 
-int CrashReporter::Run(const std::string& rawPath) {
+int CrashReporter::Run(const std::string& rawPath, const std::string& factsArgument) {
     CrashHandler::Uninstall();
     // The switch names a file this program deletes: only a raw crash file
     // the fault handler wrote is accepted.
@@ -55,19 +60,36 @@ int CrashReporter::Run(const std::string& rawPath) {
     const int readError = errno;
     CrashFacts facts;
     std::string error;
-    if (!read || !CrashReport::ParseRawFacts(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                             facts, error)) {
-        std::fprintf(stderr, "crash report: cannot read %s: %s\n", rawPath.c_str(),
-                     read ? error.c_str() : std::strerror(readError));
-        return 1;
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const bool parsed = read && CrashReport::ParseRawFacts(raw, facts, error);
+    CrashFacts fromArgument;
+    int writeError = 0;
+    const bool haveArgument = CrashReport::ParseFactsArgument(factsArgument, fromArgument, writeError);
+    if (!parsed) {
+        if (read && facts.signal != 0) {
+            // Cut short (the handler was stopped while writing): the rest is
+            // reported as missing.
+            if (facts.missing.empty()) facts.missing = "end of the crash record";
+        } else if (haveArgument && (!read || bytes.empty())) {
+            // The handler could write nothing (a full disk): its facts came
+            // on the command line, and the report goes beside the raw file.
+            facts = fromArgument;
+            facts.folder = DirectoryPart(rawPath, false);
+            facts.missing = std::string("crash record (it could not be written: ") +
+                            (writeError != 0 ? std::strerror(writeError) : "unknown error") + ")";
+        } else {
+            std::fprintf(stderr, "crash report: cannot read %s: %s\n", rawPath.c_str(),
+                         read ? error.c_str() : std::strerror(readError));
+            return 1;
+        }
     }
     // Nothing but the report (and the demo) may stay behind.
-    unlink(FileSystem::NativePath(rawPath).c_str());
+    if (read) unlink(FileSystem::NativePath(rawPath).c_str());
     CrashReport report;
     report.Build(facts, "");
     if (!report.WriteReportFile(facts.folder))
         std::fprintf(stderr, "crash report: cannot write crash.txt: %s\n", std::strerror(errno));
-    if (Desktop::IsHeadless() || !facts.showWindow) {
+    if (!facts.showWindow || !Desktop::CanShowWindows()) {
         std::fwrite(report.errorText.data(), 1, report.errorText.size(), stderr);
         std::fputc('\n', stderr);
         return 0;

@@ -15,8 +15,10 @@ public:
     // which has then run; main returns `exitStatus`. Otherwise it enables the
     // fault handler's reporting for this program.
     static bool RunIfRequested(int argc, char** argv, int& exitStatus);
-    // Reports the crash recorded in `rawPath`; the exit status.
-    static int Run(const std::string& rawPath);
+    // Reports the crash recorded in `rawPath`, or, when the handler could
+    // write no record there, the crash that `factsArgument` describes (see
+    // CrashReport::ParseFactsArgument); the exit status.
+    static int Run(const std::string& rawPath, const std::string& factsArgument = "");
 };
 
 }  // namespace Kesto

@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformWindow.h"
+#include "platform/Threads.h"
 #include "platform/WindowMessage.h"
 #include "support/CrashReport.h"
 #include "widgets/ButtonWidget.h"
@@ -186,7 +187,7 @@ void CrashWindows::StartSubmit() {
     JoinSubmitThread();
     submitStarted = false;
     abortRequested = false;
-    submitThread = std::thread([this] {
+    submitThread = Threads::Start([this] {
         SubmitReport();
         submitStarted = true;
     });

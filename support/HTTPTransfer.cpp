@@ -2,6 +2,7 @@
 // sockets, and the exchange of results with demos.
 #include "support/HTTPTransfer.h"
 
+#include "platform/Threads.h"
 #include "support/HttpResponseParser.h"
 #include "support/TransferDemoHook.h"
 
@@ -155,7 +156,7 @@ void HTTPTransfer::StartRequest(const std::string& newUrl, const std::string& ne
     if (hook != nullptr && hook->IsPlayingDemo()) return;
     workerAlive = true;
     try {
-        worker = std::thread(&HTTPTransfer::Run, this);
+        worker = Threads::Start([this] { Run(); });
     } catch (const std::system_error&) {
         // No thread to be had: the transfer ends at once, as a failure.
         workerAlive = false;

@@ -18,6 +18,19 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTO_SANITIZE=ON \
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
+# The optimised build that players run and install: what an optimiser may
+# remove or change is caught here. The demo fixtures replay against their
+# golden frames, -crash leaves a report naming our function, the switches
+# answer and the shipped data checks clean.
+release="$root/build-release"
+release_start=$(date +%s)
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DKESTO_SANITIZE=OFF -DKESTO_TESTS=ON \
+      -DZORBIT_IN_DATA=OFF >/dev/null
+cmake --build "$release" -j"$jobs" --target zorbit game_tests
+(cd "$release" && ctest --output-on-failure -j"$jobs" -R 'GameSwitchesTest|DemoFixture')
+"$release/zorbit" --check="$root/data"
+echo "optimised build smoke: $(( $(date +%s) - release_start ))s"
+
 # The shipped data checks clean, and so does an installed copy, found by the
 # installed program from any folder; the desktop files pass their validators.
 "$build/zorbit" --check="$root/data"

@@ -50,6 +50,23 @@ TEST_F(AppSettingsTest, EmptyKeyTouchesNoFileAndKeepsDefaults) {
     EXPECT_EQ(app.SettingsFilePath(), "");
 }
 
+TEST_F(AppSettingsTest, AStringOfAnyLengthIsReadBackWhole) {
+    for (const size_t length : {size_t{0}, size_t{4096}, size_t{4097}, size_t{200000}}) {
+        std::string text(length, 'x');
+        for (size_t i = 0; i < length; i += 97) text[i] = static_cast<char>('a' + i % 26);
+        {
+            KestoAppBase writer;
+            writer.registryKey = key;
+            ASSERT_TRUE(writer.SettingsWriteString("Long", text)) << length;
+        }
+        KestoAppBase reader;
+        reader.registryKey = key;
+        std::string got = "unchanged";
+        ASSERT_TRUE(reader.SettingsReadString("Long", got)) << length;
+        EXPECT_EQ(got, text) << length;
+    }
+}
+
 TEST_F(AppSettingsTest, ScreenModeOtherThanZeroIsFullScreen) {
     const struct {
         int stored;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +22,7 @@ public:
     explicit LoggingWidget(const int* clock) : now(clock) {}
     void Note(const std::string& what) { log += std::to_string(*now) + ":" + what + " "; }
     void MouseMove(int mx, int my) override { Note("move" + std::to_string(mx) + "," + std::to_string(my)); }
+    void MouseDrag(int mx, int my) override { Note("drag" + std::to_string(mx) + "," + std::to_string(my)); }
     void MouseDown(int mx, int my, int clickCode) override {
         Widget::MouseDown(mx, my, clickCode);
         Note("down" + std::to_string(clickCode));
@@ -128,6 +130,30 @@ protected:
                     app.Send(WM_CHAR, 'a', 0);
                     app.Send(WM_KEYUP, 'A', 0);
                     break;
+                case 70:  // a drag released where no move went before
+                    app.Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(200, 200));
+                    break;
+                case 71:
+                    app.Send(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(210, 205));
+                    break;
+                case 72:
+                    app.Send(WM_LBUTTONUP, 0, MakeLParam(260, 300));
+                    break;
+                case 80:
+                    app.Send(WM_MBUTTONDOWN, MK_MBUTTON, MakeLParam(50, 50));
+                    app.Send(WM_MBUTTONUP, 0, MakeLParam(50, 50));
+                    app.Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(52, 50));
+                    app.Send(WM_LBUTTONUP, 0, MakeLParam(52, 50));
+                    break;
+                case 90:  // a drag out over the window's left and top edges
+                    app.Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(10, 10));
+                    app.Send(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(-40, -7));
+                    break;
+                case 91:
+                    app.Send(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(-300, 20));
+                    app.Send(WM_LBUTTONUP, 0, MakeLParam(-301, 20));
+                    app.Send(WM_MOUSEMOVE, 0, MakeLParam(5000, 20));
+                    break;
                 case 99:
                     app.Send(WM_MOUSEWHEEL, static_cast<uint32_t>(-240) << 16, MakeLParam(121, 90));
                     break;
@@ -152,8 +178,11 @@ TEST_F(DemoControlTest, ReplayGivesTheWidgetsTheSameInputAtTheSameUpdates) {
         app.WriteDemoFile();
     }
     ASSERT_TRUE(std::filesystem::exists("kestoapp.dmo"));
-    EXPECT_NE(recorded.find("20:down1 20:up1 21:move121,90 21:down-2 21:up-1"), std::string::npos)
-        << recorded;
+    // The live calls, which the replay must repeat one for one.
+    for (const char* calls : {"20:down1 20:drag120,90 20:up1 21:move121,90 21:down-2 21:drag121,90 21:up-1 ",
+                              "71:drag210,205 72:drag260,300 72:up1 ", "80:down3 80:drag50,50 80:up3 ",
+                              "90:drag-40,-7 91:drag-300,20 91:drag-301,20 91:up1 "})
+        EXPECT_NE(recorded.find(calls), std::string::npos) << calls << "\n" << recorded;
 
     SeedRandom(1);  // whatever the generator held, the file's seed decides
     TestApp player;
@@ -168,6 +197,136 @@ TEST_F(DemoControlTest, ReplayGivesTheWidgetsTheSameInputAtTheSameUpdates) {
     EXPECT_TRUE(player.quitting);
     EXPECT_EQ(player.updateNumber, 130);
     EXPECT_EQ(player.widget.log, recorded);
+}
+
+// Every record of a stream as (update, command); mouse records as -1 - command.
+std::vector<std::pair<int, int>> ListRecords(Demo demo) {
+    std::vector<std::pair<int, int>> records;
+    demo.StartReading();
+    while (true) {
+        demo.IsDue(-1);  // reads the next header
+        if (demo.Finished()) break;
+        records.emplace_back(demo.lastEventUpdate, demo.eventIsMouse ? -1 - demo.eventCommand : demo.eventCommand);
+        demo.SkipPayload();
+    }
+    return records;
+}
+
+TEST_F(DemoControlTest, SettingsWrittenAtShutdownAreRecordedAndReplayed) {
+    {
+        TestApp app;
+        app.registryKey = "Kesto\\DemoTest";
+        app.settingsLoaded = true;
+        RecordSession(app);
+        const auto records = ListRecords(app.demo);
+        const auto quit = std::find(records.begin(), records.end(), std::make_pair(130, int(Demo::CMD_QUIT)));
+        ASSERT_NE(quit, records.end());
+        const auto writes = std::count(quit, records.end(), std::make_pair(130, int(Demo::CMD_SETTINGS_WRITE)));
+        EXPECT_GE(writes, 9);  // every value the application keeps
+        app.WriteDemoFile();
+    }
+    TestApp player;
+    player.registryKey = "Kesto\\DemoTest";
+    player.settingsLoaded = true;
+    player.playingDemo = true;
+    std::string error;
+    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    while (!player.quitting && player.updateNumber < 200) player.Step();
+    EXPECT_EQ(player.updateNumber, 130);
+    // Each write at the replay's own shutdown took its recorded result:
+    // nothing is left.
+    EXPECT_FALSE(player.demo.IsDue(player.updateNumber));
+    EXPECT_TRUE(player.demo.Finished());
+    EXPECT_TRUE(player.demo.Damage().empty()) << player.demo.Damage();
+}
+
+TEST_F(DemoControlTest, FastForwardToTheEndStopsAtTheRecordedQuit) {
+    {
+        TestApp app;
+        RecordSession(app);
+        app.WriteDemoFile();
+    }
+    TestApp player;
+    player.playingDemo = true;
+    player.loadingCompleted = true;
+    std::string error;
+    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    player.jumpToEnd = true;
+    for (int pass = 0; pass < 50 && !player.quitting; ++pass) {
+        player.ProcessDemoEvents();
+        player.RunFramePass(true);
+    }
+    EXPECT_TRUE(player.quitting);
+    EXPECT_EQ(player.updateNumber, 130);
+}
+
+TEST_F(DemoControlTest, ATerminationSignalWhileRecordingEndsTheReplayAtTheSameUpdate) {
+    {
+        TestApp app;
+        app.recordingDemo = true;
+        for (int i = 0; i < 57; ++i) app.Step();
+        // What the main loop does when SIGTERM arrives.
+        app.WindowProc({WindowId::Main, WM_ENDSESSION, 1, 0});
+        EXPECT_TRUE(app.quitting);
+        app.WriteDemoFile();
+    }
+    TestApp player;
+    player.playingDemo = true;
+    std::string error;
+    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    while (!player.quitting && player.updateNumber < 500) player.Step();
+    EXPECT_TRUE(player.quitting);
+    EXPECT_EQ(player.updateNumber, 57);
+}
+
+TEST_F(DemoControlTest, ADamagedStreamStopsTheReplayNamingTheUpdate) {
+    struct Case {
+        const char* name;
+        void (*damage)(Demo&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"unknown kind",
+         [](Demo& d) {
+             d.WriteHeader(7, false, 13);
+             d.stream.WriteBits(0, 8);
+         },
+         "The demo is damaged at update 7: a record of unknown kind 13."},
+        {"cut off",
+         [](Demo& d) {
+             d.WriteHeader(7, false, Demo::CMD_KEY_DOWN);
+             d.stream.WriteBits(1, 2);  // six of its eight bits missing
+         },
+         "The demo is damaged at update 7: a record cut off."},
+        {"claims more than there is",
+         [](Demo& d) {
+             d.WriteHeader(7, false, Demo::CMD_DATA);
+             d.stream.WriteI32(1000);
+         },
+         "The demo is damaged at update 7: a record longer than the rest of the file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Demo demo;
+        demo.productVersion = "test 1";
+        demo.WriteHeader(3, false, Demo::CMD_KEY_DOWN);
+        demo.stream.WriteBits('A', 8);
+        c.damage(demo);
+        demo.totalUpdates = 50;
+        const std::vector<uint8_t> bytes = demo.FileBytes();
+        ASSERT_TRUE(FileSystem::WriteFileAtomically("kestoapp.dmo", bytes.data(), bytes.size()));
+        TestApp player;
+        player.playingDemo = true;
+        std::string error;
+        ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+        ::testing::internal::CaptureStderr();
+        while (!player.quitting && player.updateNumber < 50) player.Step();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(player.quitting);
+        EXPECT_EQ(player.exitStatus, 1);
+        EXPECT_EQ(player.widget.log, "3:key65 ");
+        EXPECT_NE(said.find(c.text), std::string::npos) << said;
+    }
 }
 
 TEST_F(DemoControlTest, OpenDemoFileErrorTexts) {

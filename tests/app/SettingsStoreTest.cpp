@@ -4,9 +4,14 @@
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <algorithm>
 #include <string>
 
 namespace Kesto {
@@ -26,6 +31,12 @@ protected:
     static std::string Read(const std::string& name) {
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(FileSystem::ReadFile(name, bytes)) << name;
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // The first bytes only: some files here are huge.
+    static std::string Head(const std::string& name) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(FileSystem::ReadFile(name, bytes, 64)) << name;
         return std::string(bytes.begin(), bytes.end());
     }
     static void Write(const std::string& name, const std::string& text) {
@@ -152,6 +163,147 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverOverwritten) {
     SettingsStore store(path);
     EXPECT_FALSE(store.Write("", "MusicVolume", Int(10)));
     EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceKeepEachOthersValues) {
+    // Each process writes its own values one by one, as two running copies
+    // of the program do; every value of both must survive.
+    constexpr int kEach = 250;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            SettingsStore store(path);
+            for (int i = 0; i < kEach; ++i)
+                if (!store.Write("", "w" + std::to_string(w) + "_" + std::to_string(i), Int(i))) _exit(1);
+            _exit(0);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    SettingsStore reread(path);
+    int found = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kEach; ++i) {
+            SettingsStore::Value got;
+            if (reread.Read("", "w" + std::to_string(w) + "_" + std::to_string(i), got) && got == Int(i)) ++found;
+        }
+    EXPECT_EQ(found, 2 * kEach);
+}
+
+TEST_F(SettingsStoreTest, ABatchReachesTheFileOnceWhenItEnds) {
+    SettingsStore store(path);
+    ASSERT_TRUE(store.Write("", "A", Int(1)));
+    const std::string before = Read(path);
+    store.BeginBatch();
+    ASSERT_TRUE(store.Write("", "B", Int(2)));
+    ASSERT_TRUE(store.Delete("", "A"));
+    SettingsStore::Value got;
+    EXPECT_TRUE(store.Read("", "B", got));  // seen at once by this program...
+    EXPECT_EQ(Read(path), before);          // ...and on disk only when the batch ends
+    EXPECT_TRUE(store.EndBatch());
+    SettingsStore reread(path);
+    EXPECT_TRUE(reread.Read("", "B", got));
+    EXPECT_FALSE(reread.Read("", "A", got));
+}
+
+TEST_F(SettingsStoreTest, AByteOrderMarkIsNoPartOfTheFirstName) {
+    Write(path, "\xEF\xBB\xBFMusicVolume = int:50\n");
+    SettingsStore store(path);
+    SettingsStore::Value got;
+    ASSERT_TRUE(store.Read("", "MusicVolume", got));
+    EXPECT_EQ(got, Int(50));
+}
+
+// Files that are not settings: never written, said once on stderr.
+TEST_F(SettingsStoreTest, AFileThatIsNotOursIsLeftUntouched) {
+    const std::string foreignText = "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/usr/sbin/nologin\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // makes the file at the settings path
+        const char* message;
+    };
+    // Outside the folder each case starts anew.
+    const std::string target = folder.string() + "-passwd-copy";
+    const Case cases[] = {
+        {"a link to some other file",
+         [&](const std::string& at) {
+             Write(target, foreignText);
+             std::filesystem::create_symlink(target, at);
+         },
+         "holds no settings line this program can read"},
+        {"a huge file",
+         [&](const std::string& at) {
+             std::ofstream(at) << "MusicVolume = int:5\n";
+             std::filesystem::resize_file(at, 512u * 1024 * 1024);  // sparse: costs no disk
+         },
+         "larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        c.make(path);
+        const auto sizeBefore = std::filesystem::file_size(path);
+        const std::string head = Head(path);
+        ::testing::internal::CaptureStderr();
+        {
+            SettingsStore store(path);
+            SettingsStore::Value got;
+            EXPECT_FALSE(store.Read("", "MusicVolume", got));
+            EXPECT_FALSE(store.Write("", "MusicVolume", Int(10)));
+            EXPECT_FALSE(store.Write("", "SfxVolume", Int(10)));
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        EXPECT_EQ(std::filesystem::file_size(path), sizeBefore);
+        EXPECT_EQ(Head(path), head);
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    }
+    EXPECT_EQ(Read(target), foreignText);
+    std::filesystem::remove(target);
+}
+
+TEST_F(SettingsStoreTest, TheDamagedCopyIsNoMoreReadableThanTheOriginal) {
+    Write(path, "MusicVolume = int:40\nbroken line\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    SettingsStore store(path);
+    ASSERT_TRUE(store.Write("", "SfxVolume", Int(1)));
+    struct stat st {};
+    ASSERT_EQ(::stat((path + ".damaged").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsStoreTest, ManyBadLinesAreCountedNotEachSaid) {
+    std::string text = "MusicVolume = int:40\n";
+    for (int i = 0; i < 1000; ++i) text += "bad line\n";
+    Write(path, text);
+    ::testing::internal::CaptureStderr();
+    SettingsStore store(path);
+    SettingsStore::Value got;
+    EXPECT_TRUE(store.Read("", "MusicVolume", got));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6) << said;
+    EXPECT_NE(said.find(": 995 more lines skipped\n"), std::string::npos) << said;
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteIsSaidOncePerRunWithItsReason) {
+    // A file where the settings folder should be.
+    Write((folder / "Quillon").string(), "x");
+    const std::string inside = (folder / "Quillon" / "Zorbit" / "settings.ini").string();
+    ::testing::internal::CaptureStderr();
+    {
+        SettingsStore store(inside);
+        EXPECT_FALSE(store.Write("", "MusicVolume", Int(10)));
+        EXPECT_FALSE(store.Write("", "SfxVolume", Int(10)));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, inside + ": settings cannot be saved (Not a directory); changes made this run are lost\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +56,8 @@ void RemoveFolder(const std::string& folder) {
 }
 
 struct Outcome {
+    pid_t victimPid = 0;
+    bool timedOut = false;       // something still ran after the deadline (and was killed)
     int victimSignal = 0;        // the signal that ended the faulting program
     int victimExit = -1;         // its exit status when it exited
     int reporterStatus = -1;     // the reporter's exit status
@@ -63,21 +66,49 @@ struct Outcome {
     std::set<std::string> files; // what is left in the folder
 };
 
+// Waits for `pid` (-1: any child) until `deadline`, then kills the victim's
+// process group (the reporter belongs to it); 0 when none is left.
+pid_t WaitUntil(pid_t pid, pid_t group, int& status, std::chrono::steady_clock::time_point deadline,
+                bool& timedOut) {
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done != 0) return done < 0 ? 0 : done;
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            kill(-group, SIGKILL);
+            const pid_t killed = waitpid(pid, &status, 0);
+            return killed < 0 ? 0 : killed;
+        }
+        usleep(10000);
+    }
+}
+
+// How the victim's environment differs from a headless run.
+struct Environment {
+    bool headless = true;  // false: no headless switch, no display, SDL picks its own driver
+};
+
 // Runs the victim in `folder` (its working folder, so a default location
 // would land there too) and waits for it and for the reporter it starts.
-Outcome RunVictim(const std::string& folder, const std::vector<std::string>& arguments) {
+Outcome RunVictim(const std::string& folder, const std::vector<std::string>& arguments,
+                  Environment environment = {}) {
     Outcome outcome;
     // Orphaned reporters come to this process, so the test can wait for them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const std::string errorFile = folder + ".stderr";
     const pid_t victim = fork();
     if (victim == 0) {
+        setpgid(0, 0);  // a group of its own, which a hanging reporter joins
         if (chdir(folder.c_str()) != 0) _exit(120);
         const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) dup2(err, 2);
-        // The reporter must not open windows nobody can close.
-        setenv("KESTO_HEADLESS", "1", 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (environment.headless) {
+            // The reporter must not open windows nobody can close.
+            setenv("KESTO_HEADLESS", "1", 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+        } else {
+            for (const char* name : {"KESTO_HEADLESS", "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+        }
         // The sanitizers' own fault handlers would report first.
         setenv("ASAN_OPTIONS",
                "handle_segv=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigbus=0:detect_leaks=1", 1);
@@ -90,12 +121,15 @@ Outcome RunVictim(const std::string& folder, const std::vector<std::string>& arg
         execv(program.c_str(), argv.data());
         _exit(121);
     }
+    outcome.victimPid = victim;
+    // Nothing here may wait for ever: a reporter that hangs is a failure.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    waitpid(victim, &status, 0);
+    setpgid(victim, victim);
+    WaitUntil(victim, victim, status, deadline, outcome.timedOut);
     if (WIFSIGNALED(status)) outcome.victimSignal = WTERMSIG(status);
     if (WIFEXITED(status)) outcome.victimExit = WEXITSTATUS(status);
-    pid_t other;
-    while ((other = waitpid(-1, &status, 0)) > 0)
+    while (WaitUntil(-1, victim, status, deadline, outcome.timedOut) > 0)
         if (WIFEXITED(status)) outcome.reporterStatus = WEXITSTATUS(status);
     outcome.report = ReadAll(folder + "/crash.txt");
     outcome.errorOutput = ReadAll(errorFile);
@@ -128,11 +162,20 @@ TEST_F(CrashHandlerTest, EachFaultLeavesAReportNamingItsFunction) {
         {"recursion", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "RecurseForever(int)"},
         {"abort", SIGABRT, "Unknown exception: (code 0xe0000006) at address ", "AbortFault()"},
         {"illegal", SIGILL, "Exception: Illegal Instruction (code 0xc000001d) at address ", "IllegalInstructionFault()"},
+        // A trap does not run its instruction again: the handler itself must end the program.
+        {"trap", SIGTRAP, "Exception: Breakpoint (code 0x80000003) at address ", "TrapFaultEntry"},
+        // The instruction pointer is 0: the walk starts at the caller.
+        {"nullcall", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address 0000000000000000",
+         "NullCallFault()"},
+        // Overflows on threads other than the first.
+        {"thread-recursion", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "RecurseForever(int)"},
+        {"audio-recursion", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "RecurseForever(int)"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.fault);
         const Outcome outcome = RunVictim(folder, {c.fault});
-        EXPECT_EQ(outcome.victimSignal, c.signal);
+        EXPECT_FALSE(outcome.timedOut);
+        EXPECT_EQ(outcome.victimSignal, c.signal) << outcome.victimExit;
         EXPECT_EQ(outcome.reporterStatus, 0) << outcome.errorOutput;
         EXPECT_EQ(outcome.report.rfind(c.firstLine, 0), 0u) << outcome.report;
         EXPECT_NE(outcome.report.find(std::string(" ") + c.function + "+"), std::string::npos) << outcome.report;
@@ -161,6 +204,84 @@ TEST_F(CrashHandlerTest, TheFaultingFrameComesFirstAndTheReportKeepsItsLayout) {
                                  "\r\nSDL Ver: ", "\r\nlibc Ver: ", "\r\n\r\nProduct: Victim\r\nPrimary ThreadId: 2A\r\n"})
         EXPECT_NE(outcome.report.find(expected), std::string::npos) << expected;
     EXPECT_EQ(outcome.report.back(), '\n');
+}
+
+// The line of the stack that names `function`, and the one after it.
+std::pair<std::string, std::string> StackLine(const std::string& report, const std::string& function) {
+    std::istringstream in(report);
+    std::string line, next;
+    while (std::getline(in, line))
+        if (line.find(" " + function + "+") != std::string::npos) {
+            std::getline(in, next);
+            return {line, next};
+        }
+    return {};
+}
+
+TEST_F(CrashHandlerTest, ABreakpointIsReportedAtItsOwnAddress) {
+    const Outcome outcome = RunVictim(folder, {"trap"});
+    const auto [line, params] = StackLine(outcome.report, "TrapFaultEntry");
+    // The trap is the first instruction: not the one after it.
+    EXPECT_EQ(line.substr(line.size() - std::string(" TrapFaultEntry+0\r").size()), " TrapFaultEntry+0\r")
+        << outcome.report;
+    // The first line's address is the same instruction.
+    const std::string address = line.substr(17, 16);
+    EXPECT_NE(outcome.report.find("at address " + address + " in thread"), std::string::npos) << outcome.report;
+}
+
+TEST_F(CrashHandlerTest, StackArgumentsAreShownOnTheirOwnFrame) {
+    const Outcome outcome = RunVictim(folder, {"params"});
+    const auto [line, params] = StackLine(outcome.report, "TenArgumentFault(long, long, long, long, long, long, long, "
+                                                          "long, long, long)");
+    ASSERT_FALSE(line.empty()) << outcome.report;
+    EXPECT_EQ(params, "Params: 0000000000007777 0000000000008888 0000000000009999 000000000000AAAA\r");
+    // The frame's own address is above the stack pointer of the fault.
+    const std::string rsp = outcome.report.substr(outcome.report.find("RSP:") + 4, 16);
+    EXPECT_GT(line.substr(0, 16), rsp);
+}
+
+TEST_F(CrashHandlerTest, AFaultWhileTheReportIsWrittenStillLeavesAReport) {
+    const Outcome outcome = RunVictim(folder, {"null", "--nested"});
+    EXPECT_EQ(outcome.victimSignal, SIGSEGV);
+    EXPECT_EQ(outcome.report.rfind("Exception: Access Violation", 0), 0u) << outcome.errorOutput;
+    EXPECT_NE(outcome.report.find(" NullWriteFault()+"), std::string::npos) << outcome.report;
+    EXPECT_NE(outcome.report.find("\r\nIncomplete report: the program information is missing.\r\n"),
+              std::string::npos)
+        << outcome.report;
+    EXPECT_EQ(outcome.files, std::set<std::string>{"crash.txt"});
+}
+
+TEST_F(CrashHandlerTest, AFullDiskSendsTheRecordToTheTemporaryFolder) {
+    const Outcome outcome = RunVictim(folder, {"null", "--full-disk"});
+    EXPECT_EQ(outcome.victimSignal, SIGSEGV);
+    EXPECT_NE(outcome.report.find(" NullWriteFault()+"), std::string::npos) << outcome.errorOutput;
+    EXPECT_EQ(outcome.report.find("Incomplete"), std::string::npos);
+    EXPECT_EQ(outcome.files, std::set<std::string>{"crash.txt"});
+    EXPECT_NE(access(("/tmp/crash-" + std::to_string(outcome.victimPid) + ".raw").c_str(), F_OK), 0);
+}
+
+TEST_F(CrashHandlerTest, WithNoRoomForTheRecordTheReportComesFromWhatTheHandlerPassed) {
+    // Room for the report, not for the record with its module map.
+    const Outcome outcome = RunVictim(folder, {"null", "--file-limit=4096"});
+    EXPECT_EQ(outcome.victimSignal, SIGSEGV);
+    EXPECT_EQ(outcome.reporterStatus, 0) << outcome.errorOutput;
+    EXPECT_EQ(outcome.report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u)
+        << outcome.errorOutput;
+    EXPECT_NE(outcome.report.find("Incomplete report: the crash record (it could not be written: File too large) "
+                                  "is missing."),
+              std::string::npos)
+        << outcome.report;
+    EXPECT_NE(outcome.errorOutput.find("Exception: Access Violation"), std::string::npos);
+    EXPECT_EQ(outcome.files, std::set<std::string>{"crash.txt"});
+    EXPECT_NE(access(("/tmp/crash-" + std::to_string(outcome.victimPid) + ".raw").c_str(), F_OK), 0);
+}
+
+TEST_F(CrashHandlerTest, WithNoDisplayTheReporterSaysItOnStderrAndEnds) {
+    const Outcome outcome = RunVictim(folder, {"null"}, Environment{false});
+    EXPECT_FALSE(outcome.timedOut) << "the reporter waited for a window nobody can see";
+    EXPECT_EQ(outcome.reporterStatus, 0);
+    EXPECT_NE(outcome.errorOutput.find("Exception: Access Violation"), std::string::npos) << outcome.errorOutput;
+    EXPECT_EQ(outcome.report.rfind("Exception: Access Violation", 0), 0u);
 }
 
 TEST_F(CrashHandlerTest, ADemoBeingRecordedIsSavedBesideTheReport) {

@@ -105,6 +105,24 @@ TEST(CrashReportTest, RawFactsReadBackAndDamageIsRefused) {
     }
 }
 
+TEST(CrashReportTest, TheHandlersFallbackFactsReadBack) {
+    CrashFacts facts;
+    int writeError = 0;
+    ASSERT_TRUE(CrashReport::ParseFactsArgument("b,1,0,401000,7ffc0000,3039,303a,1c", facts, writeError));
+    EXPECT_EQ(facts.signal, 11);
+    EXPECT_EQ(facts.code, 1);
+    EXPECT_EQ(facts.Register("rip"), 0x401000u);
+    EXPECT_EQ(facts.Register("rsp"), 0x7ffc0000u);
+    EXPECT_EQ(facts.pid, 12345u);
+    EXPECT_EQ(facts.threadId, 12346u);
+    EXPECT_EQ(writeError, 28);
+    // A far fault address is no stack overflow.
+    EXPECT_EQ(CrashReport::ExceptionCode(facts), 0xC0000005u);
+    for (const char* bad : {"", "b,1,0,401000,7ffc0000,3039,303a", "b,1,0,401000,7ffc0000,3039,303a,1c,5",
+                            "b,1,0,40z000,7ffc0000,3039,303a,1c", "b,,0,401000,7ffc0000,3039,303a,1c"})
+        EXPECT_FALSE(CrashReport::ParseFactsArgument(bad, facts, writeError)) << bad;
+}
+
 TEST(CrashReportTest, TheRequestIsTheMultipartPostAsWritten) {
     CrashReport report;
     report.reportHost = "reports.example:8080";

@@ -1,14 +1,26 @@
 // A program that faults on purpose, for the crash handler's tests. It is its
 // own crash reporter too, as every program using the handler is:
 //   CrashVictim <fault> [--folder=DIR] [--host=HOST] [--demo=FILE] [--noapp]
-// Faults: null, divzero, recursion, abort, illegal; "unready" writes through
-// null before enabling the reporter. With --demo a recording is
-// "saved" by the crash hook into FILE.
+//               [--nested] [--full-disk] [--file-limit=BYTES]
+// Faults: null, divzero, recursion, abort, illegal, trap (int3), nullcall
+// (a call through a null function pointer), params (a fault in a function
+// with ten arguments), thread-recursion (an overflow on a thread the
+// framework's helper starts), audio-recursion (an overflow in the audio
+// callback); "unready" writes through null before enabling the reporter.
+// With --demo a recording is "saved" by the crash hook into FILE; --nested
+// makes the program information fault while the report is written;
+// --full-disk puts the raw file of this process on /dev/full; --file-limit
+// caps the size of every file the process and its reporter write.
+#include "platform/AudioDevice.h"
+#include "platform/Threads.h"
 #include "support/CrashHandler.h"
 #include "support/CrashReporter.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <csignal>
 #include <cstdlib>
@@ -40,6 +52,31 @@ FAULTING void AbortFault() { std::abort(); }
 
 FAULTING void IllegalInstructionFault() { __builtin_trap(); }
 
+// The breakpoint is the function's first instruction, so the report must
+// name it at offset 0.
+extern "C" void TrapFaultEntry();
+asm(".text\n.globl TrapFaultEntry\n.type TrapFaultEntry,@function\nTrapFaultEntry:\n"
+    ".cfi_startproc\n int3\n ud2\n.cfi_endproc\n.size TrapFaultEntry,.-TrapFaultEntry\n");
+
+FAULTING void NullCallFault() {
+    void (*volatile nowhere)() = nullptr;
+    nowhere();
+}
+
+// Arguments seven to ten travel on the stack, where the report's "Params"
+// must find them for this frame.
+#if defined(__clang__)
+#define OPAQUE __attribute__((noinline, optnone))
+#else
+#define OPAQUE __attribute__((noipa))
+#endif
+OPAQUE FAULTING long TenArgumentFault(long a1, long a2, long a3, long a4, long a5, long a6, long a7, long a8, long a9,
+                                      long a10) {
+    volatile long* volatile nowhere = nullptr;
+    *nowhere = a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9 + a10;
+    return *nowhere;
+}
+
 namespace {
 
 class FileDemo : public Kesto::CrashDemoSource {
@@ -56,9 +93,12 @@ public:
     std::string path;
 };
 
+bool nestedFault = false;
+
 class Info : public Kesto::CrashInfoSource {
 public:
     size_t WriteProgramInfo(char* out, size_t capacity) noexcept override {
+        if (nestedFault) NullWriteFault();
         Kesto::SignalSafeText text(out, capacity);
         text.Add("Product: Victim\r\nPrimary ThreadId: ").Hex(0x2A).Add("\r\n");
         return text.Length();
@@ -83,6 +123,20 @@ int main(int argc, char** argv) {
         if (arg.rfind("--host=", 0) == 0) Kesto::CrashHandler::SetReportHost(arg.substr(7));
         if (arg.rfind("--demo=", 0) == 0) demo = new FileDemo(arg.substr(7));
         if (arg == "--noapp") app = false;
+        if (arg == "--nested") nestedFault = true;
+        if (arg == "--full-disk") {
+            // A disk that takes the file but none of its bytes.
+            const std::string raw = Kesto::CrashHandler::GetCrashFolder();
+            const std::string link = (raw.empty() ? std::string(".") : raw) + "/crash-" + std::to_string(getpid()) + ".raw";
+            if (symlink("/dev/full", link.c_str()) != 0) return 4;
+        }
+        if (arg.rfind("--file-limit=", 0) == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = std::stoul(arg.substr(13));
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 5;
+        }
     }
     if (app) {
         Kesto::CrashHandler::SetProductInfo("Victim", "1.0");
@@ -96,5 +150,19 @@ int main(int argc, char** argv) {
     if (fault == "recursion") return RecurseForever(0);
     if (fault == "abort") AbortFault();
     if (fault == "illegal") IllegalInstructionFault();
+    if (fault == "trap") TrapFaultEntry();
+    if (fault == "nullcall") NullCallFault();
+    if (fault == "params") return static_cast<int>(TenArgumentFault(1, 2, 3, 4, 5, 6, 0x7777, 0x8888, 0x9999, 0xAAAA));
+    if (fault == "thread-recursion") {
+        std::thread worker = Kesto::Threads::Start([] { RecurseForever(0); });
+        worker.join();
+    }
+    if (fault == "audio-recursion") {
+        static Kesto::AudioDevice device;
+        std::string error;
+        if (!device.Open([](int16_t*, size_t) { RecurseForever(0); }, error)) return 6;
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+    }
+    // A trap that did not end the program comes here.
     return 3;
 }
