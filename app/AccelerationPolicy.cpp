@@ -1,12 +1,9 @@
 #include "app/AccelerationPolicy.h"
 
-#include "app/KestoAppBase.h"
 #include "app/SettingsStore.h"
 #include "graphics/D3DInterface.h"
-#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Desktop.h"
-#include "widgets/WidgetManager.h"
 
 #include <cstring>
 
@@ -60,17 +57,17 @@ private:
 
 }  // namespace
 
-bool AccelerationPolicy::Is3DEnabled() const { return app.display != nullptr && app.display->Is3DRequested(); }
+bool AccelerationPolicy::Is3DEnabled() const { return host.AccelerationDisplay() != nullptr && host.AccelerationDisplay()->Is3DRequested(); }
 
 void AccelerationPolicy::ReadStoredChoice() {
     int stored = 0;
-    if (!app.SettingsReadInteger("Is3D", stored)) return;
+    if (!host.AccelerationReadSetting("Is3D", stored)) return;
     if (enable3DByDefault) {
         enable3DByDefault = false;
         test3D = true;
     }
     if (stored == 1) test3D = true;
-    if (app.display != nullptr) app.display->Set3DRequested(stored != 0);
+    if (host.AccelerationDisplay() != nullptr) host.AccelerationDisplay()->Set3DRequested(stored != 0);
 }
 
 void AccelerationPolicy::RunTestIfAsked() {
@@ -78,13 +75,13 @@ void AccelerationPolicy::RunTestIfAsked() {
     testRan = true;
     std::string failure, warning;
     bool fresh = false;
-    if (!app.playingDemo) {
+    if (!host.AccelerationPlayingDemo()) {
         if (runTester) {
             runTester(failure, warning, fresh);
         } else {
             D3DTester tester;
             tester.SetVidMemoryConstraints(testMinimum, testRecommended);
-            SettingsCache cache(app.Settings());
+            SettingsCache cache(host.AccelerationSettings());
             tester.Run(nullptr, &cache);
             failure = tester.FailureReason();
             videoMemoryMB = tester.VideoMemoryMB();
@@ -93,12 +90,12 @@ void AccelerationPolicy::RunTestIfAsked() {
         }
     }
     // A demo replays with the verdict it was recorded with.
-    testFailure = app.RouteStringThroughDemo(failure);
-    testWarning = app.RouteStringThroughDemo(warning);
-    testFresh = app.RouteBoolThroughDemo(fresh);
-    if (app.display == nullptr) return;
-    if (enable3DByDefault && testFailure.empty() && testWarning.empty()) app.display->Set3DRequested(true);
-    if (!testFailure.empty() || (testFresh && !testWarning.empty())) app.display->Set3DRequested(false);
+    testFailure = host.AccelerationRouteString(failure);
+    testWarning = host.AccelerationRouteString(warning);
+    testFresh = host.AccelerationRouteBool(fresh);
+    if (host.AccelerationDisplay() == nullptr) return;
+    if (enable3DByDefault && testFailure.empty() && testWarning.empty()) host.AccelerationDisplay()->Set3DRequested(true);
+    if (!testFailure.empty() || (testFresh && !testWarning.empty())) host.AccelerationDisplay()->Set3DRequested(false);
 }
 
 std::string AccelerationPolicy::Verdict() const {
@@ -107,44 +104,35 @@ std::string AccelerationPolicy::Verdict() const {
 }
 
 void AccelerationPolicy::AfterFirstStart() {
-    if (testRan && testFresh) app.SettingsDelete("Is3D");
+    if (testRan && testFresh) host.AccelerationDeleteSetting("Is3D");
 }
 
 int AccelerationPolicy::Set3D(bool enable, bool restart) {
-    if (app.display == nullptr || enable == Is3DEnabled()) return DDInterface::RESULT_OK;
+    if (host.AccelerationDisplay() == nullptr || enable == Is3DEnabled()) return DDInterface::RESULT_OK;
     accelerationChanged = true;
-    app.display->Set3DRequested(enable);
+    host.AccelerationDisplay()->Set3DRequested(enable);
     if (!restart) return DDInterface::RESULT_OK;
     return Restart(enable);
 }
 
 int AccelerationPolicy::Restart(bool enabling) {
-    app.ReleaseImageSurfaces();
-    if (app.widgetManager != nullptr) app.widgetManager->screenImage = nullptr;
-    const int result = app.StartDisplay();
+    const int result = host.AccelerationRestartDisplay();
     if (result != DDInterface::RESULT_OK) {
         if (enabling) return Set3D(false, true);
-        app.FatalErrorBox(std::string("Failed to initialize DirectDraw: ") + DDInterface::ResultName(result) + " " +
-                          app.display->GetErrorText());
-        app.ExitProcess(1);
-        return result;
-    }
-    app.displayLost = false;
-    if (app.widgetManager != nullptr) {
-        app.widgetManager->screenImage = app.display->GetScreenImage();
-        app.widgetManager->InvalidateAll();
+        host.AccelerationFatalError(std::string("Failed to initialize DirectDraw: ") + DDInterface::ResultName(result) +
+                                    " " + host.AccelerationDisplay()->GetErrorText());
     }
     return result;
 }
 
 void AccelerationPolicy::ToggleByDeveloperKey() {
     Set3D(!Is3DEnabled(), true);
-    app.MessageBox(std::string("3D-Mode: ") + (Is3DEnabled() ? "ON" : "OFF"), "Mode Switch", MB_OK);
-    modeSwitchTime = app.clock->GetTickCount();
+    host.AccelerationMessageBox(std::string("3D-Mode: ") + (Is3DEnabled() ? "ON" : "OFF"), "Mode Switch", MB_OK);
+    modeSwitchTime = host.AccelerationTickCount();
 }
 
 void AccelerationPolicy::OnHardwareFailure() {
-    const D3DInterface* d3d = app.display != nullptr ? app.display->GetD3D() : nullptr;
+    const D3DInterface* d3d = host.AccelerationDisplay() != nullptr ? host.AccelerationDisplay()->GetD3D() : nullptr;
     if (d3d != nullptr && d3d->Failed()) problems3D = true;
     // Switched off meanwhile: the display still has to restart without it.
     if (Is3DEnabled()) Set3D(false, true);
@@ -154,7 +142,7 @@ void AccelerationPolicy::OnHardwareFailure() {
 int AccelerationPolicy::Ask(const std::string& text) {
     const std::string caption = captionPrefix + " Hardware Acceleration Confirmation";
     if (answerQuestion) return answerQuestion(text, caption);
-    return app.MessageBox(text, caption, MB_YESNO | MB_ICONQUESTION);
+    return host.AccelerationMessageBox(text, caption, MB_YESNO | MB_ICONQUESTION);
 }
 
 void AccelerationPolicy::AskAtExit() {
@@ -163,7 +151,7 @@ void AccelerationPolicy::AskAtExit() {
     bool askSecond = true;
     if (accelerationChanged) {
         int stored = 0;
-        const bool hasChoice = app.SettingsReadInteger("Is3D", stored);
+        const bool hasChoice = host.AccelerationReadSetting("Is3D", stored);
         const bool testUnclean = !testRan || !testFailure.empty() || !testWarning.empty();
         if (!hasChoice && testUnclean) {
             if (Is3DEnabled()) {
@@ -173,21 +161,21 @@ void AccelerationPolicy::AskAtExit() {
                     "If this resulted in slower performance, it should be switched off.\r\n"
                     "Would you like to keep Hardware Acceleration switched on?");
                 if (answer == IDYES) {
-                    app.SettingsWriteInteger("Is3D", 1);
-                } else if (app.display != nullptr) {
-                    app.display->Set3DRequested(false);
+                    host.AccelerationWriteSetting("Is3D", 1);
+                } else if (host.AccelerationDisplay() != nullptr) {
+                    host.AccelerationDisplay()->Set3DRequested(false);
                 }
             }
         } else {
-            app.SettingsWriteInteger("Is3D", Is3DEnabled() ? 1 : 0);
+            host.AccelerationWriteSetting("Is3D", Is3DEnabled() ? 1 : 0);
         }
     }
-    if (askSecond && problems3D && !app.screensaverMode) {
+    if (askSecond && problems3D && !host.AccelerationScreenSaver()) {
         const int answer = Ask(
             "Hardware Acceleration may not have been working correctly during this session.\r\n"
             "If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
             "Would you like to keep Hardware Acceleration switched on?");
-        if (answer == IDNO) app.SettingsWriteInteger("Is3D", 0);
+        if (answer == IDNO) host.AccelerationWriteSetting("Is3D", 0);
     }
 }
 

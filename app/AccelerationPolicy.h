@@ -6,6 +6,7 @@
 // ChangeScreenMode and Is3DEnabled here.
 #pragma once
 
+#include "app/AccelerationHost.h"
 #include "graphics/D3DTester.h"
 
 #include <functional>
@@ -13,11 +14,9 @@
 
 namespace Kesto {
 
-class KestoAppBase;
-
 class AccelerationPolicy {
 public:
-    explicit AccelerationPolicy(KestoAppBase& app) : app(app) {}
+    explicit AccelerationPolicy(AccelerationHost& host) : host(host) {}
 
     // After the display device is created, before its first start: the
     // stored choice.
@@ -73,7 +72,7 @@ private:
     // Restarts the display as it is now requested; falls back to software
     // when the hardware path does not start.
     int Restart(bool enabling);
-    KestoAppBase& app;
+    AccelerationHost& host;
     bool exitAsked = false;
 };
 

@@ -22,7 +22,7 @@
 // they always did.
 #pragma once
 
-#include "app/Buffer.h"
+#include "base/Buffer.h"
 
 #include <cstdint>
 #include <string>

@@ -12,8 +12,8 @@
 #include "app/MTRand.h"
 #include "platform/FileSystem.h"
 #include "sound/SoundManager.h"
-#include "support/HTTPTransfer.h"
-#include "support/StringUtil.h"
+#include "net/HTTPTransfer.h"
+#include "base/StringUtil.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>

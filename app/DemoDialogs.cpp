@@ -5,7 +5,7 @@
 
 #include "app/DemoJumpDialog.h"
 #include "app/DemoMarkerDialog.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 #include "widgets/EditField.h"
 
 namespace Kesto {

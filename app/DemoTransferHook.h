@@ -3,7 +3,7 @@
 // during playback the transfer takes its results from them.
 #pragma once
 
-#include "support/TransferDemoHook.h"
+#include "net/TransferDemoHook.h"
 
 namespace Kesto {
 

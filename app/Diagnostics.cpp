@@ -15,8 +15,8 @@
 #include "platform/WindowMessage.h"
 #include "sound/DSoundManager.h"
 #include "sound/SoundInstance.h"
-#include "support/Profiler.h"
-#include "support/StringUtil.h"
+#include "devtools/Profiler.h"
+#include "base/StringUtil.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <vector>
 // Last: its macros must not touch the names of the headers above.
-#include "support/TunableValues.h"
+#include "devtools/TunableValues.h"
 
 namespace Kesto {
 

@@ -5,7 +5,8 @@
 #include "app/KestoAppBase.h"
 
 #include "app/Diagnostics.h"
-#include "support/Profiler.h"
+#include "app/LiveReload.h"
+#include "devtools/Profiler.h"
 
 #include "graphics/DDInterface.h"
 #include "platform/Desktop.h"
@@ -13,7 +14,7 @@
 #include "platform/Threads.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
-#include "support/CrashHandler.h"
+#include "crash/CrashHandler.h"
 #include "widgets/Dialog.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
@@ -54,6 +55,8 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
     if (shutdownRequested) Shutdown();
     // No update follows a quit, whichever way it came.
     if (quitting) return false;
+    // Files written since the last pass load again before this pass uses them.
+    if (liveReload) (void)liveReload->Poll(clock->GetPreciseMs());
     const double stepMs = updateIntervalMs / updateSpeed;
 
     // Demo fast-forward: run updates back to back until the target is reached.
@@ -226,6 +229,21 @@ bool KestoAppBase::Redraw() {
     {
         ProfileScope mark("Draw");
         drew = widgetManager != nullptr && widgetManager->PaintScreen();
+    }
+    // A data file that does not load says so over the top of the picture.
+    if (liveReload && widgetManager != nullptr) {
+        const Rect shown = liveReload->DrawOverlay(widgetManager->screenImage);
+        if (shown.width > 0) {
+            Rect& area = widgetManager->paintedArea;
+            if (!drew || area.width <= 0) {
+                area = shown;
+            } else {
+                const int left = std::min(area.x, shown.x), top = std::min(area.y, shown.y);
+                area = Rect(left, top, std::max(area.x + area.width, shown.x + shown.width) - left,
+                            std::max(area.y + area.height, shown.y + shown.height) - top);
+            }
+            drew = true;
+        }
     }
     if (overlays) {
         const Rect shown = diagnostics->DrawOverlays(widgetManager->screenImage);

@@ -7,6 +7,7 @@
 #include "app/KestoAppBase.h"
 
 #include "app/Diagnostics.h"
+#include "app/LiveReload.h"
 #include "app/MTRand.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
@@ -25,17 +26,18 @@
 #include "sound/FModMusicInterface.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
-#include "support/CrashHandler.h"
-#include "support/HTTPTransfer.h"
-#include "support/StringUtil.h"
+#include "crash/CrashHandler.h"
+#include "net/HTTPTransfer.h"
+#include "base/StringUtil.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 // Last: its macros must not touch the names of the headers above.
-#include "support/TunableValues.h"
+#include "devtools/TunableValues.h"
 
 namespace Kesto {
 
@@ -255,6 +257,7 @@ std::string KestoAppBase::UsageText() const {
                        "  -demofile=NAME       the demo file (default \"" + demoFileBase + ".dmo\")\n"
                        "  -crash               fault at once, to try the crash report\n"
                        "  -screensaver         run as a screen saver: any input ends it\n"
+                       "  --watch              reload data files as they are written (also KESTO_WATCH=1)\n"
                        "  --help               show this text and quit\n"
                        "  --version            show the name and version and quit\n";
     return text;
@@ -346,6 +349,8 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         WriteThroughNull();
     } else if (key == "-screensaver") {
         screensaverMode = true;
+    } else if (key == "--watch") {
+        watchRequested = true;
     } else if (key == "--help") {
         std::fputs(UsageText().c_str(), stdout);
         ExitProcess(0);
@@ -420,6 +425,12 @@ void KestoAppBase::Init() {
 
     std::srand(randomSeed);
     ReadSettings();
+
+    const char* watchSwitch = std::getenv("KESTO_WATCH");
+    if (watchRequested || (watchSwitch != nullptr && std::strcmp(watchSwitch, "0") != 0 && *watchSwitch != '\0')) {
+        liveReload = std::make_unique<LiveReload>(*this);
+        if (!liveReload->Start({FileSystem::WorkingDirectory(), FileSystem::UserFolder()})) liveReload.reset();
+    }
 
     widgetManager = new WidgetManager();
     widgetManager->cursorRequest = [this](int kind) { SetCursorKind(kind); };

@@ -9,14 +9,14 @@
 #pragma once
 
 #include "app/AccelerationPolicy.h"
-#include "app/Buffer.h"
+#include "base/Buffer.h"
 #include "app/Demo.h"
 #include "app/DemoTransferHook.h"
 #include "app/SettingsStore.h"
 #include "graphics/ImageRegistry.h"
 #include "resources/ResourceHost.h"
 #include "graphics/Rect.h"
-#include "support/CrashHandler.h"
+#include "crash/CrashHandler.h"
 #include "platform/Desktop.h"
 #include "platform/Clock.h"
 #include "platform/PlatformWindow.h"
@@ -39,13 +39,14 @@ namespace Kesto {
 
 class DDInterface;
 class Diagnostics;
+class LiveReload;
 class MusicInterface;
 class ResourceManager;
 class SoundManager;
 class Widget;
 class WidgetManager;
 
-class KestoAppBase : public ButtonListener, public ImageRegistry, public ResourceHost {
+class KestoAppBase : public ButtonListener, public ImageRegistry, public ResourceHost, public AccelerationHost {
 public:
     KestoAppBase();
     virtual ~KestoAppBase();
@@ -66,6 +67,14 @@ public:
     virtual void RestoreImages();
     virtual void ReleaseImageSurfaces();
     virtual void OnLoadingFinished() {}
+    // Live reloading (--watch): `file` (relative to the data folder) was
+    // written while the program ran, and the resources that read it are
+    // loaded again already. A game reloads its own data here; a file that
+    // does not load should leave the old data in use and add its problem to
+    // `problems` as "file:line: message".
+    virtual void OnDataFileChanged(const std::string& file, std::vector<std::string>& problems) {
+        (void)file, (void)problems;
+    }
 
     // --- lifecycle ---
     virtual void Init();
@@ -426,7 +435,27 @@ public:
     int idleLimitMs = 0;
 
 protected:
-    friend class AccelerationPolicy;
+    // --- what the acceleration policy asks of the application ---
+    DDInterface* AccelerationDisplay() override { return display; }
+    SettingsStore* AccelerationSettings() override { return Settings(); }
+    bool AccelerationReadSetting(const std::string& name, int& value) override {
+        return SettingsReadInteger(name, value);
+    }
+    void AccelerationWriteSetting(const std::string& name, int value) override { (void)SettingsWriteInteger(name, value); }
+    void AccelerationDeleteSetting(const std::string& name) override { SettingsDelete(name); }
+    std::string AccelerationRouteString(const std::string& value) override { return RouteStringThroughDemo(value); }
+    bool AccelerationRouteBool(bool value) override { return RouteBoolThroughDemo(value); }
+    bool AccelerationPlayingDemo() const override { return playingDemo; }
+    bool AccelerationScreenSaver() const override { return screensaverMode; }
+    int AccelerationMessageBox(const std::string& text, const std::string& caption, int flags) override {
+        return MessageBox(text, caption, flags);
+    }
+    void AccelerationFatalError(const std::string& text) override {
+        FatalErrorBox(text);
+        ExitProcess(1);
+    }
+    uint32_t AccelerationTickCount() override;
+    int AccelerationRestartDisplay() override;
     SettingsStore* Settings();
     std::unique_ptr<SettingsStore> settingsStore;
     std::string settingsStoreKey;
@@ -478,6 +507,9 @@ protected:
     SingleInstance instance;
     Clock* clock;
     std::unique_ptr<Diagnostics> diagnostics;
+    // Live reloading: asked for by --watch or KESTO_WATCH=1; made in Init.
+    bool watchRequested = false;
+    std::unique_ptr<LiveReload> liveReload;
     std::thread loadingThread;
     std::thread cursorThread;
     bool logErrorStarted = false;

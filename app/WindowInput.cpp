@@ -172,6 +172,21 @@ int KestoAppBase::StartDisplay() {
     return result;
 }
 
+uint32_t KestoAppBase::AccelerationTickCount() { return clock->GetTickCount(); }
+
+int KestoAppBase::AccelerationRestartDisplay() {
+    ReleaseImageSurfaces();
+    if (widgetManager != nullptr) widgetManager->screenImage = nullptr;
+    const int result = StartDisplay();
+    if (result != DDInterface::RESULT_OK) return result;
+    displayLost = false;
+    if (widgetManager != nullptr) {
+        widgetManager->screenImage = display->GetScreenImage();
+        widgetManager->InvalidateAll();
+    }
+    return result;
+}
+
 bool KestoAppBase::Is3DActive() const { return display != nullptr && display->Is3DActive(); }
 
 void KestoAppBase::Report3DError(const std::string& text) { SettingsWriteString("Test3D\\RuntimeError", text); }

@@ -9,7 +9,7 @@
 #include "graphics/MemoryImage.h"
 #include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cctype>

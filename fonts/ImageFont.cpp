@@ -5,7 +5,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "imagelib/ImageLib.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <climits>

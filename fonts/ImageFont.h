@@ -8,7 +8,7 @@
 // Metric getters report the metrics of the last Prepare.
 #pragma once
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "fonts/FontData.h"
 
 #include <array>

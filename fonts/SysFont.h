@@ -5,7 +5,7 @@
 // top lands at y - ascent + 1).
 #pragma once
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 
 #include <memory>
 #include <string>

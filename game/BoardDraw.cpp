@@ -6,7 +6,7 @@
 #include "graphics/DrawMode.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cmath>

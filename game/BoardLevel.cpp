@@ -8,7 +8,7 @@
 #include "game/LevelText.h"
 #include "app/KestoAppBase.h"
 #include "platform/FileSystem.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 
 #include <cerrno>
 #include <climits>

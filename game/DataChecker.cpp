@@ -12,7 +12,7 @@
 #include "resources/ResourceManager.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 
 #include <cerrno>
 #include <climits>

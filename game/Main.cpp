@@ -3,7 +3,7 @@
 #include "game/GameApp.h"
 #include "platform/SignalWatcher.h"
 #include "platform/VersionBlock.h"
-#include "support/CrashReporter.h"
+#include "crash/CrashReporter.h"
 
 KESTO_PRODUCT_VERSION(ZORBIT_VERSION)
 

@@ -2,7 +2,7 @@
 
 #include "game/GameApp.h"
 #include "game/GameArt.h"
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "widgets/Checkbox.h"

@@ -7,7 +7,7 @@
 #include "game/GameArt.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 

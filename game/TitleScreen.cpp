@@ -1,6 +1,6 @@
 #include "game/TitleScreen.h"
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "game/GameApp.h"
 #include "game/GameArt.h"
 #include "graphics/Graphics.h"

@@ -3,7 +3,7 @@
 // justification, word wrapping) is here too, measured through the Font.
 #include "graphics/Graphics.h"
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,12 +8,12 @@
 //   Lookups            Require*, CountGroupResources, UnloadGroup
 #include "resources/ResourceManager.h"
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "fonts/ImageFont.h"
 #include "graphics/DDImage.h"
 #include "imagelib/ImageLib.h"
 #include "sound/SoundManager.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +103,8 @@ bool ResourceManager::RecordError(const std::string& message) {
 // --- Manifest --------------------------------------------------------------
 
 bool ResourceManager::ReadManifest(const std::string& fileName) {
+    if (std::find(manifestFiles.begin(), manifestFiles.end(), fileName) == manifestFiles.end())
+        manifestFiles.push_back(fileName);
     xmlParser = std::make_unique<XMLParser>();
     if (!xmlParser->OpenFile(fileName)) {
         RecordError("Resource file not found: " + fileName);
@@ -328,17 +330,25 @@ bool ResourceManager::LoadNextFont() {
     return false;
 }
 
-bool ResourceManager::LoadImageRecord(ImageRes& res) {
+std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res) {
     const bool companion = res.alphaImage.empty() && res.alphaGrid.empty() && res.searchAlphaCompanion;
     std::unique_ptr<ImageLib::Image> picture = ImageLib::ReadPicture(res.path, companion);
-    if (!picture) return RecordError(FormatText("Failed to load image: %s", res.path.c_str()));
+    if (!picture) {
+        RecordError(FormatText("Failed to load image: %s", res.path.c_str()));
+        return nullptr;
+    }
 
     if (!res.alphaImage.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaImage);
-        if (!alpha) return RecordError(FormatText("Failed to load image: %s", res.alphaImage.c_str()));
-        if (alpha->width != picture->width || alpha->height != picture->height)
-            return RecordError(FormatText("AlphaImage size mismatch between %s and %s", res.path.c_str(),
-                                          res.alphaImage.c_str()));
+        if (!alpha) {
+            RecordError(FormatText("Failed to load image: %s", res.alphaImage.c_str()));
+            return nullptr;
+        }
+        if (alpha->width != picture->width || alpha->height != picture->height) {
+            RecordError(FormatText("AlphaImage size mismatch between %s and %s", res.path.c_str(),
+                                   res.alphaImage.c_str()));
+            return nullptr;
+        }
         const size_t count = static_cast<size_t>(picture->width) * picture->height;
         for (size_t i = 0; i < count; ++i)
             picture->bits[i] = (picture->bits[i] & 0x00FFFFFF) | ((alpha->bits[i] & 0xFF) << 24);
@@ -346,10 +356,15 @@ bool ResourceManager::LoadImageRecord(ImageRes& res) {
 
     if (!res.alphaGrid.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaGrid);
-        if (!alpha) return RecordError(FormatText("Failed to load image: %s", res.alphaGrid.c_str()));
-        if (alpha->width != picture->width / res.cols || alpha->height != picture->height / res.rows)
-            return RecordError(FormatText("GridAlphaImage size mismatch between %s and %s", res.path.c_str(),
-                                          res.alphaGrid.c_str()));
+        if (!alpha) {
+            RecordError(FormatText("Failed to load image: %s", res.alphaGrid.c_str()));
+            return nullptr;
+        }
+        if (alpha->width != picture->width / res.cols || alpha->height != picture->height / res.rows) {
+            RecordError(FormatText("GridAlphaImage size mismatch between %s and %s", res.path.c_str(),
+                                   res.alphaGrid.c_str()));
+            return nullptr;
+        }
         for (int row = 0; row < res.rows; ++row) {
             for (int col = 0; col < res.cols; ++col) {
                 for (int y = 0; y < alpha->height; ++y) {
@@ -361,34 +376,45 @@ bool ResourceManager::LoadImageRecord(ImageRes& res) {
             }
         }
     }
+    return picture;
+}
 
+void ResourceManager::ConfigureImage(const ImageRes& res, DDImage& image) {
     DDInterface* display = app != nullptr ? app->GetDisplay() : nullptr;
-    auto* image = new DDImage(display);
-    image->SetPixels(picture->bits, picture->width, picture->height);
     if (res.ddSurface) {
-        image->CommitPixels();
-        if (!image->hasAlpha) {
+        image.CommitPixels();
+        if (!image.hasAlpha) {
             if (app != nullptr && app->Is3DActive()) {
-                image->surfaceOnly = true;
+                image.surfaceOnly = true;
             } else if (display != nullptr) {
-                image->MoveToSurface();
+                image.MoveToSurface();
             }
         }
     }
     if (res.palletize) {
-        if (image->HasSurface()) {
-            image->palletized = true;
+        if (image.HasSurface()) {
+            image.palletized = true;
         } else {
-            (void)image->Palletize();
+            (void)image.Palletize();
         }
     }
-    if (res.a4r4g4b4) image->textureFlags |= 4;
-    if (res.a8r8g8b8) image->textureFlags |= 8;
-    if (res.minSubdivide) image->textureFlags |= 1;
+    if (res.a4r4g4b4) image.textureFlags |= 4;
+    if (res.a8r8g8b8) image.textureFlags |= 8;
+    if (res.minSubdivide) image.textureFlags |= 1;
     if (res.animation.animationKind != AnimationInfo::ANIMATION_NONE)
-        image->animationInfo = std::make_unique<AnimationInfo>(res.animation);
-    image->celRows = res.rows;
-    image->celColumns = res.cols;
+        image.animationInfo = std::make_unique<AnimationInfo>(res.animation);
+    else
+        image.animationInfo.reset();
+    image.celRows = res.rows;
+    image.celColumns = res.cols;
+}
+
+bool ResourceManager::LoadImageRecord(ImageRes& res) {
+    std::unique_ptr<ImageLib::Image> picture = ReadImagePicture(res);
+    if (!picture) return false;
+    auto* image = new DDImage(app != nullptr ? app->GetDisplay() : nullptr);
+    image->SetPixels(picture->bits, picture->width, picture->height);
+    ConfigureImage(res, *image);
     res.image = image;
     return true;
 }

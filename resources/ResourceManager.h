@@ -18,6 +18,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace ImageLib {
+class Image;
+}
 
 namespace Kesto {
 
@@ -106,6 +111,23 @@ public:
     // Sounds load into this manager from now on (null: they fail to load).
     void SetSoundManager(SoundManager* sounds) { soundManager = sounds; }
 
+    // --- live reloading (resources/ResourceReload.cpp) ---
+    // Loads again every loaded record that reads `file` (a name below the
+    // working folder, with or without its extension, an image's alpha
+    // companion, or an image beside a font descriptor), into the objects
+    // already handed out: every holder sees the new pixels, glyphs or sound
+    // at once. A manifest this manager read is read again (ReloadManifest).
+    // A record whose file does not load keeps its old object, and each
+    // problem is added to `problems` as "file:line: message". The number of
+    // records (or manifests) reloaded.
+    int ReloadFile(const std::string& file, std::vector<std::string>& problems);
+    // Reads a manifest again: new ids become loadable (and are loaded at
+    // once when their group is), records whose attributes changed reload,
+    // removed ids stay until their group unloads, so nothing a game holds
+    // dangles. False (problems added) when the manifest cannot be read; the
+    // records are then as they were.
+    bool ReloadManifest(const std::string& fileName, std::vector<std::string>& problems);
+
     bool tolerateMissingProgramResources = false;
 
 protected:
@@ -125,7 +147,17 @@ protected:
     bool LoadNextSound();
     bool LoadNextFont();
     bool LoadSoundRecord(SoundRes& res);
+    // The decoded picture of an image record with its alpha merged in; null
+    // (error recorded) when it cannot be read.
+    std::unique_ptr<ImageLib::Image> ReadImagePicture(ImageRes& res);
+    // What the record asks of a freshly filled image: surface, palette,
+    // texture flags, animation and cels.
+    void ConfigureImage(const ImageRes& res, DDImage& image);
     FontHost& Host();
+    bool ReloadImage(ImageRes& res, const std::string& file, std::vector<std::string>& problems);
+    bool ReloadSound(SoundRes& res, const std::string& file, std::vector<std::string>& problems);
+    bool ReloadFont(FontRes& res, const std::string& file, std::vector<std::string>& problems);
+    bool GroupLoaded(const std::string& group) const;
 
     ImageMap imageMap;
     SoundMap soundMap;
@@ -142,6 +174,11 @@ protected:
     std::string currentGroup;
     std::string defaultPath;
     std::string defaultIdPrefix;
+    // The manifests read, for reloading them.
+    std::vector<std::string> manifestFiles;
+    // Cell images of reloaded fixed-cell fonts: a duplicate of the old font
+    // may still draw from them.
+    std::vector<std::unique_ptr<MemoryImage>> retiredImages;
 
 private:
     FontHost defaultHost;

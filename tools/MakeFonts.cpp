@@ -9,7 +9,7 @@
 // Usage: MakeFonts <data folder>
 #include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
-#include "support/StringUtil.h"
+#include "base/StringUtil.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -12,9 +12,15 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTO_HEADLESS=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# A compiler cache, where the machine has one, makes repeated runs quick.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTO_SANITIZE=ON \
-      -DKESTO_TESTS=ON -DZORBIT_IN_DATA=OFF >/dev/null
+      -DKESTO_TESTS=ON -DZORBIT_IN_DATA=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
@@ -25,11 +31,18 @@ cmake --build "$build" -j"$jobs"
 release="$root/build-release"
 release_start=$(date +%s)
 cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DKESTO_SANITIZE=OFF -DKESTO_TESTS=ON \
-      -DZORBIT_IN_DATA=OFF >/dev/null
+      -DZORBIT_IN_DATA=OFF "${launcher[@]}" >/dev/null
 cmake --build "$release" -j"$jobs" --target zorbit game_tests
 (cd "$release" && ctest --output-on-failure -j"$jobs" -R 'GameSwitchesTest|DemoFixture')
 "$release/zorbit" --check="$root/data"
 echo "optimised build smoke: $(( $(date +%s) - release_start ))s"
+
+# The framework as game developers get it: folders that point one way, and
+# the installed package (headers alone, pkg-config, find_package).
+bash "$root/tools/check-layers.sh"
+package_start=$(date +%s)
+bash "$root/tools/check-package.sh" "$release"
+echo "package checks: $(( $(date +%s) - package_start ))s"
 
 # The shipped data checks clean, and so does an installed copy, found by the
 # installed program from any folder; the desktop files pass their validators.
@@ -45,7 +58,7 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && ls "$root"/tests/fuzz/*.cc >/dev/null 2>&1; then
   fuzz_build="$root/build-fuzz"
   CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=Debug \
-      -DKESTO_SANITIZE=ON -DKESTO_TESTS=OFF -DKESTO_FUZZ=ON -DZORBIT_IN_DATA=OFF >/dev/null
+      -DKESTO_SANITIZE=ON -DKESTO_TESTS=OFF -DKESTO_FUZZ=ON -DZORBIT_IN_DATA=OFF "${launcher[@]}" >/dev/null
   targets=()
   for source in "$root"/tests/fuzz/*.cc; do targets+=("$(basename "$source" .cc)"); done
   cmake --build "$fuzz_build" -j"$jobs" --target "${targets[@]}"

@@ -3,7 +3,7 @@
 #include "widgets/ButtonListener.h"
 #include "widgets/WidgetManager.h"
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 

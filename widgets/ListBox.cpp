@@ -1,6 +1,6 @@
 #include "widgets/ListBox.h"
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowMessage.h"
 #include "widgets/WidgetManager.h"

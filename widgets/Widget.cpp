@@ -2,7 +2,7 @@
 
 #include "widgets/WidgetManager.h"
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "fonts/SysFont.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

@@ -4,7 +4,7 @@
 #include "app/DemoMarkerDialog.h"
 #include "app/FakeClock.h"
 #include "app/KestoAppBase.h"
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "widgets/DialogButton.h"
 #include "widgets/EditField.h"
 #include "widgets/ListBox.h"

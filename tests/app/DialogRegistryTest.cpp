@@ -4,7 +4,7 @@
 // arriving through the window message queue.
 #include "app/FakeClock.h"
 #include "app/KestoAppBase.h"
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"

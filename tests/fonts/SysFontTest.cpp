@@ -1,6 +1,6 @@
 // Font metrics of the base class and of system fonts: pixel size, metrics,
 // widths, drawing into surfaces only, and independent duplicates.
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "fonts/SysFont.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"

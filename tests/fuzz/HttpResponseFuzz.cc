@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the HTTP response reader, whole and again cut into
 // pieces: it must never crash, never keep more than its cap, and reach the
 // same outcome and body however the bytes arrive.
-#include "support/HttpResponseParser.h"
+#include "net/HttpResponseParser.h"
 
 #include <cstdint>
 #include <string_view>

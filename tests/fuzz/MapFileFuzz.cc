@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the linker map reader and rewrites a report with
 // what it read, and reads them as a raw crash record too: neither may crash,
 // and a text without section:offset pairs must come back unchanged.
-#include "support/CrashReport.h"
-#include "support/MapFile.h"
+#include "crash/CrashReport.h"
+#include "crash/MapFile.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // height 14; DrawString calls are recorded.
 #pragma once
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 
 #include <string>

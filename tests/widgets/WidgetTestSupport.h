@@ -3,7 +3,7 @@
 // whose system fonts are recording fonts.
 #pragma once
 
-#include "fonts/Font.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/ButtonListener.h"

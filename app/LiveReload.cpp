@@ -1,0 +1,104 @@
+#include "app/LiveReload.h"
+
+#include "app/KestoAppBase.h"
+#include "fonts/SysFont.h"
+#include "graphics/DDImage.h"
+#include "graphics/Graphics.h"
+#include "resources/ResourceManager.h"
+#include "widgets/WidgetManager.h"
+
+#include <cstdio>
+
+namespace Kesto {
+
+LiveReload::LiveReload(KestoAppBase& app) : app(app) {}
+
+LiveReload::~LiveReload() = default;
+
+bool LiveReload::Start(const std::vector<std::string>& folders) {
+    if (app.recordingDemo || app.playingDemo) {
+        std::fprintf(stderr, "%s: --watch is off while a demo is recorded or played back\n",
+                     app.DataFolderName().c_str());
+        return false;
+    }
+    auto fresh = std::make_unique<FileWatcher>();
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        std::string error;
+        if (fresh->AddRoot(folder, error)) {
+            roots.push_back(folder);
+        } else {
+            std::fprintf(stderr, "%s: cannot watch %s\n", app.DataFolderName().c_str(), error.c_str());
+        }
+    }
+    if (!fresh->IsWatching()) return false;
+    watcher = std::move(fresh);
+    std::fprintf(stderr, "%s: watching %zu folder(s) for changed files\n", app.DataFolderName().c_str(), roots.size());
+    return true;
+}
+
+std::string LiveReload::Relative(const std::string& path) const {
+    // The longest root wins: the user folder may lie inside the data folder.
+    std::string best;
+    for (const std::string& root : roots)
+        if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/' &&
+            root.size() > best.size())
+            best = root;
+    return best.empty() ? path : path.substr(best.size() + 1);
+}
+
+std::vector<std::string> LiveReload::Poll(double nowMs) {
+    std::vector<std::string> done;
+    if (!watcher) return done;
+    for (const std::string& path : watcher->TakeChanged(nowMs)) {
+        const std::string name = Relative(path);
+        Reload(name);
+        done.push_back(name);
+    }
+    return done;
+}
+
+void LiveReload::Reload(const std::string& name) {
+    std::vector<std::string> found;
+    if (app.resourceManager != nullptr) (void)app.resourceManager->ReloadFile(name, found);
+    app.OnDataFileChanged(name, found);
+    for (const std::string& problem : found) std::fprintf(stderr, "%s\n", problem.c_str());
+    // A file that loads clears what it said before.
+    if (found.empty()) {
+        problems.erase(name);
+    } else {
+        problems[name] = found.front();
+    }
+    if (app.widgetManager != nullptr) app.widgetManager->InvalidateAll();
+}
+
+std::string LiveReload::ShownProblem() const { return problems.empty() ? std::string() : problems.begin()->second; }
+
+Rect LiveReload::DrawOverlay(Image* screen) {
+    const std::string text = ShownProblem();
+    if (screen == nullptr || text.empty()) return Rect();
+    if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 10, 0, false);
+    const int height = font->GetHeight() + 6;
+    if (!overlay || overlay->width != screen->width || overlayText != text) {
+        // The system font draws onto images with a display surface.
+        if (app.display != nullptr) {
+            overlay = std::make_unique<DDImage>(app.display, &app);
+        } else {
+            overlay = std::make_unique<MemoryImage>(&app);
+        }
+        overlay->Create(screen->width, height);
+        overlay->MarkVolatile(true);
+        Graphics g(overlay.get());
+        g.SetColor(Color(96, 0, 0, 255));
+        g.FillRect(0, 0, overlay->width, overlay->height);
+        g.SetFont(font.get());
+        g.SetColor(Color(255, 255, 255, 255));
+        g.DrawString(text, 4, 3 + font->GetAscent());
+        overlayText = text;
+    }
+    Graphics g(screen);
+    g.DrawImage(overlay.get(), 0, 0);
+    return Rect(0, 0, overlay->width, overlay->height);
+}
+
+}  // namespace Kesto

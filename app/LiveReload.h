@@ -1,0 +1,63 @@
+// Live reloading for artists and level designers: with "--watch" (or
+// KESTO_WATCH=1) the data folder and the per-user write folder are watched,
+// and a file written there is loaded again while the program runs: the
+// resource manager reloads what its records read (resources/
+// ResourceReload.cpp), then the game's hook (KestoAppBase::OnDataFileChanged)
+// reloads its own data. Never during demo recording or playback: a replay
+// must not depend on the file system.
+//
+// A file that does not load leaves the old data in use: its problem goes to
+// stderr in the data checker's "file:line: message" form and stays on a line
+// at the top of the window until the file loads again. Owned by the
+// application; everything runs on the main thread, once a frame pass.
+#pragma once
+
+#include "graphics/Rect.h"
+#include "platform/FileWatcher.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class Image;
+class KestoAppBase;
+class MemoryImage;
+class SysFont;
+
+class LiveReload {
+public:
+    explicit LiveReload(KestoAppBase& app);
+    ~LiveReload();
+
+    // Starts watching the folders (after the data folder is known); false
+    // when it is refused (a demo records or plays) or nothing can be watched,
+    // said on stderr.
+    bool Start(const std::vector<std::string>& roots);
+    bool Active() const { return watcher != nullptr; }
+
+    // Reloads what settled since the last call; the relative names reloaded.
+    std::vector<std::string> Poll(double nowMs);
+    // Reloads one file now, as Poll does for what it finds.
+    void Reload(const std::string& relativeName);
+
+    // The first problem still standing ("" when none).
+    std::string ShownProblem() const;
+    // Draws the problem line over the top of `screen`; the area drawn.
+    Rect DrawOverlay(Image* screen);
+
+private:
+    std::string Relative(const std::string& path) const;
+
+    KestoAppBase& app;
+    std::unique_ptr<FileWatcher> watcher;
+    std::vector<std::string> roots;
+    std::map<std::string, std::string> problems;  // file -> its first problem
+    std::unique_ptr<SysFont> font;
+    std::unique_ptr<MemoryImage> overlay;
+    std::string overlayText;
+};
+
+}  // namespace Kesto

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Checks the installed framework as a game developer meets it: stages an
+# install of the "kesto" component from a build folder, compiles every
+# installed header alone, builds and runs a program through pkg-config and
+# the example in examples/hello through find_package, headless.
+# Usage: tools/check-package.sh BUILD_FOLDER (an optimised build of kesto)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:?usage: tools/check-package.sh BUILD_FOLDER}
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$build" --prefix /usr --component kesto >/dev/null
+prefix="$stage/usr"
+include="$prefix/include/kesto"
+[ -f "$prefix/lib/libkesto.a" ] || [ -f "$prefix/lib/libkesto.so" ] || { echo "no library installed"; exit 1; }
+[ -f "$prefix/lib/cmake/Kesto/KestoConfig.cmake" ] || { echo "no CMake package installed"; exit 1; }
+
+# Every header on its own, as the first line of a translation unit.
+count=$(find "$include" -name '*.h' | wc -l)
+find "$include" -name '*.h' | sort | xargs -P "$(nproc)" -I{} sh -c \
+  'printf "#include \"%s\"\n" "${1#$2/}" | c++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$2" -x c++ - \
+     || { echo "installed header does not compile alone: ${1#$2/}"; exit 255; }' _ {} "$include"
+echo "package: $count installed headers compile alone"
+
+# pkg-config, with the staged tree standing for the root.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$stage"
+[ "$(pkg-config --modversion kesto)" = "$(sed -n 's/^project(Kesto VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")" ]
+work="$stage/work"
+mkdir -p "$work"
+cat > "$work/open.cpp" <<'PROGRAM'
+// Opens the application and quits.
+#include "app/KestoAppBase.h"
+#include "base/Version.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    auto* app = new Kesto::KestoAppBase();
+    app->registryKey = "";
+    app->singleInstance = false;
+    app->SetCommandLine(argc, argv);
+    app->Init();
+    const bool opened = !app->quitting;
+    app->Shutdown();
+    delete app;
+    std::printf("Kesto %s opened: %s\n", Kesto::Version(), opened ? "yes" : "no");
+    return opened ? 0 : 1;
+}
+PROGRAM
+# shellcheck disable=SC2046
+c++ -std=c++20 -o "$work/open" "$work/open.cpp" $(pkg-config --cflags --libs kesto)
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTO_HEADLESS=1 "$work/open"
+
+# find_package, as examples/ build.
+cmake -S "$root/examples/hello" -B "$work/hello" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/hello" -j"$(nproc)" >/dev/null
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTO_HEADLESS=1 "$work/hello/hello" --smoke)
+echo "package: pkg-config and find_package builds run"
