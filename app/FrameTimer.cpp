@@ -282,6 +282,7 @@ bool KestoAppBase::Redraw() {
         ProfileScope mark("Present");
         PresentFrame();
     }
+    if (liveReload) liveReload->OnPresented(clock->GetPreciseMs());
     presentArea = Rect();
     AccumulateElapsed();
     const uint32_t presented = clock->GetTickCount();

@@ -4,7 +4,9 @@
 #include "fonts/SysFont.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
+#include "platform/FileWatcher.h"
 #include "resources/ResourceManager.h"
+#include "sound/MusicInterface.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
@@ -55,12 +57,15 @@ std::vector<std::string> LiveReload::Poll(double nowMs) {
         Reload(name);
         done.push_back(name);
     }
+    if (!done.empty()) lastReloadMs = nowMs;
     return done;
 }
 
 void LiveReload::Reload(const std::string& name) {
+    ++reloadCount;
     std::vector<std::string> found;
     if (app.resourceManager != nullptr) (void)app.resourceManager->ReloadFile(name, found);
+    if (app.music != nullptr) (void)app.music->ReloadSongFile(name, found);
     app.OnDataFileChanged(name, found);
     for (const std::string& problem : found) std::fprintf(stderr, "%s\n", problem.c_str());
     // A file that loads clears what it said before.

@@ -13,7 +13,6 @@
 #pragma once
 
 #include "graphics/Rect.h"
-#include "platform/FileWatcher.h"
 
 #include <map>
 #include <memory>
@@ -22,6 +21,7 @@
 
 namespace Kesto {
 
+class FileWatcher;
 class Image;
 class KestoAppBase;
 class MemoryImage;
@@ -42,6 +42,17 @@ public:
     std::vector<std::string> Poll(double nowMs);
     // Reloads one file now, as Poll does for what it finds.
     void Reload(const std::string& relativeName);
+
+    // A frame was presented: the first after a reload shows it.
+    void OnPresented(double nowMs) {
+        if (lastReloadMs >= 0 && presentedAfterReloadMs < lastReloadMs) presentedAfterReloadMs = nowMs;
+    }
+
+    // Files reloaded so far (each settled write counts once), when the last
+    // was, and when the first frame after it was presented (-1: not yet).
+    int reloadCount = 0;
+    double lastReloadMs = -1;
+    double presentedAfterReloadMs = -1;
 
     // The first problem still standing ("" when none).
     std::string ShownProblem() const;

@@ -61,9 +61,44 @@ bool BassMusicInterface::LoadSong(int id, const std::string& fileName) {
         info.musicHandle = player->LoadModule(fileName);
     }
     if (HandleOf(info) == 0) return false;
+    info.fileName = fileName;
     // An id already loaded keeps its song; the new channel is let go.
     if (!musicMap.emplace(id, info).second) player->Free(HandleOf(info));
     return true;
+}
+
+int BassMusicInterface::ReloadSongFile(const std::string& fileName, std::vector<std::string>& problems) {
+    auto native = [](std::string name) {
+        for (char& c : name)
+            if (c == '\\') c = '/';
+        return name;
+    };
+    const std::string changed = native(fileName);
+    int reloaded = 0;
+    for (auto& [id, info] : musicMap) {
+        if (native(info.fileName) != changed) continue;
+        const bool stream = info.streamHandle != 0;
+        const MusicPlayer::Handle fresh = stream ? player->LoadStream(info.fileName) : player->LoadModule(info.fileName);
+        if (fresh == 0) {
+            problems.push_back(changed + ":1: Failed to load music: " + info.fileName);
+            continue;
+        }
+        const MusicPlayer::Handle old = HandleOf(info);
+        const bool playing = player->IsPlaying(old);
+        const int order = stream ? -1 : player->GetOrder(old);
+        player->Free(old);
+        (stream ? info.streamHandle : info.musicHandle) = fresh;
+        SetChannelVolume(info, info.volume);
+        if (playing) {
+            player->SetLooping(fresh, !info.stopAfterFade);
+            player->Restart(fresh);
+            // A module goes on at the order it was playing, if the new one has it.
+            if (order > 0) (void)player->SetOrder(fresh, order);
+            player->Start(fresh);
+        }
+        ++reloaded;
+    }
+    return reloaded;
 }
 
 void BassMusicInterface::StartModule(const MusicInfo& info, int offset, bool noLoop) {

@@ -42,6 +42,7 @@ public:
     void SetVolume(double volume) override;
     void SetSongAmplification(int id, double amplification) override;
     void Update() override;
+    int ReloadSongFile(const std::string& fileName, std::vector<std::string>& problems) override;
 
     // The song's record; null when the id is not loaded.
     const MusicInfo* GetSongInfo(int id) const;

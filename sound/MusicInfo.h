@@ -3,6 +3,8 @@
 
 #include "sound/MusicPlayer.h"
 
+#include <string>
+
 namespace Kesto {
 
 struct MusicInfo {
@@ -13,6 +15,7 @@ struct MusicInfo {
     double levelLimit = 1.0;
     bool stopAfterFade = false;
     bool loop = false;  // FMod sample songs: the sample loops
+    std::string fileName;  // as it was loaded, for live reloading
 
     // One update of a running fade: the volume moves by fadeStep, held at
     // levelLimit going up and at 0 going down, where the fade ends. True when

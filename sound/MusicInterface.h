@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Kesto {
 
@@ -16,6 +17,17 @@ public:
         (void)id;
         (void)fileName;
         return false;
+    }
+    // Live reloading: every song loaded from `fileName` (as it was given to
+    // LoadSong, separators either way) loads again from the changed file and,
+    // if it was playing, goes on where it was when the format can say where
+    // (a module's order), else from its start. A file that does not load
+    // leaves the song as it was and adds "file:1: message" to `problems`.
+    // The number of songs reloaded.
+    virtual int ReloadSongFile(const std::string& fileName, std::vector<std::string>& problems) {
+        (void)fileName;
+        (void)problems;
+        return 0;
     }
     // `offset` is where to start (-1: the start); for a module an entry of
     // its pattern order list.

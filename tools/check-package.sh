@@ -22,8 +22,8 @@ find "$include" -name '*.h' | sort | xargs -P "$(nproc)" -I{} sh -c \
      || { echo "installed header does not compile alone: ${1#$2/}"; exit 255; }' _ {} "$include"
 echo "package: $count installed headers compile alone"
 
-# pkg-config, with the staged tree standing for the root.
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$stage"
+# pkg-config: the file finds its prefix from where it lies.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 [ "$(pkg-config --modversion kesto)" = "$(sed -n 's/^project(Kesto VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")" ]
 work="$stage/work"
 mkdir -p "$work"

@@ -40,6 +40,7 @@ echo "optimised build smoke: $(( $(date +%s) - release_start ))s"
 # The framework as game developers get it: folders that point one way, and
 # the installed package (headers alone, pkg-config, find_package).
 bash "$root/tools/check-layers.sh"
+bash "$root/tools/check-guide.sh"
 package_start=$(date +%s)
 bash "$root/tools/check-package.sh" "$release"
 echo "package checks: $(( $(date +%s) - package_start ))s"

@@ -214,6 +214,30 @@ TEST_F(BassMusicInterfaceTest, PauseAndResume) {
     EXPECT_TRUE(AllZero(Pull(*mixer, 4)));
 }
 
+TEST_F(BassMusicInterfaceTest, AReloadedSongPlaysTheNewFileAndABrokenOneKeepsTheOld) {
+    LoadConstantStream(1, 3000);
+    music.PlaySong(1, -1, false);
+    EXPECT_EQ(Pull(*mixer, 1)[0], 3000);
+    const std::string file = (dir / "stream1.wav").string();
+    WriteBytes(file, ConstantWav(5000, 1000));
+    std::vector<std::string> problems;
+    EXPECT_EQ(music.ReloadSongFile(file, problems), 1);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(music.IsPlaying(1));
+    EXPECT_EQ(Pull(*mixer, 1)[0], 5000);
+    WriteBytes(file, {'R', 'I', 'F', 'F'});
+    EXPECT_EQ(music.ReloadSongFile(file, problems), 0);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], file + ":1: Failed to load music: " + file);
+    EXPECT_EQ(Pull(*mixer, 1)[0], 5000);
+    // A module goes on at the order it had reached.
+    LoadModule(2, NoteAtOrderNineMod());
+    music.PlaySong(2, 9, false);
+    EXPECT_EQ(music.ReloadSongFile((dir / "song.mod").string(), problems), 1);
+    EXPECT_TRUE(music.IsPlaying(2));
+    EXPECT_EQ(music.GetPlayer().GetOrder(music.GetSongInfo(2)->musicHandle), 9);
+}
+
 TEST_F(BassMusicInterfaceTest, ModuleStartedAtOrderNinePlaysFromThere) {
     LoadModule(1, NoteAtOrderNineMod());
     music.PlaySong(1, 9, false);
