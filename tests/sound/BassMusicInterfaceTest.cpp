@@ -218,7 +218,7 @@ TEST_F(BassMusicInterfaceTest, AReloadedSongPlaysTheNewFileAndABrokenOneKeepsThe
     LoadConstantStream(1, 3000);
     music.PlaySong(1, -1, false);
     EXPECT_EQ(Pull(*mixer, 1)[0], 3000);
-    const std::string file = (dir / "stream1.wav").string();
+    const std::string file = dir / "stream1.wav";
     WriteBytes(file, ConstantWav(5000, 1000));
     std::vector<std::string> problems;
     EXPECT_EQ(music.ReloadSongFile(file, problems), 1);
@@ -233,7 +233,7 @@ TEST_F(BassMusicInterfaceTest, AReloadedSongPlaysTheNewFileAndABrokenOneKeepsThe
     // A module goes on at the order it had reached.
     LoadModule(2, NoteAtOrderNineMod());
     music.PlaySong(2, 9, false);
-    EXPECT_EQ(music.ReloadSongFile((dir / "song.mod").string(), problems), 1);
+    EXPECT_EQ(music.ReloadSongFile(dir / "song.mod", problems), 1);
     EXPECT_TRUE(music.IsPlaying(2));
     EXPECT_EQ(music.GetPlayer().GetOrder(music.GetSongInfo(2)->musicHandle), 9);
 }
