@@ -143,10 +143,15 @@ bool D3DInterface::Start(GpuRenderer* device, int frameWidth, int frameHeight) {
             if (f == GpuFormat::RGB565) formats |= FORMAT_R5G6B5;
         }
     }
-    if (!(formats & FORMAT_A8R8G8B8) && !(formats & FORMAT_A4R4G4B4)) {
-        errorText = "A4R4G4B4 and A8R8G8B8 texture formats not supported.";
-        failed = true;
-        return false;
+    warningText.clear();
+    if (!(formats & FORMAT_A8R8G8B8)) {
+        if (!(formats & FORMAT_A4R4G4B4)) {
+            errorText = "A4R4G4B4 and A8R8G8B8 texture formats not supported.";
+            failed = true;
+            return false;
+        }
+        // The path runs, with images that have alpha in 4 bits a channel.
+        warningText = "A8R8G8B8 texture format not supported.";
     }
     std::string detail;
     GpuRenderer::DestroyTexture(frame);

@@ -46,6 +46,10 @@ struct D3DTextureData : TextureData {
     D3DTextureData(D3DInterface* owner, MemoryImage* image) : owner(owner), image(image) {}
     ~D3DTextureData() override;
     int64_t MemoryUsage() const override { return memorySize; }
+    // The format bit as the memory report's row: 1 -> 0, 2 -> 1, 4 -> 2, 8 -> 3.
+    int PixelFormatIndex() const override {
+        return format == 2 ? 1 : format == 4 ? 2 : format == 8 ? 3 : 0;
+    }
     void FreeTextures();
 
     D3DInterface* owner;
@@ -94,6 +98,8 @@ public:
     const D3DLimits& Limits() const { return limits; }
     int Formats() const { return formats; }
     const std::string& GetErrorText() const { return errorText; }
+    // What the device lacks without stopping the path (set by Start).
+    const std::string& GetWarningText() const { return warningText; }
     bool Failed() const { return failed; }
     // Acceleration wanted by the application; off makes BeginScene fail.
     void SetEnabled(bool on) { enabled = on; }
@@ -162,6 +168,7 @@ private:
     bool enabled = true;
     bool failed = false;
     std::string errorText;
+    std::string warningText;
     std::set<MemoryImage*> textured;
     int drawCalls = 0;
 

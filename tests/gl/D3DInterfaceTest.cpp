@@ -103,6 +103,37 @@ TEST(D3DPieces, FormatChoice) {
     EXPECT_EQ(D3DInterface::ChooseFormat(*alpha, D3DInterface::FORMAT_A4R4G4B4), D3DInterface::FORMAT_A4R4G4B4);
 }
 
+TEST_F(GpuFixture, MissingFormatsAreReportedAtStart) {
+    const int argb = D3DInterface::FORMAT_A8R8G8B8, argb4 = D3DInterface::FORMAT_A4R4G4B4,
+              rgb = D3DInterface::FORMAT_R5G6B5;
+    struct Case {
+        int formats;
+        bool starts;
+        const char* error;
+        const char* warning;
+    } cases[] = {
+        {argb | argb4 | rgb, true, "", ""},
+        {argb, true, "", ""},
+        {argb4 | rgb, true, "", "A8R8G8B8 texture format not supported."},
+        {argb4, true, "", "A8R8G8B8 texture format not supported."},
+        {rgb, false, "A4R4G4B4 and A8R8G8B8 texture formats not supported.", ""},
+    };
+    for (const Case& c : cases) {
+        D3DInterface d3d;
+        d3d.SetDeviceCaps(1024, 1024, 1, 1, 0, false, c.formats);
+        EXPECT_EQ(d3d.Start(&gpu, 16, 16), c.starts) << c.formats;
+        EXPECT_EQ(d3d.GetErrorText(), c.error) << c.formats;
+        EXPECT_EQ(d3d.GetWarningText(), c.warning) << c.formats;
+    }
+    // Without A8R8G8B8 an image with alpha goes to the card in 4 bits a channel.
+    D3DInterface d3d;
+    d3d.SetDeviceCaps(1024, 1024, 1, 1, 0, false, argb4 | rgb);
+    ASSERT_TRUE(d3d.Start(&gpu, 16, 16));
+    auto soft = Pattern(8, 8, true);
+    ASSERT_TRUE(d3d.Blit(soft.get(), 0, 0, Rect(0, 0, 8, 8), Color::White, 0, false)) << d3d.GetErrorText();
+    EXPECT_EQ(static_cast<D3DTextureData*>(soft->textureData.get())->format, argb4);
+}
+
 TEST_F(GpuFixture, ImageOnA256DeviceIsTiledTwoByOne) {
     D3DInterface d3d;
     d3d.SetDeviceCaps(256, 256, 1, 1, 0, false, D3DInterface::FORMAT_A8R8G8B8);
@@ -186,6 +217,47 @@ TEST_F(GpuFixture, ManySpritesAreFewDrawCalls) {
         ASSERT_TRUE(d3d.Blit(sprite.get(), (i * 7) % 300, (i * 13) % 220, Rect(0, 0, 16, 16), Color::White, 0, false));
     ASSERT_TRUE(d3d.EndScene());
     EXPECT_EQ(d3d.DrawCalls(), 1);
+}
+
+// A checkerboard of single black and white pixels: point sampling keeps
+// only those two, filtering makes greys between them.
+std::unique_ptr<MemoryImage> Checkerboard(int w, int h) {
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+    image->SetPixels(pixels.data(), w, h);
+    return image;
+}
+
+int GreysIn(const std::vector<uint32_t>& frame, int frameWidth, const Rect& area) {
+    int greys = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const uint32_t g = (frame[static_cast<size_t>(y) * frameWidth + x] >> 8) & 0xFF;
+            greys += g > 16 && g < 239;
+        }
+    return greys;
+}
+
+TEST_F(GpuFixture, EachDrawKeepsItsOwnFilter) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 128, 64)) << d3d.GetErrorText();
+    auto board = Checkerboard(8, 8);
+    const Rect all(0, 0, 8, 8), screen(0, 0, 128, 64);
+    // Point-sampled, then filtered, then rotated (filtered), then a plain
+    // blit: all of the same image in one frame.
+    ASSERT_TRUE(d3d.BlitStretched(board.get(), Rect(0, 0, 24, 24), all, screen, Color::White, 0, true, false));
+    ASSERT_TRUE(d3d.BlitStretched(board.get(), Rect(30, 0, 24, 24), all, screen, Color::White, 0, false, false));
+    ASSERT_TRUE(d3d.BlitRotated(board.get(), 70.0f, 10.0f, screen, Color::White, 0, 0.4, 4.0, 4.0, all));
+    ASSERT_TRUE(d3d.Blit(board.get(), 100, 10, all, Color::White, 0, false));
+    ASSERT_TRUE(d3d.EndScene());
+    std::vector<uint32_t> shown(128 * 64);
+    ASSERT_TRUE(d3d.ReadFrame(0, 0, 128, 64, shown.data())) << d3d.GetErrorText();
+    EXPECT_EQ(GreysIn(shown, 128, Rect(0, 0, 24, 24)), 0) << "the fast stretch was filtered";
+    EXPECT_GT(GreysIn(shown, 128, Rect(30, 0, 24, 24)), 100) << "the smooth stretch was point-sampled";
+    EXPECT_GT(GreysIn(shown, 128, Rect(68, 8, 12, 12)), 20) << "the rotated image lost its smoothing";
+    EXPECT_EQ(GreysIn(shown, 128, Rect(100, 10, 8, 8)), 0) << "the plain blit was filtered";
 }
 
 TEST_F(GpuFixture, ReducedFormatsUploadTheirBits) {
