@@ -476,7 +476,7 @@ int AlphaClassOf(uint32_t pixel) {
 }
 
 void RunPlain(RenderOp op, const RenderRequest& q) {
-    SoftwareRenderer::Entry(op, q.mode, q.kind).plain(q);
+    if (const RenderRoutine plain = SoftwareRenderer::Entry(op, q.mode, q.kind).plain) plain(q);
 }
 
 // --- memory blits -------------------------------------------------------------------

@@ -211,5 +211,51 @@ TEST(FastPathTest, WideSpansMatch) {
     }
 }
 
+TEST(FastPathTest, StretchesOntoMemoryDrawEveryModeAsNormal) {
+    // Shrinking vertically and a palettised source take the plain routine from
+    // inside the fast one; enlarging stays in the fast one.
+    struct Case {
+        int sw, sh, dw, dh;
+        bool palettise;
+    } cases[] = {{20, 16, 13, 9, false}, {20, 16, 40, 30, false}, {20, 16, 40, 30, true}, {9, 30, 27, 7, false}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.sw) * c.sh);
+        int cls = -1;
+        for (auto& p : pixels) p = RandomPixel(rng, cls, c.palettise ? 20 : 0);
+        std::vector<uint32_t> start(48 * 36);
+        for (auto& d : start) d = RandomPixel(rng, cls, 0);
+        for (RenderOp op : {RenderOp::StretchSmooth, RenderOp::StretchFast}) {
+            std::vector<uint32_t> normal;
+            for (int mode : {0, 2, 3, 7, -1}) {
+                for (int fast = 0; fast < 2; ++fast) {
+                    MemoryImage src(nullptr);
+                    src.SetPixels(pixels.data(), c.sw, c.sh);
+                    if (c.palettise) {
+                        ASSERT_TRUE(src.Palletize());
+                    }
+                    std::vector<uint32_t> dest = start;
+                    RenderRequest q;
+                    q.memory.bits = dest.data();
+                    q.memory.width = 48;
+                    q.memory.height = 36;
+                    q.memory.hasAlpha = q.memory.hasTrans = true;
+                    q.SetStretched(&src, Rect(3, 2, c.dw, c.dh), Rect(0, 0, c.sw, c.sh), Rect(0, 0, 48, 36),
+                                   Color(200, 180, 90, 160), mode);
+                    SoftwareRenderer::SetFastPathsEnabled(fast == 1);
+                    SoftwareRenderer::Run(op, q);
+                    SoftwareRenderer::SetFastPathsEnabled(true);
+                    if (mode == 0 && fast == 0) {
+                        normal = dest;
+                        ASSERT_NE(normal, start) << "the stretch drew nothing";
+                    }
+                    EXPECT_EQ(dest, normal) << "op " << static_cast<int>(op) << " mode " << mode << " fast " << fast
+                                            << " case " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Kesto
