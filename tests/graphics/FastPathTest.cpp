@@ -1,5 +1,6 @@
 // Randomised comparison of every fast routine with the plain routine of the
-// same (operation, mode, destination kind): same inputs, same pixels. Each
+// same (operation, mode, destination kind): same inputs, same pixels, for a
+// source drawn once after its pixels changed and for one drawn again. Each
 // case is seeded by its number; KESTO_RENDER_CASE=n replays one case alone.
 #include "graphics/MemoryImage.h"
 #include "graphics/SoftwareRenderer.h"
@@ -143,8 +144,14 @@ Outcome RunCase(unsigned seed, bool fast, std::string& description) {
     description = "op " + std::to_string(static_cast<int>(op)) + " kind " + std::to_string(static_cast<int>(kind)) +
                   " mode " + std::to_string(mode);
 
+    // A source drawn a second time with the same pixels takes the cached
+    // path where the first draw converted as it went.
+    const bool twice = rng() % 3 == 0;
+    description += twice ? " drawn twice" : "";
+
     SoftwareRenderer::SetFastPathsEnabled(fast);
     SoftwareRenderer::Run(op, q);
+    if (twice) SoftwareRenderer::Run(op, q);
     SoftwareRenderer::SetFastPathsEnabled(true);
     if (surface) out.surface = surface->bytes;
     return out;
