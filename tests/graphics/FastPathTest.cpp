@@ -264,5 +264,37 @@ TEST(FastPathTest, StretchesOntoMemoryDrawEveryModeAsNormal) {
     }
 }
 
+TEST(FastPathTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
+    // Row y, column x: source alpha x over destination alpha y, so one blit
+    // meets all 65,536 pairs, each with its own colours; the weight
+    // a * 255 / outA comes from a reciprocal in the vector kernels.
+    std::mt19937 rng(3);
+    std::vector<uint32_t> pixels(256 * 256), start(256 * 256);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            pixels[y * 256 + x] = (x << 24) | (rng() & 0xFFFFFFu);
+            start[y * 256 + x] = (y << 24) | (rng() & 0xFFFFFFu);
+        }
+    for (const Color& tint : {Color::White, Color(200, 100, 50, 255), Color(255, 255, 255, 128)}) {
+        std::vector<uint32_t> results[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            MemoryImage src(nullptr);
+            src.SetPixels(pixels.data(), 256, 256);
+            results[fast] = start;
+            RenderRequest q;
+            q.memory.bits = results[fast].data();
+            q.memory.width = q.memory.height = 256;
+            q.memory.hasAlpha = q.memory.hasTrans = true;
+            q.SetBlit(&src, 0, 0, Rect(0, 0, 256, 256), tint, 0);
+            SoftwareRenderer::SetFastPathsEnabled(fast == 1);
+            SoftwareRenderer::Run(RenderOp::Blit, q);
+            SoftwareRenderer::SetFastPathsEnabled(true);
+        }
+        int differing = 0;
+        for (size_t i = 0; i < results[0].size(); ++i) differing += results[0][i] != results[1][i];
+        EXPECT_EQ(differing, 0) << "tint " << tint.red << "," << tint.green << "," << tint.blue << "," << tint.alpha;
+    }
+}
+
 }  // namespace
 }  // namespace Kesto
