@@ -188,6 +188,12 @@ bool GpuRenderer::UpdateTexture(SDL_Texture* texture, const void* pixels, int pi
     return SDL_UpdateTexture(texture, nullptr, pixels, pitch) == 0 || Fail(error);
 }
 
+bool GpuRenderer::UpdateTextureRect(SDL_Texture* texture, int x, int y, int w, int h, const void* pixels, int pitch,
+                                    std::string& error) {
+    const SDL_Rect area{x, y, w, h};
+    return SDL_UpdateTexture(texture, &area, pixels, pitch) == 0 || Fail(error);
+}
+
 void GpuRenderer::DestroyTexture(SDL_Texture* texture) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
 }

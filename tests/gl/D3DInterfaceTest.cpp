@@ -260,6 +260,75 @@ TEST_F(GpuFixture, EachDrawKeepsItsOwnFilter) {
     EXPECT_EQ(GreysIn(shown, 128, Rect(100, 10, 8, 8)), 0) << "the plain blit was filtered";
 }
 
+TEST_F(GpuFixture, DifferentImagesShareAnAtlasAndBatchUpToTheBlendChanges) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    std::vector<std::unique_ptr<MemoryImage>> sprites;
+    for (int i = 0; i < 8; ++i) sprites.push_back(Pattern(12 + i, 16, i % 2 == 1));
+    // One blend: sprites of eight images, fills among them, one call.
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(d3d.Blit(sprites[i % 8].get(), (i * 7) % 300, (i * 13) % 220, Rect(0, 0, 30, 30), Color::White, 0,
+                             false));
+        if (i % 10 == 0) {
+            ASSERT_TRUE(d3d.FillRect(Rect(i, 5, 20, 8), Color(255, 128, 0, 96), 0));
+        }
+    }
+    ASSERT_TRUE(d3d.EndScene());
+    EXPECT_EQ(d3d.AtlasPageCount(), 1u);
+    EXPECT_EQ(d3d.BlendRuns(), 1);
+    EXPECT_EQ(d3d.DrawCalls(), 1);
+    // Every fifth additive: as many calls as runs of one blend.
+    d3d.ResetDrawCalls();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(d3d.Blit(sprites[i % 8].get(), (i * 7) % 300, (i * 13) % 220, Rect(0, 0, 30, 30), Color::White,
+                             i % 5 == 0, false));
+    ASSERT_TRUE(d3d.EndScene());
+    EXPECT_EQ(d3d.BlendRuns(), 40);
+    EXPECT_EQ(d3d.DrawCalls(), 40);
+    // An opaque image from the atlas shows its pixels exactly, a changed one
+    // its new pixels from the same cell.
+    ASSERT_TRUE(d3d.FillRect(Rect(0, 0, 320, 240), Color(0, 0, 0, 255), 0));
+    MemoryImage& opaque = *sprites[0];
+    ASSERT_TRUE(d3d.Blit(&opaque, 100, 100, Rect(0, 0, 12, 16), Color::White, 0, false));
+    std::vector<uint32_t> shown(12 * 16);
+    ASSERT_TRUE(d3d.ReadFrame(100, 100, 12, 16, shown.data()));
+    for (int i = 0; i < 12 * 16; ++i) ASSERT_EQ(shown[i] & 0xFFFFFF, opaque.PixelAt(i % 12, i / 12) & 0xFFFFFF) << i;
+    const auto* data = static_cast<D3DTextureData*>(opaque.textureData.get());
+    ASSERT_EQ(data->atlasPage, 0);
+    const D3DTextureData::Piece cell = data->pieces[0];
+    std::fill_n(opaque.GetPixels(), 12 * 16, 0xFF123456u);
+    opaque.PixelsChanged();
+    ASSERT_TRUE(d3d.Blit(&opaque, 100, 100, Rect(0, 0, 12, 16), Color::White, 0, false));
+    ASSERT_TRUE(d3d.ReadFrame(100, 100, 12, 16, shown.data()));
+    for (uint32_t p : shown) ASSERT_EQ(p & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(data->pieces[0].offsetX, cell.offsetX);
+    EXPECT_EQ(data->pieces[0].offsetY, cell.offsetY);
+}
+
+TEST_F(GpuFixture, AtlasCellsOfGoneImagesAreUsedAgain) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    // Each round fills most of a page; the images go, and the page with them.
+    for (int round = 0; round < 12; ++round) {
+        std::vector<std::unique_ptr<MemoryImage>> images;
+        for (int i = 0; i < 70; ++i) {
+            images.push_back(Pattern(110, 100 + round, true));
+            ASSERT_TRUE(d3d.Blit(images.back().get(), 0, 0, Rect(0, 0, 110, 100), Color::White, 0, false))
+                << d3d.GetErrorText();
+        }
+        ASSERT_TRUE(d3d.EndScene());
+    }
+    EXPECT_LE(d3d.AtlasPageCount(), 2u);
+    // Past the last page images get textures of their own.
+    std::vector<std::unique_ptr<MemoryImage>> many;
+    for (int i = 0; i < 5 * 90; ++i) {
+        many.push_back(Pattern(110, 100, true));
+        ASSERT_TRUE(d3d.Blit(many.back().get(), 0, 0, Rect(0, 0, 110, 100), Color::White, 0, false));
+    }
+    EXPECT_EQ(d3d.AtlasPageCount(), static_cast<size_t>(D3DInterface::kAtlasPages));
+    EXPECT_EQ(static_cast<D3DTextureData*>(many.back()->textureData.get())->atlasPage, -1);
+}
+
 TEST_F(GpuFixture, ReducedFormatsUploadTheirBits) {
     D3DInterface d3d;
     d3d.SetDeviceCaps(1024, 1024, 1, 1, 0, false,
