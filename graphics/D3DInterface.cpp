@@ -202,18 +202,6 @@ D3DTextureData* D3DInterface::PrepareTexture(MemoryImage* image) {
         return nullptr;
     }
     const uint32_t flags = image->textureFlags;
-    // Small images without piece rules of their own share an atlas page.
-    if (data->format == FORMAT_A8R8G8B8 && flags == 0 && image->width <= kAtlasLargest &&
-        image->height <= kAtlasLargest && limits.maxWidth >= kAtlasSide && limits.maxHeight >= kAtlasSide &&
-        limits.minWidth <= kAtlasSide && limits.minHeight <= kAtlasSide) {
-        if (failed) return nullptr;
-        if (PlaceInAtlas(*data)) {
-            if (UploadAtlasCell(*data, true)) return data;
-            data->FreeTextures();
-            return nullptr;
-        }
-        if (failed) return nullptr;
-    }
     const bool fixed64 = (flags & FLAG_SUBDIVIDE64) != 0;
     const bool roundUp = (flags & FLAG_MINSUBDIVIDE) != 0;
     int pw = fixed64 ? std::min(64, limits.maxWidth) : PieceSide(image->width, roundUp, limits.maxWidth);
@@ -241,6 +229,20 @@ D3DTextureData* D3DInterface::PrepareTexture(MemoryImage* image) {
             piece.textureHeight = th;
             data->pieces.push_back(piece);
         }
+    }
+    // Images without piece rules of their own whose pieces are all small
+    // share an atlas page, each piece a cell of it.
+    if (data->format == FORMAT_A8R8G8B8 && flags == 0 && limits.maxWidth >= kAtlasSide &&
+        limits.maxHeight >= kAtlasSide && limits.minWidth <= kAtlasSide && limits.minHeight <= kAtlasSide &&
+        std::all_of(data->pieces.begin(), data->pieces.end(), [](const D3DTextureData::Piece& piece) {
+            return piece.usedWidth <= kAtlasLargest && piece.usedHeight <= kAtlasLargest;
+        })) {
+        if (PlaceInAtlas(*data)) {
+            if (UploadAtlasCell(*data, true)) return data;
+            data->FreeTextures();
+            return nullptr;
+        }
+        if (failed) return nullptr;
     }
     if (!Upload(*data)) {
         data->FreeTextures();
@@ -299,9 +301,9 @@ bool D3DInterface::Upload(D3DTextureData& data) {
 // --- the atlas ------------------------------------------------------------------------
 
 bool D3DInterface::PlaceInAtlas(D3DTextureData& data) {
-    // Each cell repeats the image's edge pixels around it, so filtering at
-    // the edge sees the picture and not the neighbouring cell.
-    const int w = data.width + 2, h = data.height + 2;
+    // Each cell repeats the image's neighbouring pixels around its piece, so
+    // filtering at an edge or a seam sees the picture and not the next cell.
+    // All pieces of an image go onto one page, or none.
     for (size_t i = 0; i < static_cast<size_t>(kAtlasPages); ++i) {
         if (i == atlasPages.size()) {
             std::string detail;
@@ -318,31 +320,37 @@ bool D3DInterface::PlaceInAtlas(D3DTextureData& data) {
             page.cursorX = 2;
             atlasPages.push_back(page);
         }
-        AtlasPage& page = atlasPages[i];
-        const bool onShelf =
-            page.cursorX + w <= kAtlasSide && page.shelfY + std::max(page.shelfHeight, h) <= kAtlasSide;
-        if (!onShelf) {
-            if (page.shelfY + page.shelfHeight + h > kAtlasSide) continue;
-            page.shelfY += page.shelfHeight;
-            page.shelfHeight = 0;
-            page.cursorX = 0;
+        AtlasPage trial = atlasPages[i];
+        std::vector<D3DTextureData::Piece> placed = data.pieces;
+        bool fits = true;
+        int64_t bytes = 0;
+        for (D3DTextureData::Piece& piece : placed) {
+            const int w = piece.usedWidth + 2, h = piece.usedHeight + 2;
+            const bool onShelf =
+                trial.cursorX + w <= kAtlasSide && trial.shelfY + std::max(trial.shelfHeight, h) <= kAtlasSide;
+            if (!onShelf) {
+                if (trial.shelfY + trial.shelfHeight + h > kAtlasSide) {
+                    fits = false;
+                    break;
+                }
+                trial.shelfY += trial.shelfHeight;
+                trial.shelfHeight = 0;
+                trial.cursorX = 0;
+            }
+            piece.texture = trial.texture;
+            piece.textureWidth = piece.textureHeight = kAtlasSide;
+            piece.offsetX = trial.cursorX + 1;
+            piece.offsetY = trial.shelfY + 1;
+            trial.cursorX += w;
+            trial.shelfHeight = std::max(trial.shelfHeight, h);
+            bytes += static_cast<int64_t>(w) * h * 4;
         }
-        D3DTextureData::Piece piece;
-        piece.texture = page.texture;
-        piece.textureWidth = piece.textureHeight = kAtlasSide;
-        piece.usedWidth = data.width;
-        piece.usedHeight = data.height;
-        piece.offsetX = page.cursorX + 1;
-        piece.offsetY = page.shelfY + 1;
-        page.cursorX += w;
-        page.shelfHeight = std::max(page.shelfHeight, h);
-        ++page.live;
+        if (!fits) continue;
+        ++trial.live;
+        atlasPages[i] = trial;
         data.atlasPage = static_cast<int>(i);
-        data.pieceWidth = data.width;
-        data.pieceHeight = data.height;
-        data.columns = data.rows = 1;
-        data.pieces.assign(1, piece);
-        data.memorySize = static_cast<int64_t>(w) * h * 4;
+        data.pieces = std::move(placed);
+        data.memorySize = bytes;
         return true;
     }
     return false;
@@ -351,19 +359,27 @@ bool D3DInterface::PlaceInAtlas(D3DTextureData& data) {
 bool D3DInterface::UploadAtlasCell(D3DTextureData& data, bool fresh) {
     MemoryImage& image = *data.image;
     if (!image.bits && !image.HasPaletteForm() && image.GetPixels() == nullptr) return Fail("Lock Texture", "no pixels");
-    // Quads in the batch may show the cell's old pixels: they go out first.
-    // A cell just placed is in no quad yet.
+    // Quads in the batch may show the cells' old pixels: they go out first.
+    // Cells just placed are in no quad yet.
     if (!fresh && !Flush()) return false;
-    const D3DTextureData::Piece& piece = data.pieces[0];
-    const int w = data.width + 2, h = data.height + 2;
-    std::vector<uint32_t> words(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const int sy = std::clamp(y - 1, 0, data.height - 1);
-        for (int x = 0; x < w; ++x) words[static_cast<size_t>(y) * w + x] = image.PixelAt(std::clamp(x - 1, 0, data.width - 1), sy);
-    }
+    std::vector<uint32_t> words;
     std::string detail;
-    if (!gpu->UpdateTextureRect(piece.texture, piece.offsetX - 1, piece.offsetY - 1, w, h, words.data(), w * 4, detail))
-        return Fail("Lock Texture", detail);
+    for (int row = 0; row < data.rows; ++row) {
+        for (int column = 0; column < data.columns; ++column) {
+            const D3DTextureData::Piece& piece = data.pieces[static_cast<size_t>(row) * data.columns + column];
+            const int originX = column * data.pieceWidth, originY = row * data.pieceHeight;
+            const int w = piece.usedWidth + 2, h = piece.usedHeight + 2;
+            words.resize(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; ++y) {
+                const int sy = std::clamp(originY + y - 1, 0, image.height - 1);
+                for (int x = 0; x < w; ++x)
+                    words[static_cast<size_t>(y) * w + x] = image.PixelAt(std::clamp(originX + x - 1, 0, image.width - 1), sy);
+            }
+            if (!gpu->UpdateTextureRect(piece.texture, piece.offsetX - 1, piece.offsetY - 1, w, h, words.data(), w * 4,
+                                        detail))
+                return Fail("Lock Texture", detail);
+        }
+    }
     return true;
 }
 

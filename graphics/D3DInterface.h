@@ -3,8 +3,8 @@
 // plain ones for fills and polygons, lines for lines), drawn into a frame
 // texture that the display presents. Images are cut into textures of sizes
 // the device takes (the piece grid), rebuilt when their pixels change.
-// Small images share atlas pages (1024 x 1024, A8R8G8B8) so that draws of
-// different images still batch. Quads are batched: consecutive draws with
+// Images whose pieces are small share atlas pages (1024 x 1024, A8R8G8B8),
+// each piece a cell, so that draws of different images still batch. Quads are batched: consecutive draws with
 // the same texture, filter, blend and clip go to the card as one call; fills
 // drawn amid atlas draws sample the page's white corner and join them, and
 // unscaled blits at whole pixels (where both filters give the texels
@@ -67,7 +67,7 @@ struct D3DTextureData : TextureData {
     int pixelChangeCount = -1;
     uint32_t textureFlags = 0;
     int64_t memorySize = 0;
-    int atlasPage = -1;  // the page holding the image, -1 for textures of its own
+    int atlasPage = -1;  // the page holding the image's pieces, -1 for textures of their own
 };
 
 class D3DInterface {
@@ -133,9 +133,9 @@ public:
         drawCalls = 0;
         blendRuns = 0;
     }
-    // The atlas: its side, the largest image side it takes (without the
+    // The atlas: its side, the largest piece side it takes (without the
     // one-pixel border each cell repeats), and its most pages.
-    static constexpr int kAtlasSide = 1024, kAtlasLargest = 254, kAtlasPages = 4;
+    static constexpr int kAtlasSide = 1024, kAtlasLargest = 256, kAtlasPages = 4;
     size_t AtlasPageCount() const { return atlasPages.size(); }
 
     bool Blit(MemoryImage* image, int x, int y, const Rect& source, const Color& color, int mode, bool linear);

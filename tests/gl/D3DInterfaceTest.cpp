@@ -305,6 +305,23 @@ TEST_F(GpuFixture, DifferentImagesShareAnAtlasAndBatchUpToTheBlendChanges) {
     EXPECT_EQ(data->pieces[0].offsetY, cell.offsetY);
 }
 
+TEST_F(GpuFixture, PiecesOfALargerImageAreAtlasCellsAndShowItWhole) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    auto image = Pattern(300, 200, false);
+    ASSERT_TRUE(d3d.Blit(image.get(), 10, 20, Rect(0, 0, 300, 200), Color::White, 0, false));
+    const auto* data = static_cast<D3DTextureData*>(image->textureData.get());
+    EXPECT_EQ(data->atlasPage, 0);
+    EXPECT_EQ(data->columns, 2);  // the piece table's 256, then 44
+    EXPECT_EQ(data->pieces[1].usedWidth, 44);
+    std::vector<uint32_t> shown(300 * 200);
+    ASSERT_TRUE(d3d.ReadFrame(10, 20, 300, 200, shown.data()));
+    int wrong = 0;
+    for (int i = 0; i < 300 * 200; ++i) wrong += (shown[i] & 0xFFFFFF) != (image->PixelAt(i % 300, i / 300) & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(d3d.DrawCalls(), 1);
+}
+
 TEST_F(GpuFixture, AtlasCellsOfGoneImagesAreUsedAgain) {
     D3DInterface d3d;
     ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
