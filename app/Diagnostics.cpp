@@ -2,6 +2,7 @@
 
 #include "app/KestoAppBase.h"
 #include "fonts/SysFont.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
@@ -37,8 +38,17 @@ constexpr int VK_F2 = VK_F1 + 1, VK_F3 = VK_F1 + 2, VK_F4 = VK_F1 + 3, VK_F8 = V
 // The framework's own short sound for a successful re-read (Alt+R); the last id.
 constexpr unsigned kMenuSoundId = 255;
 
-// The display's picture as 0xAARRGGBB words, opaque.
+// The display's picture as 0xAARRGGBB words, opaque: the frame the card
+// drew while the hardware path is on (the draw surface is then not drawn).
 std::unique_ptr<ImageLib::Image> ReadScreen(DDInterface& display) {
+    if (display.Is3DActive() && display.GetD3D() != nullptr) {
+        const int w = display.GetWidth(), h = display.GetHeight();
+        if (w <= 0 || h <= 0) return nullptr;
+        auto out = std::make_unique<ImageLib::Image>(w, h);
+        if (!display.GetD3D()->ReadFrame(0, 0, w, h, out->bits)) return nullptr;
+        for (int i = 0; i < w * h; ++i) out->bits[i] |= 0xFF000000u;
+        return out;
+    }
     const std::shared_ptr<Surface> surface = display.GetDrawSurface();
     if (!surface || surface->width <= 0 || surface->height <= 0) return nullptr;
     const PixelMath::Channels ch(surface->format);
@@ -136,8 +146,12 @@ bool Diagnostics::OverlaysShown() const { return showFps || app.playingDemo; }
 
 MemoryImage& Diagnostics::OverlayImage(std::unique_ptr<MemoryImage>& image) {
     if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false);
+    // The system font draws only onto images with a display surface; one
+    // made before the display had none and is made again.
+    if (image && app.display != nullptr && dynamic_cast<DDImage*>(image.get()) == nullptr) image.reset();
     if (!image) {
-        image = std::make_unique<MemoryImage>(&app);
+        if (app.display != nullptr) image = std::make_unique<DDImage>(app.display, &app);
+        else image = std::make_unique<MemoryImage>(&app);
         image->Create(kOverlayWidth, font->GetHeight() + 4);
         image->MarkVolatile(true);
     }

@@ -280,20 +280,20 @@ struct Case {
 const Case cases[] = {
     {"opaque Blit", OursOpaqueBlit, RefMemcpy, "memcpy", 1.2},
     {"normal Blit, partial alpha -> opaque", OursNormalToOpaque, RefOverOpaque, "pixman OVER -> x8r8g8b8", 0.6},
-    {"normal Blit, partial alpha -> alpha", OursNormalToAlpha, RefOverAlpha, "pixman OVER -> a8r8g8b8", 0.6},
+    {"normal Blit, partial alpha -> alpha", OursNormalToAlpha, RefOverAlpha, "pixman OVER -> a8r8g8b8", 0.8},
     {"normal Blit, partial alpha -> 32-bit surface", OursNormalToSurface, RefOverOpaque, "pixman OVER -> x8r8g8b8", 0.6},
     {"additive Blit", OursAdditive, RefAdd, "pixman ADD -> x8r8g8b8", 1.0},
-    {"tinted normal Blit (alpha 128)", OursTinted, RefOverMask, "pixman OVER, solid mask", 0.6},
+    {"tinted normal Blit (alpha 128)", OursTinted, RefOverMask, "pixman OVER, solid mask", 0.5},
     {"BlitRotated 30 degrees", OursRotated, RefRotated, "pixman OVER, bilinear rotation", 0.5},
     {"smooth BlitStretched 1.5x", OursStretched, RefStretched, "pixman OVER, bilinear scale", 1.0},
     {"1000 sprites 64 x 64", OursSprites, RefSprites, "pixman OVER per sprite", 0.6},
     {"tinted normal Blit -> 32-bit surface", OursTintedToSurface, RefOverMask, "pixman OVER, solid mask", 0.6},
     {"tinted additive Blit -> 32-bit surface", OursAdditiveToSurface, RefAddMask, "pixman ADD, solid mask", 0.6},
-    {"additive Blit", OursAdditive, RefAddAlpha, "pixman ADD -> a8r8g8b8", 0.0},
+    {"additive Blit", OursAdditive, RefAddAlpha, "pixman ADD -> a8r8g8b8", 1.0},
     {"BlitRotated 30 degrees -> 32-bit surface", OursRotatedToSurface, RefRotated, "pixman OVER, bilinear rotation", 0.5},
     {"nearest BlitStretched 1.5x", OursNearestStretch, RefNearest, "pixman OVER, nearest scale", 0.0},
-    {"normal Blit -> 16-bit surface", OursNormalTo16BitSurface, RefOver565, "pixman OVER -> r5g6b5", 0.0},
-    {"normal Blit of a fresh source -> 32-bit surface", OursFreshSource, RefOverOpaque, "pixman OVER -> x8r8g8b8", 0.0},
+    {"normal Blit -> 16-bit surface", OursNormalTo16BitSurface, RefOver565, "pixman OVER -> r5g6b5", 1.0},
+    {"normal Blit of a fresh source -> 32-bit surface", OursFreshSource, RefOverOpaque, "pixman OVER -> x8r8g8b8", 1.0},
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {

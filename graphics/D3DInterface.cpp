@@ -42,9 +42,14 @@ D3DTextureData::~D3DTextureData() {
 void D3DTextureData::FreeTextures() {
     // Quads waiting in the batch may use these textures: they go out first.
     if (owner != nullptr && !pieces.empty()) owner->Flush();
-    for (Piece& piece : pieces) GpuRenderer::DestroyTexture(piece.texture);
+    if (atlasPage >= 0) {
+        if (owner != nullptr) owner->ReleaseAtlasCell(*this);
+    } else {
+        for (Piece& piece : pieces) GpuRenderer::DestroyTexture(piece.texture);
+    }
     pieces.clear();
     memorySize = 0;
+    atlasPage = -1;
 }
 
 // --- limits and the piece rules ---------------------------------------------------
@@ -143,10 +148,15 @@ bool D3DInterface::Start(GpuRenderer* device, int frameWidth, int frameHeight) {
             if (f == GpuFormat::RGB565) formats |= FORMAT_R5G6B5;
         }
     }
-    if (!(formats & FORMAT_A8R8G8B8) && !(formats & FORMAT_A4R4G4B4)) {
-        errorText = "A4R4G4B4 and A8R8G8B8 texture formats not supported.";
-        failed = true;
-        return false;
+    warningText.clear();
+    if (!(formats & FORMAT_A8R8G8B8)) {
+        if (!(formats & FORMAT_A4R4G4B4)) {
+            errorText = "A4R4G4B4 and A8R8G8B8 texture formats not supported.";
+            failed = true;
+            return false;
+        }
+        // The path runs, with images that have alpha in 4 bits a channel.
+        warningText = "A8R8G8B8 texture format not supported.";
     }
     std::string detail;
     GpuRenderer::DestroyTexture(frame);
@@ -174,6 +184,12 @@ D3DTextureData* D3DInterface::PrepareTexture(MemoryImage* image) {
     if (!data->pieces.empty() && data->width == image->width && data->height == image->height &&
         data->pixelChangeCount == image->pixelChangeCount && data->textureFlags == image->textureFlags) {
         return data;
+    }
+    if (data->atlasPage >= 0 && data->width == image->width && data->height == image->height &&
+        data->textureFlags == image->textureFlags && ChooseFormat(*image, formats) == FORMAT_A8R8G8B8) {
+        // New pixels of the same size go into the same cell.
+        data->pixelChangeCount = image->pixelChangeCount;
+        return UploadAtlasCell(*data, false) ? data : nullptr;
     }
     data->FreeTextures();
     data->width = image->width;
@@ -213,6 +229,20 @@ D3DTextureData* D3DInterface::PrepareTexture(MemoryImage* image) {
             piece.textureHeight = th;
             data->pieces.push_back(piece);
         }
+    }
+    // Images without piece rules of their own whose pieces are all small
+    // share an atlas page, each piece a cell of it.
+    if (data->format == FORMAT_A8R8G8B8 && flags == 0 && limits.maxWidth >= kAtlasSide &&
+        limits.maxHeight >= kAtlasSide && limits.minWidth <= kAtlasSide && limits.minHeight <= kAtlasSide &&
+        std::all_of(data->pieces.begin(), data->pieces.end(), [](const D3DTextureData::Piece& piece) {
+            return piece.usedWidth <= kAtlasLargest && piece.usedHeight <= kAtlasLargest;
+        })) {
+        if (PlaceInAtlas(*data)) {
+            if (UploadAtlasCell(*data, true)) return data;
+            data->FreeTextures();
+            return nullptr;
+        }
+        if (failed) return nullptr;
     }
     if (!Upload(*data)) {
         data->FreeTextures();
@@ -268,6 +298,103 @@ bool D3DInterface::Upload(D3DTextureData& data) {
     return true;
 }
 
+// --- the atlas ------------------------------------------------------------------------
+
+bool D3DInterface::PlaceInAtlas(D3DTextureData& data) {
+    // Each cell repeats the image's neighbouring pixels around its piece, so
+    // filtering at an edge or a seam sees the picture and not the next cell.
+    // All pieces of an image go onto one page, or none.
+    for (size_t i = 0; i < static_cast<size_t>(kAtlasPages); ++i) {
+        if (i == atlasPages.size()) {
+            std::string detail;
+            AtlasPage page;
+            page.texture = gpu->CreateTexture(GpuFormat::ARGB8888, kAtlasSide, kAtlasSide, false, detail);
+            if (page.texture == nullptr) return Fail("CreateSurface (Texture)", detail);
+            // The white corner that fills amid atlas draws sample.
+            const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+            if (!gpu->UpdateTextureRect(page.texture, 0, 0, 2, 2, white, 8, detail)) {
+                GpuRenderer::DestroyTexture(page.texture);
+                return Fail("Lock Texture", detail);
+            }
+            page.shelfHeight = 2;
+            page.cursorX = 2;
+            atlasPages.push_back(page);
+        }
+        AtlasPage trial = atlasPages[i];
+        std::vector<D3DTextureData::Piece> placed = data.pieces;
+        bool fits = true;
+        int64_t bytes = 0;
+        for (D3DTextureData::Piece& piece : placed) {
+            const int w = piece.usedWidth + 2, h = piece.usedHeight + 2;
+            const bool onShelf =
+                trial.cursorX + w <= kAtlasSide && trial.shelfY + std::max(trial.shelfHeight, h) <= kAtlasSide;
+            if (!onShelf) {
+                if (trial.shelfY + trial.shelfHeight + h > kAtlasSide) {
+                    fits = false;
+                    break;
+                }
+                trial.shelfY += trial.shelfHeight;
+                trial.shelfHeight = 0;
+                trial.cursorX = 0;
+            }
+            piece.texture = trial.texture;
+            piece.textureWidth = piece.textureHeight = kAtlasSide;
+            piece.offsetX = trial.cursorX + 1;
+            piece.offsetY = trial.shelfY + 1;
+            trial.cursorX += w;
+            trial.shelfHeight = std::max(trial.shelfHeight, h);
+            bytes += static_cast<int64_t>(w) * h * 4;
+        }
+        if (!fits) continue;
+        ++trial.live;
+        atlasPages[i] = trial;
+        data.atlasPage = static_cast<int>(i);
+        data.pieces = std::move(placed);
+        data.memorySize = bytes;
+        return true;
+    }
+    return false;
+}
+
+bool D3DInterface::UploadAtlasCell(D3DTextureData& data, bool fresh) {
+    MemoryImage& image = *data.image;
+    if (!image.bits && !image.HasPaletteForm() && image.GetPixels() == nullptr) return Fail("Lock Texture", "no pixels");
+    // Quads in the batch may show the cells' old pixels: they go out first.
+    // Cells just placed are in no quad yet.
+    if (!fresh && !Flush()) return false;
+    std::vector<uint32_t> words;
+    std::string detail;
+    for (int row = 0; row < data.rows; ++row) {
+        for (int column = 0; column < data.columns; ++column) {
+            const D3DTextureData::Piece& piece = data.pieces[static_cast<size_t>(row) * data.columns + column];
+            const int originX = column * data.pieceWidth, originY = row * data.pieceHeight;
+            const int w = piece.usedWidth + 2, h = piece.usedHeight + 2;
+            words.resize(static_cast<size_t>(w) * h);
+            for (int y = 0; y < h; ++y) {
+                const int sy = std::clamp(originY + y - 1, 0, image.height - 1);
+                for (int x = 0; x < w; ++x)
+                    words[static_cast<size_t>(y) * w + x] = image.PixelAt(std::clamp(originX + x - 1, 0, image.width - 1), sy);
+            }
+            if (!gpu->UpdateTextureRect(piece.texture, piece.offsetX - 1, piece.offsetY - 1, w, h, words.data(), w * 4,
+                                        detail))
+                return Fail("Lock Texture", detail);
+        }
+    }
+    return true;
+}
+
+void D3DInterface::ReleaseAtlasCell(D3DTextureData& data) {
+    if (data.atlasPage < 0 || static_cast<size_t>(data.atlasPage) >= atlasPages.size()) return;
+    AtlasPage& page = atlasPages[static_cast<size_t>(data.atlasPage)];
+    // A page whose images are all gone is filled again from the top.
+    if (--page.live <= 0) {
+        page.live = 0;
+        page.shelfY = 0;
+        page.shelfHeight = 2;
+        page.cursorX = 2;
+    }
+}
+
 int64_t D3DInterface::TextureBytes() const {
     int64_t total = 0;
     for (const MemoryImage* image : textured)
@@ -287,6 +414,8 @@ void D3DInterface::DropAllTextures() {
     const std::vector<MemoryImage*> all(textured.begin(), textured.end());
     for (MemoryImage* image : all) image->textureData.reset();
     textured.clear();
+    for (AtlasPage& page : atlasPages) GpuRenderer::DestroyTexture(page.texture);
+    atlasPages.clear();
 }
 
 // --- scene and batch ---------------------------------------------------------------
@@ -298,6 +427,7 @@ bool D3DInterface::BeginScene() {
     if (!gpu->SetTarget(frame, detail)) return Fail("SetRenderTarget", detail);
     appliedClip = Rect(-1, -1, -1, -1);
     sceneOpen = true;
+    anyQueued = false;
     return true;
 }
 
@@ -316,7 +446,7 @@ bool D3DInterface::Flush() {
         if (!gpu->SetClip(area, detail)) return Fail("SetClipRect", detail);
         appliedClip = batchClip;
     }
-    const bool ok = gpu->DrawTriangles(batchTexture, batchLinear, batchBlend, vertices.data(),
+    const bool ok = gpu->DrawTriangles(batchTexture, batchFilter == Filter::Linear, batchBlend, vertices.data(),
                                        static_cast<int>(vertices.size()), indices.data(),
                                        static_cast<int>(indices.size()), detail);
     ++drawCalls;
@@ -326,14 +456,18 @@ bool D3DInterface::Flush() {
     return true;
 }
 
-bool D3DInterface::Queue(SDL_Texture* texture, bool linear, GpuBlend blend, const Rect& clip, const GpuVertex* v,
+bool D3DInterface::Queue(SDL_Texture* texture, Filter filter, GpuBlend blend, const Rect& clip, const GpuVertex* v,
                          int count, const int* relative, int indexCount) {
-    if (!indices.empty() && (texture != batchTexture || linear != batchLinear || blend != batchBlend ||
-                             !SameRect(clip, batchClip))) {
+    if (!anyQueued || blend != lastBlend) ++blendRuns;
+    anyQueued = true;
+    lastBlend = blend;
+    const bool filterClash = filter != Filter::Any && batchFilter != Filter::Any && filter != batchFilter;
+    if (!indices.empty() &&
+        (texture != batchTexture || filterClash || blend != batchBlend || !SameRect(clip, batchClip))) {
         if (!Flush()) return false;
     }
+    if (indices.empty() || batchFilter == Filter::Any) batchFilter = filter;
     batchTexture = texture;
-    batchLinear = linear;
     batchBlend = blend;
     batchClip = clip;
     const int base = static_cast<int>(vertices.size());
@@ -349,8 +483,22 @@ void D3DInterface::Matrix::Apply(double x, double y, float& outX, float& outY) c
 
 // --- drawing ------------------------------------------------------------------------
 
+bool D3DInterface::QueueFill(GpuBlend blend, const Rect& clip, GpuVertex* v, int count, const int* relative,
+                             int indexCount) {
+    // Amid draws from an atlas page the fill samples the page's white
+    // corner (texel times colour is the colour) and joins their batch.
+    SDL_Texture* page = nullptr;
+    if (!indices.empty())
+        for (const AtlasPage& p : atlasPages)
+            if (p.texture == batchTexture) page = p.texture;
+    if (page != nullptr) {
+        for (int i = 0; i < count; ++i) v[i].u = v[i].v = 1.0f / kAtlasSide;
+    }
+    return Queue(page, Filter::Any, blend, clip, v, count, relative, indexCount);
+}
+
 bool D3DInterface::DrawImage(MemoryImage* image, const Rect& source, const Matrix& m, const Color& color, int mode,
-                             bool linear, const Rect* clip) {
+                             Filter filter, const Rect* clip) {
     if (!BeginScene()) return false;
     const Rect screen(0, 0, width, height);
     const Rect limit = clip != nullptr ? clip->Intersection(screen) : screen;
@@ -368,10 +516,11 @@ bool D3DInterface::DrawImage(MemoryImage* image, const Rect& source, const Matri
             if (part.width <= 0 || part.height <= 0) continue;
             const double x0 = part.x - src.x, y0 = part.y - src.y;
             const double x1 = x0 + part.width, y1 = y0 + part.height;
-            const float u0 = static_cast<float>(part.x - pieceRect.x) / piece.textureWidth;
-            const float v0 = static_cast<float>(part.y - pieceRect.y) / piece.textureHeight;
-            const float u1 = static_cast<float>(part.x - pieceRect.x + part.width) / piece.textureWidth;
-            const float v1 = static_cast<float>(part.y - pieceRect.y + part.height) / piece.textureHeight;
+            const int tx = piece.offsetX + part.x - pieceRect.x, ty = piece.offsetY + part.y - pieceRect.y;
+            const float u0 = static_cast<float>(tx) / piece.textureWidth;
+            const float v0 = static_cast<float>(ty) / piece.textureHeight;
+            const float u1 = static_cast<float>(tx + part.width) / piece.textureWidth;
+            const float v1 = static_cast<float>(ty + part.height) / piece.textureHeight;
             GpuVertex v[4];
             const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
             const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
@@ -381,7 +530,7 @@ bool D3DInterface::DrawImage(MemoryImage* image, const Rect& source, const Matri
                 v[i].u = uv[i][0];
                 v[i].v = uv[i][1];
             }
-            if (!Queue(piece.texture, linear, BlendFor(mode), limit, v, 4, quad, 6)) return false;
+            if (!Queue(piece.texture, filter, BlendFor(mode), limit, v, 4, quad, 6)) return false;
         }
     }
     return true;
@@ -392,7 +541,8 @@ bool D3DInterface::Blit(MemoryImage* image, int x, int y, const Rect& source, co
     Matrix m;
     m.e = x;
     m.f = y;
-    return DrawImage(image, source, m, color, mode, linear, nullptr);
+    // Unscaled at whole pixels, both filters sample texel centres.
+    return DrawImage(image, source, m, color, mode, linear ? Filter::Linear : Filter::Any, nullptr);
 }
 
 bool D3DInterface::BlitAtFloat(MemoryImage* image, float x, float y, const Rect& source, const Rect& clip,
@@ -400,7 +550,7 @@ bool D3DInterface::BlitAtFloat(MemoryImage* image, float x, float y, const Rect&
     Matrix m;
     m.e = x;
     m.f = y;
-    return DrawImage(image, source, m, color, mode, true, &clip);
+    return DrawImage(image, source, m, color, mode, Filter::Linear, &clip);
 }
 
 bool D3DInterface::BlitRotated(MemoryImage* image, float x, float y, const Rect& clip, const Color& color, int mode,
@@ -414,7 +564,7 @@ bool D3DInterface::BlitRotated(MemoryImage* image, float x, float y, const Rect&
     m.d = cs;
     m.e = -centerX * cs + centerY * sn + x + centerX;
     m.f = -centerX * sn - centerY * cs + y + centerY;
-    return DrawImage(image, source, m, color, mode, true, &clip);
+    return DrawImage(image, source, m, color, mode, Filter::Linear, &clip);
 }
 
 bool D3DInterface::BlitMirrored(MemoryImage* image, int x, int y, const Rect& source, const Color& color, int mode) {
@@ -423,7 +573,7 @@ bool D3DInterface::BlitMirrored(MemoryImage* image, int x, int y, const Rect& so
     m.a = -1;
     m.e = source.width + x;
     m.f = y;
-    return DrawImage(image, source, m, color, mode, false, nullptr);
+    return DrawImage(image, source, m, color, mode, Filter::Any, nullptr);
 }
 
 bool D3DInterface::BlitStretched(MemoryImage* image, const Rect& dest, const Rect& source, const Rect& clip,
@@ -436,7 +586,7 @@ bool D3DInterface::BlitStretched(MemoryImage* image, const Rect& dest, const Rec
     m.d = sy;
     m.e = (mirrored ? source.width * sx : 0.0) + dest.x;
     m.f = dest.y;
-    return DrawImage(image, source, m, color, mode, !fast, &clip);
+    return DrawImage(image, source, m, color, mode, fast ? Filter::Nearest : Filter::Linear, &clip);
 }
 
 bool D3DInterface::FillRect(const Rect& rect, const Color& color, int mode) {
@@ -447,14 +597,17 @@ bool D3DInterface::FillRect(const Rect& rect, const Color& color, int mode) {
     const uint8_t cr = Channel(color.red), cg = Channel(color.green), cb = Channel(color.blue), ca = Channel(color.alpha);
     const float x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y);
     const float x1 = static_cast<float>(r.x + r.width), y1 = static_cast<float>(r.y + r.height);
-    const GpuVertex v[4] = {{x0, y0, cr, cg, cb, ca, 0, 0}, {x1, y0, cr, cg, cb, ca, 0, 0},
-                            {x1, y1, cr, cg, cb, ca, 0, 0}, {x0, y1, cr, cg, cb, ca, 0, 0}};
+    GpuVertex v[4] = {{x0, y0, cr, cg, cb, ca, 0, 0}, {x1, y0, cr, cg, cb, ca, 0, 0},
+                      {x1, y1, cr, cg, cb, ca, 0, 0}, {x0, y1, cr, cg, cb, ca, 0, 0}};
     static const int quad[6] = {0, 1, 2, 0, 2, 3};
-    return Queue(nullptr, false, BlendFor(mode), screen, v, 4, quad, 6);
+    return QueueFill(BlendFor(mode), screen, v, 4, quad, 6);
 }
 
 bool D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode) {
     if (!BeginScene() || !Flush()) return false;
+    if (!anyQueued || BlendFor(mode) != lastBlend) ++blendRuns;
+    anyQueued = true;
+    lastBlend = BlendFor(mode);
     std::string detail;
     const Rect screen(0, 0, width, height);
     if (!SameRect(appliedClip, screen)) {
@@ -485,7 +638,7 @@ bool D3DInterface::FillPolygon(const Point* points, int count, const Rect& clip,
     }
     std::vector<int> fan;
     for (int i = 1; i + 1 < count; ++i) fan.insert(fan.end(), {0, i, i + 1});
-    return Queue(nullptr, false, BlendFor(mode), limit, v.data(), count, fan.data(), static_cast<int>(fan.size()));
+    return QueueFill(BlendFor(mode), limit, v.data(), count, fan.data(), static_cast<int>(fan.size()));
 }
 
 bool D3DInterface::ReadFrame(int x, int y, int w, int h, uint32_t* out) {

@@ -3,8 +3,12 @@
 // plain ones for fills and polygons, lines for lines), drawn into a frame
 // texture that the display presents. Images are cut into textures of sizes
 // the device takes (the piece grid), rebuilt when their pixels change.
-// Quads are batched: consecutive draws with the same texture, filter, blend
-// and clip go to the card as one call.
+// Images whose pieces are small share atlas pages (1024 x 1024, A8R8G8B8),
+// each piece a cell, so that draws of different images still batch. Quads are batched: consecutive draws with
+// the same texture, filter, blend and clip go to the card as one call; fills
+// drawn amid atlas draws sample the page's white corner and join them, and
+// unscaled blits at whole pixels (where both filters give the texels
+// themselves) join a batch of either filter.
 //
 // Any failing device call stores "<call>: <reason>" as the error text, hands
 // it to the application (which keeps it as "Test3D\RuntimeError") and turns
@@ -42,10 +46,15 @@ struct D3DTextureData : TextureData {
         SDL_Texture* texture = nullptr;
         int textureWidth = 0, textureHeight = 0;  // allocated
         int usedWidth = 0, usedHeight = 0;        // holding image pixels
+        int offsetX = 0, offsetY = 0;             // of the pixels in the texture (atlas cells)
     };
     D3DTextureData(D3DInterface* owner, MemoryImage* image) : owner(owner), image(image) {}
     ~D3DTextureData() override;
     int64_t MemoryUsage() const override { return memorySize; }
+    // The format bit as the memory report's row: 1 -> 0, 2 -> 1, 4 -> 2, 8 -> 3.
+    int PixelFormatIndex() const override {
+        return format == 2 ? 1 : format == 4 ? 2 : format == 8 ? 3 : 0;
+    }
     void FreeTextures();
 
     D3DInterface* owner;
@@ -58,6 +67,7 @@ struct D3DTextureData : TextureData {
     int pixelChangeCount = -1;
     uint32_t textureFlags = 0;
     int64_t memorySize = 0;
+    int atlasPage = -1;  // the page holding the image's pieces, -1 for textures of their own
 };
 
 class D3DInterface {
@@ -94,6 +104,8 @@ public:
     const D3DLimits& Limits() const { return limits; }
     int Formats() const { return formats; }
     const std::string& GetErrorText() const { return errorText; }
+    // What the device lacks without stopping the path (set by Start).
+    const std::string& GetWarningText() const { return warningText; }
     bool Failed() const { return failed; }
     // Acceleration wanted by the application; off makes BeginScene fail.
     void SetEnabled(bool on) { enabled = on; }
@@ -114,7 +126,17 @@ public:
     bool EndScene();
     // Draw calls sent to the device since the last reset (for tests and benchmarks).
     int DrawCalls() const { return drawCalls; }
-    void ResetDrawCalls() { drawCalls = 0; }
+    // Runs of draws with one blend state in the order they were asked for
+    // since the last reset: no batching can make fewer calls than these.
+    int BlendRuns() const { return blendRuns; }
+    void ResetDrawCalls() {
+        drawCalls = 0;
+        blendRuns = 0;
+    }
+    // The atlas: its side, the largest piece side it takes (without the
+    // one-pixel border each cell repeats), and its most pages.
+    static constexpr int kAtlasSide = 1024, kAtlasLargest = 256, kAtlasPages = 4;
+    size_t AtlasPageCount() const { return atlasPages.size(); }
 
     bool Blit(MemoryImage* image, int x, int y, const Rect& source, const Color& color, int mode, bool linear);
     bool BlitAtFloat(MemoryImage* image, float x, float y, const Rect& source, const Rect& clip, const Color& color,
@@ -143,10 +165,17 @@ private:
         void Apply(double x, double y, float& outX, float& outY) const;
     };
     bool Fail(const std::string& call, const std::string& detail);
-    bool DrawImage(MemoryImage* image, const Rect& source, const Matrix& m, const Color& color, int mode, bool linear,
-                   const Rect* clip);
-    bool Queue(SDL_Texture* texture, bool linear, GpuBlend blend, const Rect& clip, const GpuVertex* v, int count,
+    // Nearest, linear, or either (the texels come out alike).
+    enum class Filter { Nearest, Linear, Any };
+    bool DrawImage(MemoryImage* image, const Rect& source, const Matrix& m, const Color& color, int mode,
+                   Filter filter, const Rect* clip);
+    bool Queue(SDL_Texture* texture, Filter filter, GpuBlend blend, const Rect& clip, const GpuVertex* v, int count,
                const int* fanOrQuad, int indexCount);
+    // Untextured triangles, or amid atlas draws textured from the page's white corner.
+    bool QueueFill(GpuBlend blend, const Rect& clip, GpuVertex* v, int count, const int* relative, int indexCount);
+    bool PlaceInAtlas(D3DTextureData& data);
+    bool UploadAtlasCell(D3DTextureData& data, bool fresh);
+    void ReleaseAtlasCell(D3DTextureData& data);
     bool Flush();
     bool Upload(D3DTextureData& data);
     void Forget(MemoryImage* image) { textured.erase(image); }
@@ -162,12 +191,24 @@ private:
     bool enabled = true;
     bool failed = false;
     std::string errorText;
+    std::string warningText;
     std::set<MemoryImage*> textured;
     int drawCalls = 0;
+    int blendRuns = 0;
+    bool anyQueued = false;  // since the last reset, for counting blend runs
+    GpuBlend lastBlend = GpuBlend::Normal;
+
+    // Shelf-packed atlas pages; a page whose images are all gone starts over.
+    struct AtlasPage {
+        SDL_Texture* texture = nullptr;
+        int shelfY = 0, shelfHeight = 0, cursorX = 0;
+        int live = 0;
+    };
+    std::vector<AtlasPage> atlasPages;
 
     // The batch being gathered.
     SDL_Texture* batchTexture = nullptr;
-    bool batchLinear = false;
+    Filter batchFilter = Filter::Any;
     GpuBlend batchBlend = GpuBlend::Normal;
     Rect batchClip;
     std::vector<GpuVertex> vertices;

@@ -133,8 +133,12 @@ bool D3DTester::CardAccepted(const std::string& cardDescription) {
                            [&](const std::string& n) { return card.find(n) != std::string::npos; });
     };
     std::vector<std::string> bad, good;
-    if (ReadCardList("vhwb.dat", bad) && mentions(bad)) return false;
+    const bool haveBad = ReadCardList("vhwb.dat", bad);
+    if (haveBad && mentions(bad)) return false;
     if (ReadCardList("vhw.dat", good)) return mentions(good);
+    // The built-in names stand in only for lists the user has none of: a
+    // card the bad list does not name is accepted.
+    if (haveBad) return true;
     return mentions({"nvidia", "radeon", "ati "});
 }
 

@@ -12,6 +12,7 @@
 #include "platform/SdlPresenter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace Kesto {
@@ -226,6 +227,7 @@ int DDInterface::Init(SDL_Window* targetWindow, bool isWindowed) {
             Stop3D();
             return RESULT_3D_FAIL;
         }
+        if (!d3d->GetWarningText().empty()) std::fprintf(stderr, "3D: %s\n", d3d->GetWarningText().c_str());
     }
 
     initialized = true;

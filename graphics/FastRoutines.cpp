@@ -73,6 +73,34 @@ void SurfaceOverScalar(const uint32_t* p, uint32_t* d, int n) {
     }
 }
 
+// Premultiplied "over" onto a 5-6-5 surface with a white tint: each field
+// is the source's plus the destination's scaled by 256 - a.
+void Surface565OverScalar(const uint32_t* p, uint16_t* d, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t a = p[i] >> 24;
+        if (a == 0) continue;
+        uint32_t out = 0;
+        for (const uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) out += (p[i] & m) + ((((d[i] & m) * (256 - a)) >> 8) & m);
+        d[i] = static_cast<uint16_t>(out);
+    }
+}
+
+// Premultiplies and composites in one pass onto an 8-8-8 surface, from the
+// image's own 0xAARRGGBB words: for a source whose pixels changed since it
+// was last drawn, building the premultiplied copy and the run table first
+// costs more than the blit itself. The sum is exact for every alpha (0 keeps
+// the destination, 255 gives the source), and the unused top byte comes out
+// as the run-based blit leaves it: kept under transparent pixels, 0xFF under
+// opaque ones (their premultiplied word is copied), 0 under the rest.
+inline uint32_t FreshOverPixel(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24, m = a + 1, ia = 256 - a;
+    auto channel = [&](int shift) {
+        return (((((s >> shift) & 0xFFu) * m) >> 8) + ((((d >> shift) & 0xFFu) * ia) >> 8)) << shift;
+    };
+    const uint32_t top = a == 0 ? (d & 0xFF000000u) : a == 255 ? 0xFF000000u : 0u;
+    return channel(16) | channel(8) | channel(0) | top;
+}
+
 // --- AVX2 span kernels --------------------------------------------------------------
 
 #define KESTO_AVX2 __attribute__((target("avx2")))
@@ -240,6 +268,74 @@ KESTO_AVX2 void AdditiveWhiteAvx2(const uint32_t* s, uint32_t* d, int n, bool so
     }
     _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     AdditiveScalar(s + i, d + i, n - i, AdditiveAmounts(Color::White, sourceHasAlpha));
+}
+
+KESTO_AVX2 void FreshOverAvx2(const uint32_t* s, uint32_t* d, int n) {
+    // Red and blue in one vector, green and alpha in the other, each channel
+    // in a 16-bit half: products up to 255 * 256 fit.
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i green = _mm256_set1_epi32(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaToHalves = AlphaToHalves();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i a = _mm256_shuffle_epi8(sv, alphaToHalves);
+        const __m256i m = _mm256_add_epi16(a, one);
+        const __m256i ia = _mm256_sub_epi16(c256, a);
+        const __m256i rb = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(sv, low), m), 8),
+                                            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), ia), 8));
+        const __m256i ga = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), m), 8),
+                                            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), ia), 8));
+        const __m256i g = _mm256_slli_epi32(_mm256_and_si256(ga, green), 8);
+        const __m256i sa = _mm256_and_si256(sv, alpha);
+        const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
+        const __m256i opaque = _mm256_cmpeq_epi32(sa, alpha);
+        const __m256i top = _mm256_and_si256(_mm256_or_si256(_mm256_and_si256(dv, transparent), opaque), alpha);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(rb, low), g), top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    _mm256_zeroupper();
+    for (; i < n; ++i) d[i] = FreshOverPixel(s[i], d[i]);
+}
+
+KESTO_AVX2 void Surface565OverAvx2(const uint32_t* p, uint16_t* d, int n) {
+    // Sixteen pixels in 16-bit lanes. For a >= 1, ((d & m) * (256 - a)) >> 8
+    // is the high half of (d & m) * ((256 - a) << 8), which fits 16 bits;
+    // a = 0 keeps the destination. Fields add as the scalar sum does, carries
+    // past bit 15 dropped alike.
+    const __m256i colourHalves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5,
+                                                  8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i alphaHalves = _mm256_setr_epi8(3, -1, 7, -1, 11, -1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, -1, 7,
+                                                 -1, 11, -1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i fields[3] = {_mm256_set1_epi16(static_cast<short>(0xF800)), _mm256_set1_epi16(0x07E0),
+                               _mm256_set1_epi16(0x001F)};
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 8));
+        // Each 128-bit lane gathers its four pixels into its low half; the
+        // permute puts the four groups back in order.
+        const __m256i colour = _mm256_permute4x64_epi64(
+            _mm256_unpacklo_epi64(_mm256_shuffle_epi8(p0, colourHalves), _mm256_shuffle_epi8(p1, colourHalves)), 0xD8);
+        const __m256i a = _mm256_permute4x64_epi64(
+            _mm256_unpacklo_epi64(_mm256_shuffle_epi8(p0, alphaHalves), _mm256_shuffle_epi8(p1, alphaHalves)), 0xD8);
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i ia8 = _mm256_slli_epi16(_mm256_sub_epi16(c256, a), 8);
+        __m256i out = colour;
+        for (const __m256i& m : fields)
+            out = _mm256_add_epi16(out, _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(dv, m), ia8), m));
+        out = _mm256_blendv_epi8(out, dv, _mm256_cmpeq_epi16(a, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    _mm256_zeroupper();
+    Surface565OverScalar(p + i, d + i, n - i);
 }
 
 KESTO_AVX2 void SurfaceOverAvx2(const uint32_t* p, uint32_t* d, int n) {
@@ -457,6 +553,10 @@ void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
     if (HasAvx2()) TintedAvx2(s, d, n, t);
     else TintedScalar(s, d, n, t);
 }
+void Surface565OverSpan(const uint32_t* p, uint16_t* d, int n) {
+    if (HasAvx2()) Surface565OverAvx2(p, d, n);
+    else Surface565OverScalar(p, d, n);
+}
 void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
     if (HasAvx2()) SurfaceOverAvx2(p, d, n);
     else SurfaceOverScalar(p, d, n);
@@ -476,7 +576,7 @@ int AlphaClassOf(uint32_t pixel) {
 }
 
 void RunPlain(RenderOp op, const RenderRequest& q) {
-    SoftwareRenderer::Entry(op, q.mode, q.kind).plain(q);
+    if (const RenderRoutine plain = SoftwareRenderer::Entry(op, q.mode, q.kind).plain) plain(q);
 }
 
 // --- memory blits -------------------------------------------------------------------
@@ -548,6 +648,10 @@ bool Is888(const PixelFormat& f) {
     return f.bitsPerPixel == 32 && f.redMask == 0xFF0000u && f.greenMask == 0xFF00u && f.blueMask == 0xFFu;
 }
 
+bool Is565(const PixelFormat& f) {
+    return f.bitsPerPixel == 16 && f.redMask == 0xF800u && f.greenMask == 0x07E0u && f.blueMask == 0x001Fu;
+}
+
 // Run-length surface blit from premultiplied native words: whole transparent
 // runs skipped, opaque runs copied (white tint), the rest per pixel.
 template <typename Word>
@@ -557,11 +661,29 @@ void BlitNormalSurface(const RenderRequest& q) {
     if (src.isVolatile && white) return RunPlain(RenderOp::Blit, q);  // volatile sources build no caches
     const SurfaceView& dest = q.surface;
     const PixelFormat& format = dest.tables->format;
+    if constexpr (sizeof(Word) == 4) {
+        // The first draw after the pixels changed converts as it blits; a
+        // second draw of the same pixels builds the caches, which then skip
+        // transparent runs and copy opaque ones.
+        const bool cached = src.premultipliedPixels && src.CachedFormat() == format;
+        if (white && src.bits && !cached && Is888(format) && HasAvx2() &&
+            src.freshDrawChangeCount != src.pixelChangeCount) {
+            src.freshDrawChangeCount = src.pixelChangeCount;
+            const Rect& sr = q.sourceRect;
+            for (int j = 0; j < sr.height; ++j) {
+                const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y + j) * src.width + sr.x;
+                auto* d = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
+                FreshOverAvx2(s, d, sr.width);
+            }
+            return;
+        }
+    }
     const uint32_t* native = src.GetPremultipliedPixels(format);
     const uint8_t* runs = src.GetAlphaRuns();
     const bool palettised = !src.bits;
     const SurfacePixelRules rules(*dest.tables, q.color);
     const bool wide = sizeof(Word) == 4 && Is888(format) && white;
+    const bool wide565 = sizeof(Word) == 2 && Is565(format) && white;
     const bool tintedWide = sizeof(Word) == 4 && Is888(format) && !white && TintInRange(q.color);
     const SurfaceTint tint(q.color);
     const Rect& sr = q.sourceRect;
@@ -587,6 +709,8 @@ void BlitNormalSurface(const RenderRequest& q) {
                     for (int k = 0; k < run; ++k) d[i + k] = static_cast<Word>(p[k]);
             } else if (wide) {
                 if constexpr (sizeof(Word) == 4) SurfaceOverSpan(p, reinterpret_cast<uint32_t*>(d + i), run);
+            } else if (wide565) {
+                if constexpr (sizeof(Word) == 2) Surface565OverSpan(p, reinterpret_cast<uint16_t*>(d + i), run);
             } else if (tintedWide) {
                 if constexpr (sizeof(Word) == 4) SurfaceTintedSpan(p, reinterpret_cast<uint32_t*>(d + i), run, tint);
             } else {

@@ -12,6 +12,39 @@
 
 namespace Kesto {
 
+namespace {
+
+// Whether any alpha is 0 (`trans`) and any is strictly between 0 and 255
+// (`partial`), copying the words to `to` on the way when it is given.
+// Without branches inside a block the compiler keeps the test in vector
+// registers; a scan alone stops once both answers are known.
+void CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
+    trans = partial = false;
+    for (size_t start = 0; start < count; start += 4096) {
+        if (to == nullptr && trans && partial) return;
+        const size_t end = std::min(count, start + 4096);
+        uint32_t zero = 0, between = 0;
+        if (to != nullptr) {
+            for (size_t i = start; i < end; ++i) {
+                const uint32_t p = from[i];
+                to[i] = p;
+                zero |= (p >> 24) == 0 ? 1u : 0u;
+                between |= (p >> 24) - 1u < 254u ? 1u : 0u;
+            }
+        } else {
+            for (size_t i = start; i < end; ++i) {
+                const uint32_t a = from[i] >> 24;
+                zero |= a == 0 ? 1u : 0u;
+                between |= a - 1u < 254u ? 1u : 0u;
+            }
+        }
+        trans = trans || zero != 0;
+        partial = partial || between != 0;
+    }
+}
+
+}  // namespace
+
 uint32_t PremultiplyToFormat(uint32_t s, const PixelFormat& f) {
     const uint32_t m = (s >> 24) + 1;
     const uint32_t r = (((s & 0x00FF0000u) * m) >> 8 >> (24 - f.redBits) << f.redShift) & f.redMask;
@@ -161,14 +194,14 @@ void MemoryImage::PixelsChanged() {
 void MemoryImage::CommitPixels() {
     if (!transparencyStale || forcedMode) return;
     hasAlpha = false;
-    if (bits) {
-        hasTrans = false;
-        const size_t count = PixelCount();
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t a = bits[i] >> 24;
-            if (a == 0) hasTrans = true;
-            else if (a != 255) hasAlpha = true;
-        }
+    if (bits && scannedChangeCount == pixelChangeCount) {
+        hasTrans = scannedTrans;
+        hasAlpha = scannedPartial;
+    } else if (bits) {
+        bool trans = false, partial = false;
+        CopyAndScanAlpha(bits.get(), nullptr, PixelCount(), trans, partial);
+        hasTrans = trans;
+        hasAlpha = partial;
     } else if (HasPaletteForm()) {
         hasTrans = false;
         for (int i = 0; i < 256; ++i) {
@@ -196,14 +229,26 @@ void MemoryImage::Clear() {
 }
 
 void MemoryImage::SetPixels(const uint32_t* pixels, int w, int h) {
-    bits.reset();
+    const size_t count = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
+    // The same pixel count keeps its storage: a picture replaced every frame
+    // costs a copy, not fresh pages from the system each time.
+    if (!bits || PixelCount() != count) bits = std::make_unique_for_overwrite<uint32_t[]>(count);
     paletteColors.reset();
     paletteIndices.reset();
     width = std::max(w, 0);
     height = std::max(h, 0);
-    bits = std::make_unique<uint32_t[]>(PixelCount());
-    if (pixels != nullptr) std::copy_n(pixels, PixelCount(), bits.get());
+    bool trans = false, partial = false;
+    if (pixels != nullptr) {
+        CopyAndScanAlpha(pixels, bits.get(), count, trans, partial);
+    } else {
+        std::fill_n(bits.get(), count, 0u);
+        trans = count > 0;
+    }
     PixelsChanged();
+    // The copy has seen every alpha: CommitPixels takes the answer from it.
+    scannedTrans = trans;
+    scannedPartial = partial;
+    scannedChangeCount = pixelChangeCount;
     CommitPixels();
 }
 

@@ -104,6 +104,9 @@ public:
     std::unique_ptr<uint8_t[]> alphaRuns;
     std::unique_ptr<uint8_t[]> additiveRuns;
     bool transparencyStale = false;
+    // The pixelChangeCount of the last draw that converted the pixels as it
+    // blitted instead of building the caches (fast routines).
+    int freshDrawChangeCount = -1;
 
 protected:
     size_t PixelCount() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
@@ -112,6 +115,10 @@ protected:
 
     ImageRegistry* app = nullptr;
     PixelFormat cacheFormat;  // the format premultipliedPixels and additiveRuns were built for
+    // What SetPixels saw while copying, valid while pixelChangeCount is
+    // still scannedChangeCount.
+    bool scannedTrans = false, scannedPartial = false;
+    int scannedChangeCount = -1;
 };
 
 // Builds the premultiplied display word of one ARGB pixel (alpha kept on top).

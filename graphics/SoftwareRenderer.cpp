@@ -58,7 +58,16 @@ bool ClipBlit(RenderRequest& q, int destW, int destH, bool mirrored) {
 
 }  // namespace
 
+// A stretch onto a memory image composites every sample alike whatever the
+// draw mode, so any mode finds the normal mode's routines; every other
+// drawing knows only 0 and 1, and another mode finds none.
 const RoutineEntry& SoftwareRenderer::Entry(RenderOp op, int mode, DestKind kind) {
+    static const RoutineEntry none;
+    const bool modeless = (op == RenderOp::StretchSmooth || op == RenderOp::StretchFast) && kind == DestKind::Memory;
+    if (mode != 0 && mode != 1) {
+        if (!modeless) return none;
+        mode = 0;
+    }
     return TheTable().entries[static_cast<int>(op)][mode][static_cast<int>(kind)];
 }
 
@@ -67,13 +76,9 @@ bool SoftwareRenderer::FastPathsEnabled() { return fastPaths; }
 const uint8_t* SoftwareRenderer::Saturate8() { return saturate8.data(); }
 
 void SoftwareRenderer::Run(RenderOp op, const RenderRequest& request) {
-    // A stretch onto a memory image composites every sample alike whatever
-    // the draw mode, so an unknown mode must not stop it; every other drawing
-    // knows only 0 and 1.
-    const bool modeless =
-        (op == RenderOp::StretchSmooth || op == RenderOp::StretchFast) && request.kind == DestKind::Memory;
-    if (!modeless && request.mode != 0 && request.mode != 1) return;
-    const RoutineEntry& entry = Entry(op, modeless ? 0 : request.mode, request.kind);
+    // Entry checks the mode: an unknown one draws nothing, except where the
+    // mode does not matter.
+    const RoutineEntry& entry = Entry(op, request.mode, request.kind);
     RenderRoutine routine = (fastPaths && entry.fast != nullptr) ? entry.fast : entry.plain;
     if (routine == nullptr) return;
     const int destW = request.kind == DestKind::Memory ? request.memory.width : request.surface.width;

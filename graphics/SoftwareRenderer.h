@@ -119,6 +119,8 @@ public:
     // Runs the routine for the request; modes other than normal and additive
     // draw nothing.
     static void Run(RenderOp op, const RenderRequest& request);
+    // Any mode may be asked for: a stretch onto memory treats every mode as
+    // normal, other drawings have no routines for modes other than 0 and 1.
     static const RoutineEntry& Entry(RenderOp op, int mode, DestKind kind);
     static void SetFastPathsEnabled(bool enabled);
     static bool FastPathsEnabled();

@@ -188,6 +188,12 @@ bool GpuRenderer::UpdateTexture(SDL_Texture* texture, const void* pixels, int pi
     return SDL_UpdateTexture(texture, nullptr, pixels, pitch) == 0 || Fail(error);
 }
 
+bool GpuRenderer::UpdateTextureRect(SDL_Texture* texture, int x, int y, int w, int h, const void* pixels, int pitch,
+                                    std::string& error) {
+    const SDL_Rect area{x, y, w, h};
+    return SDL_UpdateTexture(texture, &area, pixels, pitch) == 0 || Fail(error);
+}
+
 void GpuRenderer::DestroyTexture(SDL_Texture* texture) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
 }
@@ -210,10 +216,16 @@ bool GpuRenderer::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a, std::string&
 bool GpuRenderer::DrawTriangles(SDL_Texture* texture, bool linear, GpuBlend blend, const GpuVertex* vertices,
                                 int vertexCount, const int* indices, int indexCount, std::string& error) {
     if (texture != nullptr) {
-        if (SDL_SetTextureScaleMode(texture, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest) != 0 ||
-            SDL_SetTextureBlendMode(texture, SdlBlend(blend)) != 0) {
+        // SDL keeps the filter on the texture and reads it when its queue
+        // goes to the card, not when a draw is queued: draws of this texture
+        // still waiting go out first with the filter they were made with.
+        // (The blend mode is copied into each queued draw.)
+        const SDL_ScaleMode wanted = linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+        SDL_ScaleMode current = wanted;
+        if (SDL_GetTextureScaleMode(texture, &current) != 0) return Fail(error);
+        if (current != wanted && (SDL_RenderFlush(renderer) != 0 || SDL_SetTextureScaleMode(texture, wanted) != 0))
             return Fail(error);
-        }
+        if (SDL_SetTextureBlendMode(texture, SdlBlend(blend)) != 0) return Fail(error);
     } else if (SDL_SetRenderDrawBlendMode(renderer, SdlBlend(blend)) != 0) {
         return Fail(error);
     }

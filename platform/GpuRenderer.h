@@ -71,6 +71,9 @@ public:
     SDL_Texture* CreateTexture(GpuFormat format, int width, int height, bool renderTarget, std::string& error);
     // Whole texture from rows of 16- or 32-bit words in the texture's format.
     bool UpdateTexture(SDL_Texture* texture, const void* pixels, int pitch, std::string& error);
+    // The part (x, y, w, h) of a texture.
+    bool UpdateTextureRect(SDL_Texture* texture, int x, int y, int w, int h, const void* pixels, int pitch,
+                           std::string& error);
     static void DestroyTexture(SDL_Texture* texture);
 
     bool SetTarget(SDL_Texture* target, std::string& error);

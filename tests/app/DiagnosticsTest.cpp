@@ -4,6 +4,7 @@
 #include "app/Diagnostics.h"
 #include "app/FakeClock.h"
 #include "app/KestoAppBase.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -98,6 +100,31 @@ TEST(DiagnosticsReportTest, MemoryReportAndGrouping) {
               "Palette8: 0 - 0 KB\r\n");
 }
 
+TEST(DiagnosticsReportTest, TexturesAreReportedUnderTheirOwnFormats) {
+    KestoAppBase app;
+    struct Held {
+        int format;
+        int64_t bytes;
+    } held[] = {{D3DInterface::FORMAT_A8R8G8B8, 16384},
+                {D3DInterface::FORMAT_A4R4G4B4, 8192},
+                {D3DInterface::FORMAT_R5G6B5, 2048},
+                {D3DInterface::FORMAT_R5G6B5, 2048}};
+    std::vector<std::unique_ptr<MemoryImage>> images;
+    for (const Held& h : held) {
+        images.push_back(std::make_unique<MemoryImage>(&app));
+        images.back()->Create(4, 4);
+        auto data = std::make_unique<D3DTextureData>(nullptr, images.back().get());
+        data->format = h.format;
+        data->memorySize = h.bytes;
+        images.back()->textureData = std::move(data);
+    }
+    const std::string text = app.GetDiagnostics().MemoryReportText();
+    const std::string rows = "Texture Memory: 28 KB\r\nA8R8G8B8: 1 - 16 KB\r\nA4R4G4B4: 1 - 8 KB\r\nR5G6B5: 2 - 4 KB\r\n"
+                             "Palette8: 0 - 0 KB\r\n";
+    ASSERT_GE(text.size(), rows.size());
+    EXPECT_EQ(text.substr(text.size() - rows.size()), rows) << text;
+}
+
 class Painted : public Widget {
 public:
     void Draw(Graphics* g) override {
@@ -168,10 +195,17 @@ TEST_F(DiagnosticsFilesTest, TheFrameRateOverlayIsDrawnOverTheWidgetsBottomRight
     // The overlay: 50 pixels wide, opaque black with white text, in the corner.
     EXPECT_EQ(shown[static_cast<size_t>(h - 1) * w + (w - 50)] & 0xFFFFFF, 0u);
     EXPECT_EQ(shown[static_cast<size_t>(h - 1) * w + (w - 51)] & 0xFFFFFF, shown[static_cast<size_t>(h - 1) * w + 10] & 0xFFFFFF);
-    int lit = 0;
+    // "FPS: 0" in white: grey to white where the glyphs cover; the widgets
+    // below have no pixel light in all three channels.
+    int light = 0, white = 0;
     for (int y = h - 20; y < h; ++y)
-        for (int x = w - 50; x < w; ++x) lit += (shown[static_cast<size_t>(y) * w + x] & 0xFF) > 0x80;
-    EXPECT_GT(lit, 10);  // "FPS: 0" in white
+        for (int x = w - 50; x < w; ++x) {
+            const uint32_t p = shown[static_cast<size_t>(y) * w + x];
+            light += ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) > 0x80;
+            white += (p & 0xFFFFFF) == 0xFFFFFF;
+        }
+    EXPECT_GT(light, 15);
+    EXPECT_GT(white, 3);
 }
 
 std::string RunBrowser(const std::string& url) {

@@ -103,6 +103,37 @@ TEST(D3DPieces, FormatChoice) {
     EXPECT_EQ(D3DInterface::ChooseFormat(*alpha, D3DInterface::FORMAT_A4R4G4B4), D3DInterface::FORMAT_A4R4G4B4);
 }
 
+TEST_F(GpuFixture, MissingFormatsAreReportedAtStart) {
+    const int argb = D3DInterface::FORMAT_A8R8G8B8, argb4 = D3DInterface::FORMAT_A4R4G4B4,
+              rgb = D3DInterface::FORMAT_R5G6B5;
+    struct Case {
+        int formats;
+        bool starts;
+        const char* error;
+        const char* warning;
+    } cases[] = {
+        {argb | argb4 | rgb, true, "", ""},
+        {argb, true, "", ""},
+        {argb4 | rgb, true, "", "A8R8G8B8 texture format not supported."},
+        {argb4, true, "", "A8R8G8B8 texture format not supported."},
+        {rgb, false, "A4R4G4B4 and A8R8G8B8 texture formats not supported.", ""},
+    };
+    for (const Case& c : cases) {
+        D3DInterface d3d;
+        d3d.SetDeviceCaps(1024, 1024, 1, 1, 0, false, c.formats);
+        EXPECT_EQ(d3d.Start(&gpu, 16, 16), c.starts) << c.formats;
+        EXPECT_EQ(d3d.GetErrorText(), c.error) << c.formats;
+        EXPECT_EQ(d3d.GetWarningText(), c.warning) << c.formats;
+    }
+    // Without A8R8G8B8 an image with alpha goes to the card in 4 bits a channel.
+    D3DInterface d3d;
+    d3d.SetDeviceCaps(1024, 1024, 1, 1, 0, false, argb4 | rgb);
+    ASSERT_TRUE(d3d.Start(&gpu, 16, 16));
+    auto soft = Pattern(8, 8, true);
+    ASSERT_TRUE(d3d.Blit(soft.get(), 0, 0, Rect(0, 0, 8, 8), Color::White, 0, false)) << d3d.GetErrorText();
+    EXPECT_EQ(static_cast<D3DTextureData*>(soft->textureData.get())->format, argb4);
+}
+
 TEST_F(GpuFixture, ImageOnA256DeviceIsTiledTwoByOne) {
     D3DInterface d3d;
     d3d.SetDeviceCaps(256, 256, 1, 1, 0, false, D3DInterface::FORMAT_A8R8G8B8);
@@ -186,6 +217,133 @@ TEST_F(GpuFixture, ManySpritesAreFewDrawCalls) {
         ASSERT_TRUE(d3d.Blit(sprite.get(), (i * 7) % 300, (i * 13) % 220, Rect(0, 0, 16, 16), Color::White, 0, false));
     ASSERT_TRUE(d3d.EndScene());
     EXPECT_EQ(d3d.DrawCalls(), 1);
+}
+
+// A checkerboard of single black and white pixels: point sampling keeps
+// only those two, filtering makes greys between them.
+std::unique_ptr<MemoryImage> Checkerboard(int w, int h) {
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * w + x] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+    image->SetPixels(pixels.data(), w, h);
+    return image;
+}
+
+int GreysIn(const std::vector<uint32_t>& frame, int frameWidth, const Rect& area) {
+    int greys = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const uint32_t g = (frame[static_cast<size_t>(y) * frameWidth + x] >> 8) & 0xFF;
+            greys += g > 16 && g < 239;
+        }
+    return greys;
+}
+
+TEST_F(GpuFixture, EachDrawKeepsItsOwnFilter) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 128, 64)) << d3d.GetErrorText();
+    auto board = Checkerboard(8, 8);
+    const Rect all(0, 0, 8, 8), screen(0, 0, 128, 64);
+    // Point-sampled, then filtered, then rotated (filtered), then a plain
+    // blit: all of the same image in one frame.
+    ASSERT_TRUE(d3d.BlitStretched(board.get(), Rect(0, 0, 24, 24), all, screen, Color::White, 0, true, false));
+    ASSERT_TRUE(d3d.BlitStretched(board.get(), Rect(30, 0, 24, 24), all, screen, Color::White, 0, false, false));
+    ASSERT_TRUE(d3d.BlitRotated(board.get(), 70.0f, 10.0f, screen, Color::White, 0, 0.4, 4.0, 4.0, all));
+    ASSERT_TRUE(d3d.Blit(board.get(), 100, 10, all, Color::White, 0, false));
+    ASSERT_TRUE(d3d.EndScene());
+    std::vector<uint32_t> shown(128 * 64);
+    ASSERT_TRUE(d3d.ReadFrame(0, 0, 128, 64, shown.data())) << d3d.GetErrorText();
+    EXPECT_EQ(GreysIn(shown, 128, Rect(0, 0, 24, 24)), 0) << "the fast stretch was filtered";
+    EXPECT_GT(GreysIn(shown, 128, Rect(30, 0, 24, 24)), 100) << "the smooth stretch was point-sampled";
+    EXPECT_GT(GreysIn(shown, 128, Rect(68, 8, 12, 12)), 20) << "the rotated image lost its smoothing";
+    EXPECT_EQ(GreysIn(shown, 128, Rect(100, 10, 8, 8)), 0) << "the plain blit was filtered";
+}
+
+TEST_F(GpuFixture, DifferentImagesShareAnAtlasAndBatchUpToTheBlendChanges) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    std::vector<std::unique_ptr<MemoryImage>> sprites;
+    for (int i = 0; i < 8; ++i) sprites.push_back(Pattern(12 + i, 16, i % 2 == 1));
+    // One blend: sprites of eight images, fills among them, one call.
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(d3d.Blit(sprites[i % 8].get(), (i * 7) % 300, (i * 13) % 220, Rect(0, 0, 30, 30), Color::White, 0,
+                             false));
+        if (i % 10 == 0) {
+            ASSERT_TRUE(d3d.FillRect(Rect(i, 5, 20, 8), Color(255, 128, 0, 96), 0));
+        }
+    }
+    ASSERT_TRUE(d3d.EndScene());
+    EXPECT_EQ(d3d.AtlasPageCount(), 1u);
+    EXPECT_EQ(d3d.BlendRuns(), 1);
+    EXPECT_EQ(d3d.DrawCalls(), 1);
+    // Every fifth additive: as many calls as runs of one blend.
+    d3d.ResetDrawCalls();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(d3d.Blit(sprites[i % 8].get(), (i * 7) % 300, (i * 13) % 220, Rect(0, 0, 30, 30), Color::White,
+                             i % 5 == 0, false));
+    ASSERT_TRUE(d3d.EndScene());
+    EXPECT_EQ(d3d.BlendRuns(), 40);
+    EXPECT_EQ(d3d.DrawCalls(), 40);
+    // An opaque image from the atlas shows its pixels exactly, a changed one
+    // its new pixels from the same cell.
+    ASSERT_TRUE(d3d.FillRect(Rect(0, 0, 320, 240), Color(0, 0, 0, 255), 0));
+    MemoryImage& opaque = *sprites[0];
+    ASSERT_TRUE(d3d.Blit(&opaque, 100, 100, Rect(0, 0, 12, 16), Color::White, 0, false));
+    std::vector<uint32_t> shown(12 * 16);
+    ASSERT_TRUE(d3d.ReadFrame(100, 100, 12, 16, shown.data()));
+    for (int i = 0; i < 12 * 16; ++i) ASSERT_EQ(shown[i] & 0xFFFFFF, opaque.PixelAt(i % 12, i / 12) & 0xFFFFFF) << i;
+    const auto* data = static_cast<D3DTextureData*>(opaque.textureData.get());
+    ASSERT_EQ(data->atlasPage, 0);
+    const D3DTextureData::Piece cell = data->pieces[0];
+    std::fill_n(opaque.GetPixels(), 12 * 16, 0xFF123456u);
+    opaque.PixelsChanged();
+    ASSERT_TRUE(d3d.Blit(&opaque, 100, 100, Rect(0, 0, 12, 16), Color::White, 0, false));
+    ASSERT_TRUE(d3d.ReadFrame(100, 100, 12, 16, shown.data()));
+    for (uint32_t p : shown) ASSERT_EQ(p & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(data->pieces[0].offsetX, cell.offsetX);
+    EXPECT_EQ(data->pieces[0].offsetY, cell.offsetY);
+}
+
+TEST_F(GpuFixture, PiecesOfALargerImageAreAtlasCellsAndShowItWhole) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    auto image = Pattern(300, 200, false);
+    ASSERT_TRUE(d3d.Blit(image.get(), 10, 20, Rect(0, 0, 300, 200), Color::White, 0, false));
+    const auto* data = static_cast<D3DTextureData*>(image->textureData.get());
+    EXPECT_EQ(data->atlasPage, 0);
+    EXPECT_EQ(data->columns, 2);  // the piece table's 256, then 44
+    EXPECT_EQ(data->pieces[1].usedWidth, 44);
+    std::vector<uint32_t> shown(300 * 200);
+    ASSERT_TRUE(d3d.ReadFrame(10, 20, 300, 200, shown.data()));
+    int wrong = 0;
+    for (int i = 0; i < 300 * 200; ++i) wrong += (shown[i] & 0xFFFFFF) != (image->PixelAt(i % 300, i / 300) & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(d3d.DrawCalls(), 1);
+}
+
+TEST_F(GpuFixture, AtlasCellsOfGoneImagesAreUsedAgain) {
+    D3DInterface d3d;
+    ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+    // Each round fills most of a page; the images go, and the page with them.
+    for (int round = 0; round < 12; ++round) {
+        std::vector<std::unique_ptr<MemoryImage>> images;
+        for (int i = 0; i < 70; ++i) {
+            images.push_back(Pattern(110, 100 + round, true));
+            ASSERT_TRUE(d3d.Blit(images.back().get(), 0, 0, Rect(0, 0, 110, 100), Color::White, 0, false))
+                << d3d.GetErrorText();
+        }
+        ASSERT_TRUE(d3d.EndScene());
+    }
+    EXPECT_LE(d3d.AtlasPageCount(), 2u);
+    // Past the last page images get textures of their own.
+    std::vector<std::unique_ptr<MemoryImage>> many;
+    for (int i = 0; i < 5 * 90; ++i) {
+        many.push_back(Pattern(110, 100, true));
+        ASSERT_TRUE(d3d.Blit(many.back().get(), 0, 0, Rect(0, 0, 110, 100), Color::White, 0, false));
+    }
+    EXPECT_EQ(d3d.AtlasPageCount(), static_cast<size_t>(D3DInterface::kAtlasPages));
+    EXPECT_EQ(static_cast<D3DTextureData*>(many.back()->textureData.get())->atlasPage, -1);
 }
 
 TEST_F(GpuFixture, ReducedFormatsUploadTheirBits) {

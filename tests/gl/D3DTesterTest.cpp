@@ -126,6 +126,35 @@ TEST_F(D3DTesterTest, BadListWarnsAboutARadeonThatStillPasses) {
     EXPECT_EQ(tester.Warning(), "");
 }
 
+TEST_F(D3DTesterTest, CardListsDecideInTheirOrder) {
+    // nullptr: the file is absent.
+    struct Case {
+        const char* bad;
+        const char* good;
+        const char* card;
+        bool accepted;
+    } cases[] = {
+        {nullptr, nullptr, "NVIDIA GeForce", true},
+        {nullptr, nullptr, "llvmpipe (Mesa)", false},
+        {"radeon\n", nullptr, "AMD Radeon RX 580", false},
+        {"radeon\n", nullptr, "llvmpipe (Mesa)", true},   // only the bad list, no match in it
+        {"", nullptr, "llvmpipe (Mesa)", true},            // an empty bad list is still a list
+        {"radeon\n", "llvmpipe\n", "llvmpipe (Mesa)", true},
+        {"radeon\n", "geforce\n", "llvmpipe (Mesa)", false},
+        {"llvmpipe\n", "llvmpipe\n", "llvmpipe (Mesa)", false},
+        {nullptr, "geforce\n", "NVIDIA GeForce", true},
+        {nullptr, "geforce\n", "AMD Radeon", false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("vhwb.dat");
+        std::filesystem::remove("vhw.dat");
+        if (c.bad != nullptr) WriteList("vhwb.dat", c.bad);
+        if (c.good != nullptr) WriteList("vhw.dat", c.good);
+        EXPECT_EQ(D3DTester::CardAccepted(c.card), c.accepted)
+            << "bad " << (c.bad ? c.bad : "(none)") << " good " << (c.good ? c.good : "(none)") << " card " << c.card;
+    }
+}
+
 TEST_F(D3DTesterTest, VideoMemory) {
     WriteList("vhw.dat", "llvmpipe\n");
     GpuRenderer::Info info;

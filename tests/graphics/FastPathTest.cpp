@@ -1,5 +1,6 @@
 // Randomised comparison of every fast routine with the plain routine of the
-// same (operation, mode, destination kind): same inputs, same pixels. Each
+// same (operation, mode, destination kind): same inputs, same pixels, for a
+// source drawn once after its pixels changed and for one drawn again. Each
 // case is seeded by its number; KESTO_RENDER_CASE=n replays one case alone.
 #include "graphics/MemoryImage.h"
 #include "graphics/SoftwareRenderer.h"
@@ -143,8 +144,14 @@ Outcome RunCase(unsigned seed, bool fast, std::string& description) {
     description = "op " + std::to_string(static_cast<int>(op)) + " kind " + std::to_string(static_cast<int>(kind)) +
                   " mode " + std::to_string(mode);
 
+    // A source drawn a second time with the same pixels takes the cached
+    // path where the first draw converted as it went.
+    const bool twice = rng() % 3 == 0;
+    description += twice ? " drawn twice" : "";
+
     SoftwareRenderer::SetFastPathsEnabled(fast);
     SoftwareRenderer::Run(op, q);
+    if (twice) SoftwareRenderer::Run(op, q);
     SoftwareRenderer::SetFastPathsEnabled(true);
     if (surface) out.surface = surface->bytes;
     return out;
@@ -208,6 +215,84 @@ TEST(FastPathTest, WideSpansMatch) {
                 }
             }
         }
+    }
+}
+
+TEST(FastPathTest, StretchesOntoMemoryDrawEveryModeAsNormal) {
+    // Shrinking vertically and a palettised source take the plain routine from
+    // inside the fast one; enlarging stays in the fast one.
+    struct Case {
+        int sw, sh, dw, dh;
+        bool palettise;
+    } cases[] = {{20, 16, 13, 9, false}, {20, 16, 40, 30, false}, {20, 16, 40, 30, true}, {9, 30, 27, 7, false}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.sw) * c.sh);
+        int cls = -1;
+        for (auto& p : pixels) p = RandomPixel(rng, cls, c.palettise ? 20 : 0);
+        std::vector<uint32_t> start(48 * 36);
+        for (auto& d : start) d = RandomPixel(rng, cls, 0);
+        for (RenderOp op : {RenderOp::StretchSmooth, RenderOp::StretchFast}) {
+            std::vector<uint32_t> normal;
+            for (int mode : {0, 2, 3, 7, -1}) {
+                for (int fast = 0; fast < 2; ++fast) {
+                    MemoryImage src(nullptr);
+                    src.SetPixels(pixels.data(), c.sw, c.sh);
+                    if (c.palettise) {
+                        ASSERT_TRUE(src.Palletize());
+                    }
+                    std::vector<uint32_t> dest = start;
+                    RenderRequest q;
+                    q.memory.bits = dest.data();
+                    q.memory.width = 48;
+                    q.memory.height = 36;
+                    q.memory.hasAlpha = q.memory.hasTrans = true;
+                    q.SetStretched(&src, Rect(3, 2, c.dw, c.dh), Rect(0, 0, c.sw, c.sh), Rect(0, 0, 48, 36),
+                                   Color(200, 180, 90, 160), mode);
+                    SoftwareRenderer::SetFastPathsEnabled(fast == 1);
+                    SoftwareRenderer::Run(op, q);
+                    SoftwareRenderer::SetFastPathsEnabled(true);
+                    if (mode == 0 && fast == 0) {
+                        normal = dest;
+                        ASSERT_NE(normal, start) << "the stretch drew nothing";
+                    }
+                    EXPECT_EQ(dest, normal) << "op " << static_cast<int>(op) << " mode " << mode << " fast " << fast
+                                            << " case " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+                }
+            }
+        }
+    }
+}
+
+TEST(FastPathTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
+    // Row y, column x: source alpha x over destination alpha y, so one blit
+    // meets all 65,536 pairs, each with its own colours; the weight
+    // a * 255 / outA comes from a reciprocal in the vector kernels.
+    std::mt19937 rng(3);
+    std::vector<uint32_t> pixels(256 * 256), start(256 * 256);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            pixels[y * 256 + x] = (x << 24) | (rng() & 0xFFFFFFu);
+            start[y * 256 + x] = (y << 24) | (rng() & 0xFFFFFFu);
+        }
+    for (const Color& tint : {Color::White, Color(200, 100, 50, 255), Color(255, 255, 255, 128)}) {
+        std::vector<uint32_t> results[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            MemoryImage src(nullptr);
+            src.SetPixels(pixels.data(), 256, 256);
+            results[fast] = start;
+            RenderRequest q;
+            q.memory.bits = results[fast].data();
+            q.memory.width = q.memory.height = 256;
+            q.memory.hasAlpha = q.memory.hasTrans = true;
+            q.SetBlit(&src, 0, 0, Rect(0, 0, 256, 256), tint, 0);
+            SoftwareRenderer::SetFastPathsEnabled(fast == 1);
+            SoftwareRenderer::Run(RenderOp::Blit, q);
+            SoftwareRenderer::SetFastPathsEnabled(true);
+        }
+        int differing = 0;
+        for (size_t i = 0; i < results[0].size(); ++i) differing += results[0][i] != results[1][i];
+        EXPECT_EQ(differing, 0) << "tint " << tint.red << "," << tint.green << "," << tint.blue << "," << tint.alpha;
     }
 }
 

@@ -33,6 +33,31 @@ TEST(MemoryImageTest, CommitPixelsClassifiesAlpha) {
     }
 }
 
+TEST(MemoryImageTest, AlphaIsClassifiedPastTheFirstBlockAndAfterEveryChange) {
+    // The scan goes by blocks of 4096 pixels and SetPixels's copy remembers
+    // what it saw: a later write must be seen afresh.
+    std::vector<uint32_t> pixels(100 * 50, 0xFF102030u);
+    pixels[4500] = 0x00000000u;
+    MemoryImage image = Make(100, 50, pixels);
+    EXPECT_TRUE(image.hasTrans);
+    EXPECT_FALSE(image.hasAlpha);
+    image.GetPixels()[4600] = 0x80FFFFFFu;
+    image.PixelsChanged();
+    image.CommitPixels();
+    EXPECT_TRUE(image.hasTrans);
+    EXPECT_TRUE(image.hasAlpha);
+    const uint32_t* storage = image.bits.get();
+    pixels.assign(pixels.size(), 0xFF000000u);
+    image.SetPixels(pixels.data(), 50, 100);  // the same count keeps the storage
+    EXPECT_EQ(image.bits.get(), storage);
+    EXPECT_FALSE(image.hasTrans);
+    EXPECT_FALSE(image.hasAlpha);
+    EXPECT_EQ(image.PixelAt(49, 99), 0xFF000000u);
+    image.SetPixels(nullptr, 3, 3);
+    EXPECT_TRUE(image.hasTrans);
+    EXPECT_EQ(image.PixelAt(2, 2), 0u);
+}
+
 TEST(MemoryImageTest, ForcedFlagsSurviveCommit) {
     MemoryImage image = Make(2, 1, {0x00000000, 0x80FFFFFF});
     image.ForceTransparencyFlags(false, false);
