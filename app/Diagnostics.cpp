@@ -144,7 +144,7 @@ void Diagnostics::RestartFrameCounter() {
 
 bool Diagnostics::OverlaysShown() const { return showFps || app.playingDemo; }
 
-MemoryImage& Diagnostics::OverlayImage(std::unique_ptr<MemoryImage>& image) {
+MemoryImage& Diagnostics::OverlayImage(std::unique_ptr<MemoryImage>& image, int width) {
     if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false);
     // The system font draws only onto images with a display surface; one
     // made before the display had none and is made again.
@@ -152,7 +152,7 @@ MemoryImage& Diagnostics::OverlayImage(std::unique_ptr<MemoryImage>& image) {
     if (!image) {
         if (app.display != nullptr) image = std::make_unique<DDImage>(app.display, &app);
         else image = std::make_unique<MemoryImage>(&app);
-        image->Create(kOverlayWidth, font->GetHeight() + 4);
+        image->Create(width > 0 ? width : kOverlayWidth, font->GetHeight() + 4);
         image->MarkVolatile(true);
     }
     return *image;
@@ -197,6 +197,14 @@ void Diagnostics::UpdateOverlays() {
                        FormatText("%02d:%02d:%02d", static_cast<int>(left / 3600), static_cast<int>((left / 60) % 60),
                                   static_cast<int>(left % 60)));
         }
+        // A replay that went its own way says so where the viewer looks.
+        if (app.desyncUpdate >= 0 && desyncShown != app.desyncUpdate) {
+            desyncShown = app.desyncUpdate;
+            const std::string text = FormatText("demo desynchronised at update %d", app.desyncUpdate);
+            if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false);
+            desyncImage.reset();
+            RenderText(OverlayImage(desyncImage, font->StringWidth(text) + 4), text);
+        }
     }
 }
 
@@ -218,6 +226,7 @@ Rect Diagnostics::DrawOverlays(Image* screen) {
     };
     if (showFps) place(fpsMode == 0 ? fpsImage.get() : mouseImage.get());
     if (app.playingDemo) place(clockImage.get());
+    if (app.playingDemo && app.desyncUpdate >= 0) place(desyncImage.get());
     return covered;
 }
 

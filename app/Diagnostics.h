@@ -60,12 +60,14 @@ public:
 private:
     void RestartFrameCounter();
     void RenderText(MemoryImage& image, const std::string& text);
-    MemoryImage& OverlayImage(std::unique_ptr<MemoryImage>& image);
+    // `width` 0: the overlays' own width.
+    MemoryImage& OverlayImage(std::unique_ptr<MemoryImage>& image, int width = 0);
     void PlayMenuSound();
 
     KestoAppBase& app;
     std::unique_ptr<Font> font;
-    std::unique_ptr<MemoryImage> fpsImage, mouseImage, clockImage;
+    std::unique_ptr<MemoryImage> fpsImage, mouseImage, clockImage, desyncImage;
+    int desyncShown = -1;
     int framesCounted = 0;
     double measureStart = 0;
     bool measuring = false;

@@ -208,6 +208,34 @@ TEST_F(DiagnosticsFilesTest, TheFrameRateOverlayIsDrawnOverTheWidgetsBottomRight
     EXPECT_GT(white, 3);
 }
 
+TEST_F(DiagnosticsFilesTest, ADesynchronisedReplaySaysSoInTheWindow) {
+    app.playingDemo = true;
+    app.desyncUpdate = 400;
+    (void)app.GetDiagnostics();
+    app.hadUpdateSinceDraw = true;
+    ASSERT_TRUE(app.Redraw());
+    std::vector<uint32_t> shown;
+    int w = 0, h = 0;
+    ASSERT_TRUE(app.display->GetPresenter()->ReadBack(shown, w, h));
+    // Above the replay clock in the bottom right: a black box, wider than
+    // the clock, with white text.
+    const int clockHeight = [&] {
+        int y = h - 1;
+        while (y > 0 && (shown[static_cast<size_t>(y) * w + (w - 50)] & 0xFFFFFF) == 0) --y;
+        return h - 1 - y;
+    }();
+    ASSERT_GT(clockHeight, 0);
+    int box = 0, white = 0;
+    for (int y = h - 2 * clockHeight - 2; y < h - clockHeight; ++y)
+        for (int x = w - 160; x < w - 50; ++x) {
+            const uint32_t p = shown[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+            box += p == 0;
+            white += p == 0xFFFFFF;
+        }
+    EXPECT_GT(box, 500);
+    EXPECT_GT(white, 10);
+}
+
 std::string RunBrowser(const std::string& url) {
     const std::string command = "chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage "
                                 "--user-data-dir=" + (std::filesystem::temp_directory_path() / ("kesto_chromium_" + std::to_string(getpid()))).string() +
