@@ -446,7 +446,11 @@ bool D3DInterface::Flush() {
         if (!gpu->SetClip(area, detail)) return Fail("SetClipRect", detail);
         appliedClip = batchClip;
     }
-    const bool ok = gpu->DrawTriangles(batchTexture, batchFilter == Filter::Linear, batchBlend, vertices.data(),
+    // A batch that either filter draws alike keeps the texture's filter:
+    // changing it would send SDL's queued draws of the texture out first.
+    const bool linear = batchFilter == Filter::Linear ||
+                        (batchFilter == Filter::Any && GpuRenderer::TextureLinear(batchTexture));
+    const bool ok = gpu->DrawTriangles(batchTexture, linear, batchBlend, vertices.data(),
                                        static_cast<int>(vertices.size()), indices.data(),
                                        static_cast<int>(indices.size()), detail);
     ++drawCalls;

@@ -194,6 +194,11 @@ bool GpuRenderer::UpdateTextureRect(SDL_Texture* texture, int x, int y, int w, i
     return SDL_UpdateTexture(texture, &area, pixels, pitch) == 0 || Fail(error);
 }
 
+bool GpuRenderer::TextureLinear(SDL_Texture* texture) {
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    return texture != nullptr && SDL_GetTextureScaleMode(texture, &mode) == 0 && mode != SDL_ScaleModeNearest;
+}
+
 void GpuRenderer::DestroyTexture(SDL_Texture* texture) {
     if (texture != nullptr) SDL_DestroyTexture(texture);
 }

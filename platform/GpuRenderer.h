@@ -75,6 +75,8 @@ public:
     bool UpdateTextureRect(SDL_Texture* texture, int x, int y, int w, int h, const void* pixels, int pitch,
                            std::string& error);
     static void DestroyTexture(SDL_Texture* texture);
+    // Whether the texture is filtered linearly now (its last draw's filter).
+    static bool TextureLinear(SDL_Texture* texture);
 
     bool SetTarget(SDL_Texture* target, std::string& error);
     // Limits drawing to (x, y, w, h) of the target; null: no limit.
