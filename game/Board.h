@@ -56,9 +56,23 @@ public:
     // limit or at the ball limit) is never saved over, and a map that may
     // not be written is left alone: both are said in a message box.
     bool SaveMap();
-    // Starts a new game at level 1.
+    // Starts a new game at `startLevel`.
     void StartGame();
+    // The level a new game starts at (the title screen's choice).
+    int startLevel = 1;
+    // The name of level `number` as its intro shows it; false when the level
+    // has no level file. Read through the application's demo path when given.
+    static bool ReadLevelName(KestoAppBase* app, int number, std::string& name);
     void SetState(int newState);
+
+    // Why the level was failed, for the outcome text ("" when completed or
+    // still playing), and the line under it.
+    std::string outcomeReason;
+    std::string OutcomeHint() const;
+    // A colour's name ("red" .. "pink"; anything else "white") and an edge's
+    // ("left", "top", "right", "bottom") as the outcome texts give them.
+    static std::string ColourName(int colour);
+    static std::string EdgeName(char side);
 
     // The rules for a ball found gone during a playing update; the caller
     // then destroys it.
@@ -76,6 +90,10 @@ public:
     // draws no random number and changes no state, so a recorded demo replays
     // the same with sound or without.
     std::function<void(int id, double volume, int pan)> playSound;
+    // Progress for the application to keep: `level` is where the player
+    // would go on from (the next level after a completed one, the level
+    // itself when its play starts); `completed` when the level before it was won.
+    std::function<void(int level, bool completed)> onProgress;
     void PlaySound(int id, double volume, int pan) const {
         if (playSound && id >= 0 && volume > 0) playSound(id, volume, pan);
     }

@@ -15,6 +15,7 @@
 #include "sound/MusicInterface.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -103,6 +104,9 @@ void GameApp::Init() {
     music->FadeSongIn(0, 0, 0.002, false);
 
     totalLoadingTasks = resourceManager->CountGroupResources("Game");
+    // With the other settings, before the loop: a replay takes the recorded
+    // results in the same order.
+    ReadProgress();
 }
 
 void GameApp::LoadInBackground() {
@@ -124,10 +128,56 @@ void GameApp::OnLoadingFinished() {
     titleScreen->Invalidate();
 }
 
-void GameApp::ShowBoard() {
+void GameApp::ReadProgress() {
+    int value = 0;
+    // A hand-edited value is held to what the game can use.
+    if (SettingsReadInteger("HighestLevel", value)) highestLevel = std::max(1, value);
+    if (SettingsReadInteger("LastLevel", value)) lastLevel = std::max(1, value);
+}
+
+void GameApp::NoteProgress(int level, bool completed) {
+    if (level < 1) return;
+    if (completed && level > highestLevel) {
+        highestLevel = level;
+        (void)SettingsWriteInteger("HighestLevel", highestLevel);
+    }
+    if (level != lastLevel) {
+        lastLevel = level;
+        (void)SettingsWriteInteger("LastLevel", lastLevel);
+    }
+}
+
+int GameApp::ContinueLevel() const { return std::clamp(lastLevel, 1, highestLevel); }
+
+std::vector<LevelMenu::Entry> GameApp::LevelList() {
+    std::vector<LevelMenu::Entry> list;
+    // Every level that has files counts; a gap ends them, as it ends the game's.
+    for (int number = 1; number < 10000; ++number) {
+        std::string name;
+        if (!Board::ReadLevelName(this, number, name)) {
+            if (number > highestLevel) break;
+            name = "<empty>";
+        }
+        list.push_back({number, name, number <= highestLevel});
+    }
+    return list;
+}
+
+void GameApp::OpenLevelMenu() {
+    if (titleScreen == nullptr || FindDialog(LevelMenu::kDialogId) != nullptr) return;
+    RegisterDialog(LevelMenu::kDialogId, new LevelMenu(LevelList(), [this](int level) { StartAtLevel(level); }));
+}
+
+void GameApp::StartAtLevel(int level) {
+    if (titleScreen != nullptr) titleScreen->LeaveFor(level);
+}
+
+void GameApp::ShowBoard(int level) {
     titleScreen = nullptr;
     board = new Board(this);
     panel = new Panel(this);
+    board->startLevel = level;
+    board->onProgress = [this](int reached, bool completed) { NoteProgress(reached, completed); };
     resourceManager->UnloadGroup("TitleScreen");
     board->Resize(0, 0, 626, 600);
     widgetManager->AddWidget(board);
@@ -166,6 +216,7 @@ void GameApp::OnButtonPressed(int id) {
 
 void GameApp::OnButtonClicked(int id) {
     if (id == OptionsDialog::kDialogId + 2000 && OptionsOpen()) ToggleOptions();
+    if (id == LevelMenu::kDialogId + 2000) CloseDialog(LevelMenu::kDialogId);
 }
 
 namespace {

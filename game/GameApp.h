@@ -5,8 +5,10 @@
 #pragma once
 
 #include "app/KestoAppBase.h"
+#include "game/LevelMenu.h"
 
 #include <string>
+#include <vector>
 
 namespace Kesto {
 
@@ -33,8 +35,27 @@ public:
     // what must be equal when a demo replays the same game.
     bool GetStateHash(uint32_t& hash) override;
 
-    // The title screen's link was clicked: the board and panel take over.
-    void ShowBoard();
+    // The title screen's link was clicked: the board and panel take over,
+    // starting at `level`.
+    void ShowBoard(int level = 1);
+
+    // --- progress, kept in the settings ("HighestLevel", "LastLevel") ---
+    // Read at start-up through the settings calls (so a demo replays them);
+    // offered once loading has finished.
+    void ReadProgress();
+    // The board's progress hook: written at once, not only at exit.
+    void NoteProgress(int level, bool completed);
+    // The level "Continue" starts: the last one played, never beyond the
+    // highest reached.
+    int ContinueLevel() const;
+    // Every level with a level file, and any reached beyond them.
+    std::vector<LevelMenu::Entry> LevelList();
+    // Opens the level menu over the title screen.
+    void OpenLevelMenu();
+    // Leaves the title screen for the board at `level`.
+    void StartAtLevel(int level);
+    int highestLevel = 1;
+    int lastLevel = 1;
     // Opens the options dialog, or closes it when open; the board stands
     // still while it is open.
     void ToggleOptions();
