@@ -196,7 +196,7 @@ void Board::BallOut(Ball* ball) {
 
 void Board::Update() {
     knocks.clear();
-    if (paused) return;
+    if (paused || away) return;
     ++stateTicks;
     if (state == STATE_PLAYING) {
         if (hero != nullptr) {

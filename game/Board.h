@@ -127,6 +127,10 @@ public:
     bool mapIncomplete = false;
     // The game is paused (its options are open): updates leave everything as it is.
     bool paused = false;
+    // The player is away (the window lost the focus or was minimised): the
+    // same stillness, kept apart from `paused` so closing the options does
+    // not end it.
+    bool away = false;
     std::string levelDesc;
     Image* background = nullptr;
     Ball* hero = nullptr;

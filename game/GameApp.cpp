@@ -29,7 +29,6 @@ GameApp::GameApp() {
     registryKey = "Quillon\\Zorbit";
     // The capability test may switch the hardware drawing path on.
     acceleration.enable3DByDefault = true;
-    autoMuteWhenInactive = false;
     width = 800;
     height = 600;
 }
@@ -177,6 +176,7 @@ void GameApp::ShowBoard(int level) {
     board = new Board(this);
     panel = new Panel(this);
     board->startLevel = level;
+    board->away = !hasFocus;
     board->onProgress = [this](int reached, bool completed) { NoteProgress(reached, completed); };
     resourceManager->UnloadGroup("TitleScreen");
     board->Resize(0, 0, 626, 600);
@@ -201,6 +201,14 @@ void GameApp::ToggleOptions() {
     }
     board->paused = true;
     RegisterDialog(OptionsDialog::kDialogId, new OptionsDialog(this));
+}
+
+void GameApp::AppActivated() {
+    if (board != nullptr) board->away = false;
+}
+
+void GameApp::AppDeactivated() {
+    if (board != nullptr) board->away = true;
 }
 
 bool GameApp::PreviewKeyDown(int key) {

@@ -61,6 +61,11 @@ public:
     void ToggleOptions();
     bool OptionsOpen();
     bool PreviewKeyDown(int key) override;
+    // Focus lost or the window minimised: the board stands still (sound and
+    // music are muted by the framework); both come back with the focus. In a
+    // replay only recorded focus changes arrive here, so it replays the same.
+    void AppActivated() override;
+    void AppDeactivated() override;
     void OnButtonPressed(int id) override;
     void OnButtonClicked(int id) override;
 
