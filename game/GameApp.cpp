@@ -191,12 +191,33 @@ void GameApp::ShowBoard(int level) {
 
 bool GameApp::OptionsOpen() { return FindDialog(OptionsDialog::kDialogId) != nullptr; }
 
+bool GameApp::CloseDialog(int dialogId) {
+    auto* options = dialogId == OptionsDialog::kDialogId ? dynamic_cast<OptionsDialog*>(FindDialog(dialogId)) : nullptr;
+    const bool changed = options != nullptr && options->Changed();
+    if (!KestoAppBase::CloseDialog(dialogId)) return false;
+    if (options != nullptr) {
+        if (changed) WriteOptions();
+        if (board != nullptr) {
+            board->paused = false;
+            widgetManager->SetFocus(board);
+        }
+    }
+    return true;
+}
+
+void GameApp::WriteOptions() {
+    // Whole percent as the exit writes them.
+    auto percent = [](double volume) { return static_cast<int>(volume * 100 + 1e-9); };
+    (void)SettingsWriteInteger("MusicVolume", percent(musicVolume));
+    (void)SettingsWriteInteger("SfxVolume", percent(sfxVolume));
+    (void)SettingsWriteInteger("ScreenMode", wantWindowed ? 0 : 1);
+    (void)SettingsWriteInteger("CustomCursors", customCursors ? 1 : 0);
+}
+
 void GameApp::ToggleOptions() {
     if (board == nullptr) return;
     if (OptionsOpen()) {
         CloseDialog(OptionsDialog::kDialogId);
-        board->paused = false;
-        widgetManager->SetFocus(board);
         return;
     }
     board->paused = true;

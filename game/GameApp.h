@@ -60,6 +60,13 @@ public:
     // still while it is open.
     void ToggleOptions();
     bool OptionsOpen();
+    // Closing the options (by "Done", Escape or the toggle) lets the board
+    // go on and writes what changed at once.
+    bool CloseDialog(int dialogId) override;
+    using KestoAppBase::CloseDialog;
+    // The values the options dialog sets, written to the settings now (the
+    // rest is left for the exit, which also marks the run as ended cleanly).
+    void WriteOptions();
     bool PreviewKeyDown(int key) override;
     // Focus lost or the window minimised: the board stands still (sound and
     // music are muted by the framework); both come back with the focus. In a

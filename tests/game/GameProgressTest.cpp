@@ -7,11 +7,14 @@
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/LevelMenu.h"
+#include "game/OptionsDialog.h"
 #include "game/TitleScreen.h"
 #include "platform/EventInjector.h"
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
+#include "widgets/DialogButton.h"
 #include "widgets/HyperlinkWidget.h"
+#include "widgets/Slider.h"
 
 #include <thread>
 
@@ -142,6 +145,53 @@ TEST_F(GameProgressTest, ADemoReplaysTheProgressItRecordedWithoutTheDisk) {
     delete game;
     game = nullptr;
     EXPECT_EQ(SettingsText().find("HighestLevel"), std::string::npos) << SettingsText();
+}
+
+TEST_F(GameProgressTest, ChangedOptionsAreWrittenWhenTheDialogCloses) {
+    Start(false, false);
+    ClickLink(game->titleScreen->continueLink);
+    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+    const uint32_t window = game->MainWindow().Id();
+    struct Case {
+        const char* what;
+        double music;
+        bool byEscape;
+        const char* expected;  // null: nothing written
+    };
+    const Case cases[] = {
+        {"unchanged, Done", -1, false, nullptr},
+        {"music 40, Done", 0.4, false, "MusicVolume = int:40\n"},
+        {"music 70, Escape", 0.7, true, "MusicVolume = int:70\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = SettingsText();
+        game->ToggleOptions();
+        auto* options = dynamic_cast<OptionsDialog*>(game->FindDialog(OptionsDialog::kDialogId));
+        ASSERT_NE(options, nullptr);
+        if (c.music >= 0) {
+            options->musicSlider->SetValue(c.music);
+            options->OnSliderMoved(OptionsDialog::kMusicSlider, c.music);
+        }
+        if (c.byEscape) {
+            ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, true));
+            ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, false));
+            Pass();
+        } else {
+            DialogButton* done = options->acceptButton;
+            Click(done->x + done->width / 2, done->y + done->height / 2);
+        }
+        ASSERT_FALSE(game->OptionsOpen()) << c.what;
+        EXPECT_FALSE(game->board->paused) << c.what;
+        // On disk now, before any exit: a kill keeps it. The run is still in progress.
+        const std::string after = SettingsText();
+        if (c.expected == nullptr) {
+            EXPECT_EQ(after, before) << c.what;
+        } else {
+            EXPECT_NE(after.find(c.expected), std::string::npos) << c.what << "\n" << after;
+            EXPECT_NE(after.find("InProgress = int:1\n"), std::string::npos) << c.what << "\n" << after;
+        }
+    }
+    Quit();
 }
 
 }  // namespace
