@@ -79,6 +79,7 @@ void Board::SetState(int newState) {
     }
     state = newState;
     stateTicks = 0;
+    UpdateCursor();
 }
 
 int Board::PanAt(double x) const {

@@ -48,6 +48,16 @@ public:
     void MouseMove(int mx, int my) override;
     void MouseDown(int mx, int my, int clickCode) override;
     void MouseDrag(int mx, int my) override;
+    void MouseLeave() override;
+
+    // The pointer over the board: none while aiming (the board's own sight
+    // is the pointer; with custom cursors the display draws the aiming
+    // sight instead of it), the arrow otherwise.
+    int WantedCursor() const;
+    void UpdateCursor();
+    // True when the display draws the aiming sight, so the board leaves its
+    // own sight out (the two never lie on top of each other). Set by the application.
+    std::function<bool()> aimCursorShown;
 
     // Discards the current level and builds level `levelNumber` from its files.
     void LoadLevel();

@@ -85,7 +85,7 @@ void Board::Draw(Graphics* g) {
         hero->Draw(g);
         for (const Ball* ball : balls) ball->Draw(g);
         g->SetColor(aim);
-        if (art.imageAim != nullptr) {
+        if (art.imageAim != nullptr && !(aimCursorShown && aimCursorShown())) {
             g->DrawImage(art.imageAim, DrawPosition(aimX - HalfWidth(art.imageAim)),
                          DrawPosition(aimY - HalfHeight(art.imageAim)));
         }

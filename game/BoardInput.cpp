@@ -3,6 +3,8 @@
 #include "game/Board.h"
 #include "game/GameArt.h"
 
+#include "app/KestoAppBase.h"
+
 #include "platform/WindowMessage.h"
 
 #include <algorithm>
@@ -21,6 +23,21 @@ void Board::OnRemovedFromManager(WidgetManager* theManager) {
 void Board::MouseMove(int mx, int my) {
     aimX = static_cast<float>(mx);
     aimY = static_cast<float>(my);
+    UpdateCursor();
+}
+
+void Board::MouseLeave() {
+    Widget::MouseLeave();
+    RequestCursor(0);
+}
+
+int Board::WantedCursor() const { return state == STATE_PLAYING && !editMode ? 5 : 0; }
+
+void Board::UpdateCursor() {
+    if (!isOver) return;
+    const int kind = WantedCursor();
+    if (app != nullptr && app->cursorKind == kind) return;
+    RequestCursor(kind);
 }
 
 void Board::MouseDown(int mx, int my, int clickCode) {
@@ -29,6 +46,7 @@ void Board::MouseDown(int mx, int my, int clickCode) {
     lastMouseY = my;
     if (editMode) EditClick(mx, my, clickCode);
     PlayClick(mx, my);
+    UpdateCursor();
 }
 
 void Board::PlayClick(int mx, int my) {
@@ -129,6 +147,7 @@ void Board::KeyDown(int key) {
     }
     if (selectedBall != nullptr) EditKeys(key);
     if (key == VK_SPACE) editLock = !editLock;
+    UpdateCursor();
 }
 
 void Board::EditKeys(int key) {

@@ -47,6 +47,7 @@ GameApp::~GameApp() {
         resourceManager->UnloadGroup("TitleScreen");
         resourceManager->UnloadGroup("Game");
     }
+    for (MemoryImage*& image : cursorImages) image = nullptr;
     Art() = GameArt();
 }
 
@@ -123,8 +124,23 @@ void GameApp::LoadInBackground() {
 
 void GameApp::OnLoadingFinished() {
     if (shutdownRequested || titleScreen == nullptr) return;
+    InstallCursors();
     titleScreen->EnableContinueLink();
     titleScreen->Invalidate();
+}
+
+void GameApp::InstallCursors() {
+    auto memory = [](Image* image) { return dynamic_cast<MemoryImage*>(image); };
+    cursorImages[CURSOR_ARROW] = memory(Art().imageCursorArrow);
+    cursorImages[CURSOR_HAND] = memory(Art().imageCursorHand);
+    cursorImages[CURSOR_DRAGGING] = memory(Art().imageCursorHand);
+    // "No cursor" is the board's while aiming: its own sight, or none.
+    cursorImages[CURSOR_AIM] = memory(Art().imageCursorAim);
+    ApplyCursor();
+}
+
+bool GameApp::AimCursorShown() const {
+    return customCursors && cursorKind == CURSOR_AIM && cursorImages[CURSOR_AIM] != nullptr;
 }
 
 void GameApp::ReadProgress() {
@@ -177,6 +193,7 @@ void GameApp::ShowBoard(int level) {
     panel = new Panel(this);
     board->startLevel = level;
     board->away = !hasFocus;
+    board->aimCursorShown = [this] { return AimCursorShown(); };
     board->onProgress = [this](int reached, bool completed) { NoteProgress(reached, completed); };
     resourceManager->UnloadGroup("TitleScreen");
     board->Resize(0, 0, 626, 600);
@@ -366,6 +383,9 @@ bool GameApp::BindGameResources(ResourceManager* manager) {
         ImageBinding("imageParticleStar", &GameArt::imageParticleStar),
         ImageBinding("imageSliderThumb", &GameArt::imageSliderThumb),
         ImageBinding("imageSliderTrack", &GameArt::imageSliderTrack),
+        ImageBinding("imageCursorAim", &GameArt::imageCursorAim),
+        ImageBinding("imageCursorArrow", &GameArt::imageCursorArrow),
+        ImageBinding("imageCursorHand", &GameArt::imageCursorHand),
         SoundBinding("soundComplete", &GameArt::soundComplete),
         SoundBinding("soundFail", &GameArt::soundFail),
         SoundBinding("soundKnock", &GameArt::soundKnock),

@@ -39,6 +39,13 @@ public:
     // starting at `level`.
     void ShowBoard(int level = 1);
 
+    // The cursor pictures of the "Game" group given to the display: arrow,
+    // hand, and the aiming sight for the kind the board asks for while aiming.
+    void InstallCursors();
+    enum { CURSOR_ARROW = 0, CURSOR_HAND = 1, CURSOR_DRAGGING = 2, CURSOR_AIM = 5 };
+    // The display draws the aiming sight now (custom cursors on, over the board in play).
+    bool AimCursorShown() const;
+
     // --- progress, kept in the settings ("HighestLevel", "LastLevel") ---
     // Read at start-up through the settings calls (so a demo replays them);
     // offered once loading has finished.

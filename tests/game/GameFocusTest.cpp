@@ -5,6 +5,10 @@
 #include "app/FakeClock.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
+#include "game/GameArt.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "game/TitleScreen.h"
 #include "platform/EventInjector.h"
 #include "widgets/HyperlinkWidget.h"
@@ -132,6 +136,51 @@ TEST_F(GameFocusTest, ARecordedFocusChangeReplaysTheSamePause) {
     game->AwaitLoadingThread();
     delete game;
     game = nullptr;
+}
+
+TEST_F(GameFocusTest, CustomCursorsAreDrawnAndTheSightTakesTheCrosshairsPlace) {
+    Start(false, false);
+    ASSERT_NE(game->cursorImages[GameApp::CURSOR_ARROW], nullptr);
+    ASSERT_NE(game->cursorImages[GameApp::CURSOR_HAND], nullptr);
+    ASSERT_NE(game->cursorImages[GameApp::CURSOR_AIM], nullptr);
+    Play();
+    ASSERT_TRUE(EventInjector::MouseMove(game->MainWindow().Id(), 200, 150));
+    Pass();
+    ASSERT_TRUE(game->mouseInWindow);
+    EXPECT_EQ(game->cursorKind, GameApp::CURSOR_AIM);
+    Board* board = game->board;
+    // The crosshair's ring, 10 pixels from the aim point.
+    auto crosshairDrawn = [&] {
+        MemoryImage screen(nullptr);
+        screen.Create(626, 600);
+        Graphics g(&screen);
+        board->Draw(&g);
+        MemoryImage without(nullptr);
+        without.Create(626, 600);
+        Graphics h(&without);
+        Image* aim = Art().imageAim;
+        Art().imageAim = nullptr;
+        board->Draw(&h);
+        Art().imageAim = aim;
+        return !std::equal(screen.GetPixels(), screen.GetPixels() + 626 * 600, without.GetPixels());
+    };
+    struct Case {
+        bool custom;
+        bool pointerImage, crosshair;
+    };
+    for (const Case& c : {Case{false, false, true}, Case{true, true, false}, Case{false, false, true}}) {
+        game->customCursors = c.custom;
+        game->ApplyCursor();
+        EXPECT_EQ(game->display->GetPointerImage() == game->cursorImages[GameApp::CURSOR_AIM], c.pointerImage)
+            << c.custom;
+        EXPECT_EQ(crosshairDrawn(), c.crosshair) << c.custom;
+    }
+    // Out of play the pointer is the arrow again.
+    game->customCursors = true;
+    board->KeyDown(VK_F1 + 9);  // F10: edit mode
+    EXPECT_EQ(game->cursorKind, GameApp::CURSOR_ARROW);
+    EXPECT_EQ(game->display->GetPointerImage(), game->cursorImages[GameApp::CURSOR_ARROW]);
+    Quit();
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(GameScreensTest, WindowTitleNamesTheProductAndVersion) {
     GameApp app;
     EXPECT_EQ(app.title, "Zorbit v0.2 by Quillon (powered by Vantor Games Framework)");
     EXPECT_EQ(app.width, 800);
-    EXPECT_FALSE(app.autoMuteWhenInactive);
+    EXPECT_TRUE(app.autoMuteWhenInactive);  // silent while the player is away
 }
 
 }  // namespace
