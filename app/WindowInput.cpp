@@ -503,7 +503,7 @@ void KestoAppBase::ProcessMessageQueue() {
                         developerKeysOn = !developerKeysOn;
                     }
                     if (developerKeysOn && DebugKey(key)) break;
-                    if (message.message == WM_KEYDOWN && PreviewKeyDown(key)) {
+                    if (message.message == WM_KEYDOWN && (EscapeClosesDialog(key) || PreviewKeyDown(key))) {
                         // The widgets still learn that the key is down.
                         if (key >= 0 && key < 255) widgetManager->keyDown[key] = true;
                         break;

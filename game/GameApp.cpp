@@ -250,7 +250,8 @@ void GameApp::AppDeactivated() {
 }
 
 bool GameApp::PreviewKeyDown(int key) {
-    if (key != VK_ESCAPE || board == nullptr) return false;
+    // With a dialog open, Escape is the dialog's (the framework closes it).
+    if (key != VK_ESCAPE || board == nullptr || CountDialogs() > 0) return false;
     ToggleOptions();
     return true;
 }
