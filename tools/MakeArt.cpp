@@ -683,7 +683,9 @@ int main(int argc, char** argv) {
     save(Button(120, 34, {0.3f, 0.45f, 0.8f, 1}, {0.12f, 0.2f, 0.45f, 1}, "OPTIONS"), "btn_options_over.png");
     save(Button(120, 34, {0.06f, 0.1f, 0.25f, 1}, {0.15f, 0.25f, 0.5f, 1}, "OPTIONS"), "btn_options_down.png");
     save(Checkbox(), "checkbox.png");
-    save(Panel(96, 96, 16, {0.12f, 0.18f, 0.36f, 1}, {0.05f, 0.07f, 0.16f, 1}, {0.55f, 0.75f, 1.0f, 1}, 0.95f),
+    // Opaque: the options and the level menu open over the intro and outcome
+    // texts, which must not show through their labels.
+    save(Panel(96, 96, 16, {0.12f, 0.18f, 0.36f, 1}, {0.05f, 0.07f, 0.16f, 1}, {0.55f, 0.75f, 1.0f, 1}, 1.0f),
          "dialog.png");
     save(Button(60, 30, {0.2f, 0.32f, 0.6f, 1}, {0.08f, 0.12f, 0.3f, 1}, ""), "dialog_button.png");
     save(SliderTrack(), "slider_track.png");
