@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <type_traits>
 
 namespace Kesto {
@@ -73,11 +74,28 @@ std::string GameApp::UsageText() const {
 
 int GameApp::RunDataCheck() {
     const std::string folder = checkFolder.empty() ? FindDataFolder() : checkFolder;
+    // Names in the messages work from where the command was started: relative
+    // to it when the data folder lies below it, else absolute.
+    std::string prefix;
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path start = fs::current_path(error);
+        const fs::path data = fs::absolute(folder, error).lexically_normal();
+        const fs::path relative = data.lexically_relative(start);
+        if (!relative.empty() && *relative.begin() != "..") {
+            prefix = relative == "." ? "" : relative.generic_string() + "/";
+        } else {
+            prefix = data.generic_string();
+            if (prefix.empty() || prefix.back() != '/') prefix += '/';
+        }
+    }
     if (!FileSystem::SetWorkingDirectory(folder)) {
         std::fprintf(stderr, "%s: cannot enter the data folder %s\n", DataFolderName().c_str(), folder.c_str());
         return 1;
     }
     DataChecker checker(*this);
+    checker.pathPrefix = prefix;
     const int found = checker.Run();
     for (const std::string& problem : checker.Problems()) std::printf("%s\n", problem.c_str());
     std::fflush(stdout);

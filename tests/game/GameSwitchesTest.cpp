@@ -3,6 +3,7 @@
 // a data folder's problems through its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,44 @@ TEST(GameSwitchesTest, StatusAndFirstLine) {
                              "--help", "--version", "--check"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
+}
+
+TEST(GameSwitchesTest, CheckNamesFilesFromWhereItWasStarted) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const std::string data = std::string(std::getenv("KESTO_SOURCE_DIR")) + "/data";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string top = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitcheck-XXXXXX";
+    ASSERT_NE(mkdtemp(top.data()), nullptr);
+    // top/sub is a data folder whose only level has no name.
+    const std::string sub = top + "/sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    for (const char* part : {"images", "fonts", "music", "properties", "sounds"}) {
+        ASSERT_EQ(symlink((data + "/" + part).c_str(), (sub + "/" + part).c_str()), 0);
+    }
+    ASSERT_EQ(mkdir((sub + "/levels").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((sub + "/levels/maps").c_str(), 0755), 0);
+    std::FILE* level = std::fopen((sub + "/levels/lev01.txt").c_str(), "wb");
+    ASSERT_NE(level, nullptr);
+    std::fputs("desc \"x\"\n", level);
+    std::fclose(level);
+    std::FILE* map = std::fopen((sub + "/levels/maps/map01.txt").c_str(), "wb");
+    ASSERT_NE(map, nullptr);
+    std::fputs("hero 313 480\nball 200 200 1 2 1\n", map);
+    std::fclose(map);
+    struct Case {
+        std::string startIn, argument, firstLine;
+    };
+    const Case cases[] = {
+        {top, "--check=sub", "sub/levels/lev01.txt:1: no name: the intro shows \"<empty>\""},
+        {sub, "--check=.", "levels/lev01.txt:1: no name: the intro shows \"<empty>\""},
+        {sub + "/levels", "--check=" + sub, sub + "/levels/lev01.txt:1: no name: the intro shows \"<empty>\""},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunGame(c.argument, "cd '" + c.startIn + "' && ");
+        EXPECT_EQ(outcome.status, 1) << outcome.output;
+        EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.startIn;
+    }
+    std::system(("rm -rf '" + top + "'").c_str());
 }
 
 TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
