@@ -198,6 +198,7 @@ void Board::BallOut(Ball* ball) {
 void Board::Update() {
     knocks.clear();
     if (paused || away) return;
+    if (noteTicks > 0) --noteTicks;
     ++stateTicks;
     if (state == STATE_PLAYING) {
         if (hero != nullptr) {

@@ -163,6 +163,12 @@ public:
     // The mouse position the aim follows.
     float aimX = 0, aimY = 0;
 
+    // What the last F12 said ("saved to <path>"), shown in edit mode for
+    // `noteTicks` more updates.
+    std::string note;
+    int noteTicks = 0;
+    static constexpr int kNoteUpdates = 300;
+
     // Edit mode (level designers).
     bool editMode = false;
     bool editLock = false;

@@ -84,6 +84,22 @@ void Board::Draw(Graphics* g) {
         }
         hero->Draw(g);
         for (const Ball* ball : balls) ball->Draw(g);
+        if (editMode && selectedBall != nullptr) {
+            // The selected ball: a square of brackets around it.
+            const Image* image = selectedBall->image;
+            const int r = (image != nullptr ? image->width / 2 : 16) + 4;
+            const int cx = DrawPosition(selectedBall->x), cy = DrawPosition(selectedBall->y);
+            g->SetColor(Color(255, 230, 80, 230));
+            const int arm = std::max(4, r / 2);
+            for (const int sx : {-1, 1}) {
+                for (const int sy : {-1, 1}) {
+                    const int px = cx + sx * r, py = cy + sy * r;
+                    g->DrawLine(px, py, px - sx * arm, py);
+                    g->DrawLine(px, py, px, py - sy * arm);
+                }
+            }
+            g->SetColor(aim);
+        }
         g->SetColor(aim);
         if (art.imageAim != nullptr && !(aimCursorShown && aimCursorShown())) {
             g->DrawImage(art.imageAim, DrawPosition(aimX - HalfWidth(art.imageAim)),
@@ -93,6 +109,11 @@ void Board::Draw(Graphics* g) {
 
         g->SetColor(Color(220, 220, 255, 250));
         if (editMode) g->DrawString("edit mode", 16, 590);
+        if (editMode && noteTicks > 0 && !note.empty()) {
+            g->SetFont(art.fontNolt);
+            if (g->GetFont() != nullptr) g->DrawString(note, 16, 530);
+            g->SetFont(art.fontShow);
+        }
         if (editLock) g->DrawString("lock", 16, 560);
 
         const double c = std::min(1.0, comboCount * 0.1);

@@ -5,6 +5,7 @@
 
 #include "app/KestoAppBase.h"
 
+#include "platform/FileSystem.h"
 #include "platform/WindowMessage.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ void Board::MouseDown(int mx, int my, int clickCode) {
     Widget::MouseDown(mx, my, clickCode);
     lastMouseX = mx;
     lastMouseY = my;
-    if (editMode) EditClick(mx, my, clickCode);
+    // The click that leaves the intro or an outcome does only that.
+    if (editMode && state == STATE_PLAYING) EditClick(mx, my, clickCode);
     PlayClick(mx, my);
     UpdateCursor();
 }
@@ -142,7 +144,12 @@ void Board::KeyDown(int key) {
             LoadLevel();
             stateTicks = 0;
             break;
-        case VK_F1 + 11: SaveMap(); break;
+        case VK_F1 + 11:
+            if (SaveMap()) {
+                note = "saved to " + FileSystem::WritePath(MapFileName(levelNumber));
+                noteTicks = kNoteUpdates;
+            }
+            break;
         default: break;
     }
     if (selectedBall != nullptr) EditKeys(key);
