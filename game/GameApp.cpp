@@ -4,6 +4,7 @@
 #include "game/Board.h"
 #include "game/DataChecker.h"
 #include "game/GameArt.h"
+#include "game/LevelText.h"
 #include "game/OptionsDialog.h"
 #include "game/Panel.h"
 #include "game/TitleScreen.h"
@@ -13,6 +14,7 @@
 #include "resources/ResourceManagerException.h"
 #include "platform/WindowMessage.h"
 #include "sound/MusicInterface.h"
+#include "support/StringUtil.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -63,13 +65,19 @@ void GameApp::HandleCommandLineParam(const std::string& key, const std::string& 
         checkFolder = value;
         return;
     }
+    if (key == "--reset-level") {
+        resetLevel = value.empty() ? "?" : value;
+        return;
+    }
     KestoAppBase::HandleCommandLineParam(key, value);
 }
 
 std::string GameApp::UsageText() const {
     return KestoAppBase::UsageText() +
            "  --check[=FOLDER]     check the data folder (the game's own by default) and print\n"
-           "                       each problem as FILE:LINE: MESSAGE; exit status 1 when any\n";
+           "                       each problem as FILE:LINE: MESSAGE; exit status 1 when any\n"
+           "  --reset-level=N|all  remove the map of level N (or all) saved over the shipped one\n"
+           "                       in the per-user folder, and say which file was removed\n";
 }
 
 int GameApp::RunDataCheck() {
@@ -104,9 +112,61 @@ int GameApp::RunDataCheck() {
     return found > 0 ? 1 : 0;
 }
 
+int GameApp::RunResetLevel() {
+    const std::string name = DataFolderName();
+    int number = 0;
+    const bool all = resetLevel == "all";
+    if (!all && (!ParseWholeNumber(resetLevel, number) || number < 1)) {
+        std::fprintf(stderr, "%s: --reset-level wants a level number or \"all\", not \"%s\"\n", name.c_str(),
+                     resetLevel.c_str());
+        return 1;
+    }
+    const std::string user = UserDataFolder();
+    if (user.empty()) {
+        std::fprintf(stderr, "%s: no per-user folder (neither $XDG_DATA_HOME nor $HOME is set)\n", name.c_str());
+        return 1;
+    }
+    // The per-user copies only: the shipped maps are never touched.
+    std::vector<std::string> copies;
+    if (all) {
+        const std::string maps = user + "/levels/maps";
+        for (const std::string& file : FileSystem::ListFolder(maps)) {
+            int level = 0;
+            if (file.size() > 7 && file.rfind("map", 0) == 0 && file.compare(file.size() - 4, 4, ".txt") == 0 &&
+                ParseWholeNumber(file.substr(3, file.size() - 7), level) &&
+                file == GetFileNamePart(Board::MapFileName(level), false)) {
+                copies.push_back(maps + "/" + file);
+            }
+        }
+        std::sort(copies.begin(), copies.end());
+    } else {
+        const std::string copy = user + "/" + Board::MapFileName(number);
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(copy, error))) copies.push_back(copy);
+    }
+    if (copies.empty()) {
+        std::fprintf(stderr, "%s: no saved map %sin %s/levels/maps\n", name.c_str(),
+                     all ? "" : FormatText("of level %d ", number).c_str(), user.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (const std::string& copy : copies) {
+        std::error_code error;
+        if (std::filesystem::remove(copy, error)) {
+            std::printf("removed %s\n", copy.c_str());
+        } else {
+            std::fprintf(stderr, "%s: cannot remove %s: %s\n", name.c_str(), copy.c_str(), error.message().c_str());
+            status = 1;
+        }
+    }
+    std::fflush(stdout);
+    return status;
+}
+
 void GameApp::Init() {
     if (!commandLineParsed) ParseCommandLine();
     if (checkData) ExitProcess(RunDataCheck());
+    if (!resetLevel.empty()) ExitProcess(RunResetLevel());
     KestoAppBase::Init();
     if (quitting) return;
     ReadResourceManifest();

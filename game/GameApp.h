@@ -29,6 +29,10 @@ public:
     // would read), prints each problem and returns the exit status: 1 when
     // any problem was found.
     int RunDataCheck();
+    // "--reset-level=N" or "=all": removes the per-user copy of a level's map
+    // (saved in edit mode when the data folder is read-only), so the shipped
+    // map is read again; says which file it removed. 1 when there was none.
+    int RunResetLevel();
     void LoadInBackground() override;
     void OnLoadingFinished() override;
     // The board's simulation state and the random generator's position:
@@ -93,6 +97,7 @@ public:
     Panel* panel = nullptr;
     TitleScreen* titleScreen = nullptr;
     bool checkData = false;
+    std::string resetLevel;  // "--reset-level": a level number or "all"; "" none
     std::string checkFolder;
 };
 
