@@ -334,6 +334,10 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             return;
         case WM_APP_NOTIFY:
             mainWindow.RestoreAndRaise();
+            // A window restored by the program itself may get no restore
+            // event from the desktop (X11 with some window managers): the
+            // program would stay "minimised", drawing and updating nothing.
+            if (minimized) WindowProc({WindowId::Main, WM_SIZE, SIZE_RESTORED, 0});
             return;
         case WM_ACTIVATEAPP:
             if (!playingDemo && message.window == WindowId::Main) appActive = message.wParam != 0;

@@ -108,6 +108,26 @@ TEST_F(GameFocusTest, LosingTheFocusOrMinimisingPausesAndMutesUntilReturn) {
     Quit();
 }
 
+TEST_F(GameFocusTest, ASecondLaunchRestoresTheWindowAndTheBoardTakesKeysAgain) {
+    Start(false, false);
+    Play();
+    Board* board = game->board;
+    Send(WM_ACTIVATEAPP, 0);
+    Send(WM_SIZE, SIZE_MINIMIZED);
+    ASSERT_TRUE(game->minimized);
+    // What a second launch sends; the desktop may report no restore of its own.
+    Send(WM_APP_NOTIFY, 0);
+    Send(WM_ACTIVATEAPP, 1);
+    EXPECT_FALSE(game->minimized);
+    EXPECT_FALSE(board->away);
+    EXPECT_EQ(game->widgetManager->keyboardFocus, board);
+    game->WindowProc({WindowId::Main, WM_KEYDOWN, VK_F1 + 9, 0});
+    game->WindowProc({WindowId::Main, WM_KEYUP, VK_F1 + 9, 0xC0000000u});
+    Pass();
+    EXPECT_TRUE(board->editMode);
+    Quit();
+}
+
 TEST_F(GameFocusTest, ARecordedFocusChangeReplaysTheSamePause) {
     const std::string demo = (folder / "focus.dmo").string();
     Start(true, false, demo);
