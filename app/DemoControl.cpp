@@ -341,7 +341,7 @@ void KestoAppBase::ApplyDemoRecord() {
             if (widgetManager == nullptr) break;
             if (command == Demo::CMD_KEY_DOWN) {
                 // As live: the application may take the key before the widgets.
-                if (PreviewKeyDown(code)) {
+                if (EscapeClosesDialog(code) || PreviewKeyDown(code)) {
                     if (code < 255) widgetManager->keyDown[code] = true;
                 } else {
                     widgetManager->KeyDown(code);

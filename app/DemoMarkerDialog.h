@@ -1,6 +1,7 @@
 // The "Marker List" dialog of demo playback: the demo's markers that lie
 // ahead, each with its time before the end of the demo; a double click (or
-// Enter) jumps to one and closes the dialog, Escape closes it.
+// Enter) jumps to one and closes the dialog, "Close" or Escape closes it.
+// Without markers ahead it says so.
 #pragma once
 
 #include "widgets/Dialog.h"
@@ -25,6 +26,10 @@ public:
     using Dialog::Resize;
     void Resize(int newX, int newY, int newWidth, int newHeight) override;
     void Draw(Graphics* g) override;
+    using Dialog::OnButtonClicked;
+    void OnButtonClicked(int buttonId) override;
+
+    static constexpr const char* kEmptyText = "No markers ahead";
 
     ListBox* list;  // owned
 

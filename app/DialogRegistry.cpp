@@ -4,6 +4,7 @@
 // deleting them through the deferred deletion.
 #include "app/KestoAppBase.h"
 
+#include "platform/WindowMessage.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 
@@ -77,6 +78,11 @@ bool KestoAppBase::CloseDialog(int dialogId) {
         if (newest != dialogs.opened.rend()) widgetManager->SetModalWidget(*newest);
     }
     return true;
+}
+
+bool KestoAppBase::EscapeClosesDialog(int key) {
+    if (key != VK_ESCAPE || dialogs.opened.empty()) return false;
+    return CloseDialog(dialogs.opened.back()->dialogId);
 }
 
 void KestoAppBase::DeleteAllDialogs() {

@@ -158,6 +158,9 @@ public:
         (void)key;
         return false;
     }
+    // Escape closes the newest open dialog before the application or the
+    // widgets see the key; true when it closed one.
+    virtual bool EscapeClosesDialog(int key);
     // The developer keys (see app/Diagnostics.h); true when consumed.
     virtual bool DebugKey(int key);
     // F8: the hardware path switched and the "Mode Switch" box shown.

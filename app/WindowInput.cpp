@@ -352,6 +352,10 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             return;
         case WM_APP_NOTIFY:
             mainWindow.RestoreAndRaise();
+            // A window restored by the program itself may get no restore
+            // event from the desktop (X11 with some window managers): the
+            // program would stay "minimised", drawing and updating nothing.
+            if (minimized) WindowProc({WindowId::Main, WM_SIZE, SIZE_RESTORED, 0});
             return;
         case WM_ACTIVATEAPP:
             if (!playingDemo && message.window == WindowId::Main) appActive = message.wParam != 0;
@@ -521,7 +525,7 @@ void KestoAppBase::ProcessMessageQueue() {
                         developerKeysOn = !developerKeysOn;
                     }
                     if (developerKeysOn && DebugKey(key)) break;
-                    if (message.message == WM_KEYDOWN && PreviewKeyDown(key)) {
+                    if (message.message == WM_KEYDOWN && (EscapeClosesDialog(key) || PreviewKeyDown(key))) {
                         // The widgets still learn that the key is down.
                         if (key >= 0 && key < 255) widgetManager->keyDown[key] = true;
                         break;

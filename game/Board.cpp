@@ -9,6 +9,7 @@
 #include "graphics/Image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Kesto {
@@ -35,7 +36,7 @@ void Board::OnAddedToManager(WidgetManager* theManager) {
 }
 
 void Board::StartGame() {
-    levelNumber = 1;
+    levelNumber = std::max(1, startLevel);
     LoadLevel();
     ballsOutTotal = 0;
     comboCount = 0;
@@ -43,13 +44,42 @@ void Board::StartGame() {
     SetState(STATE_INTRO);
 }
 
+std::string Board::ColourName(int colour) {
+    static const char* const kNames[] = {"red", "orange", "yellow", "green", "light blue", "blue", "pink"};
+    return colour >= 1 && colour <= 7 ? kNames[colour - 1] : "white";
+}
+
+std::string Board::EdgeName(char side) {
+    switch (side) {
+        case 'l': return "left";
+        case 'u': return "top";
+        case 'r': return "right";
+        case 'd': return "bottom";
+        default: return "";
+    }
+}
+
+std::string Board::OutcomeHint() const {
+    if (state == STATE_COMPLETED) return "click to continue";
+    if (state == STATE_FAILED) return "click to try again";
+    return "";
+}
+
 void Board::SetState(int newState) {
+    // A reason belongs to the failure that set it; a later completion in the
+    // same update (the board emptied) replaces it.
+    if (newState != STATE_FAILED) outcomeReason.clear();
     if (newState != state) {
         if (newState == STATE_COMPLETED) PlaySound(Art().soundComplete, 0.9, 0);
         if (newState == STATE_FAILED) PlaySound(Art().soundFail, 0.9, 0);
+        if (onProgress && levelNumber < INT_MAX) {
+            if (newState == STATE_COMPLETED) onProgress(levelNumber + 1, true);
+            if (newState == STATE_PLAYING) onProgress(levelNumber, false);
+        }
     }
     state = newState;
     stateTicks = 0;
+    UpdateCursor();
 }
 
 int Board::PanAt(double x) const {
@@ -129,6 +159,8 @@ void Board::BallOut(Ball* ball) {
         const int front = colorSequence.front();
         if (static_cast<int>(ball->colorIndex) != front) {
             SetState(STATE_FAILED);
+            outcomeReason = "A " + ColourName(static_cast<int>(ball->colorIndex)) + " ball left while " +
+                            ColourName(front) + " was due.";
         } else if (!othersHave([&](Ball* b) { return static_cast<int>(b->colorIndex) == front; })) {
             colorSequence.pop_front();
             if (colorSequence.empty()) SetState(STATE_COMPLETED);
@@ -149,8 +181,14 @@ void Board::BallOut(Ball* ball) {
         if (entry == exitSides.end() || entry->second != side) {
             // An unlisted colour becomes listed with no side: from now on it
             // counts as listed, and no exit matches it.
+            const bool listed = entry != exitSides.end() && entry->second != '\0';
+            const std::string due = listed ? EdgeName(entry->second) : "";
             if (entry == exitSides.end()) exitSides[colour] = '\0';
             SetState(STATE_FAILED);
+            const std::string name = ColourName(colour);
+            outcomeReason = listed ? "A " + name + " ball left over the " + EdgeName(side) + " edge; " + name +
+                                         " must leave over the " + due + " edge."
+                                   : "A " + name + " ball left; " + name + " must stay on the table.";
         } else if (!othersHave([&](Ball* b) { return exitSides.count(static_cast<int>(b->colorIndex)) != 0; })) {
             SetState(STATE_COMPLETED);
         }
@@ -159,12 +197,16 @@ void Board::BallOut(Ball* ball) {
 
 void Board::Update() {
     knocks.clear();
-    if (paused) return;
+    if (paused || away) return;
+    if (noteTicks > 0) --noteTicks;
     ++stateTicks;
     if (state == STATE_PLAYING) {
         if (hero != nullptr) {
             hero->Update();
-            if (hero->IsOffBoard()) SetState(STATE_FAILED);
+            if (hero->IsOffBoard()) {
+                SetState(STATE_FAILED);
+                outcomeReason = "The hero fell off the table.";
+            }
         }
         for (size_t i = 0; i < balls.size();) {
             Ball* ball = balls[i];

@@ -48,6 +48,16 @@ public:
     void MouseMove(int mx, int my) override;
     void MouseDown(int mx, int my, int clickCode) override;
     void MouseDrag(int mx, int my) override;
+    void MouseLeave() override;
+
+    // The pointer over the board: none while aiming (the board's own sight
+    // is the pointer; with custom cursors the display draws the aiming
+    // sight instead of it), the arrow otherwise.
+    int WantedCursor() const;
+    void UpdateCursor();
+    // True when the display draws the aiming sight, so the board leaves its
+    // own sight out (the two never lie on top of each other). Set by the application.
+    std::function<bool()> aimCursorShown;
 
     // Discards the current level and builds level `levelNumber` from its files.
     void LoadLevel();
@@ -56,9 +66,23 @@ public:
     // limit or at the ball limit) is never saved over, and a map that may
     // not be written is left alone: both are said in a message box.
     bool SaveMap();
-    // Starts a new game at level 1.
+    // Starts a new game at `startLevel`.
     void StartGame();
+    // The level a new game starts at (the title screen's choice).
+    int startLevel = 1;
+    // The name of level `number` as its intro shows it; false when the level
+    // has no level file. Read through the application's demo path when given.
+    static bool ReadLevelName(KestoAppBase* app, int number, std::string& name);
     void SetState(int newState);
+
+    // Why the level was failed, for the outcome text ("" when completed or
+    // still playing), and the line under it.
+    std::string outcomeReason;
+    std::string OutcomeHint() const;
+    // A colour's name ("red" .. "pink"; anything else "white") and an edge's
+    // ("left", "top", "right", "bottom") as the outcome texts give them.
+    static std::string ColourName(int colour);
+    static std::string EdgeName(char side);
 
     // The rules for a ball found gone during a playing update; the caller
     // then destroys it.
@@ -76,6 +100,10 @@ public:
     // draws no random number and changes no state, so a recorded demo replays
     // the same with sound or without.
     std::function<void(int id, double volume, int pan)> playSound;
+    // Progress for the application to keep: `level` is where the player
+    // would go on from (the next level after a completed one, the level
+    // itself when its play starts); `completed` when the level before it was won.
+    std::function<void(int level, bool completed)> onProgress;
     void PlaySound(int id, double volume, int pan) const {
         if (playSound && id >= 0 && volume > 0) playSound(id, volume, pan);
     }
@@ -109,6 +137,10 @@ public:
     bool mapIncomplete = false;
     // The game is paused (its options are open): updates leave everything as it is.
     bool paused = false;
+    // The player is away (the window lost the focus or was minimised): the
+    // same stillness, kept apart from `paused` so closing the options does
+    // not end it.
+    bool away = false;
     std::string levelDesc;
     Image* background = nullptr;
     Ball* hero = nullptr;
@@ -130,6 +162,12 @@ public:
 
     // The mouse position the aim follows.
     float aimX = 0, aimY = 0;
+
+    // What the last F12 said ("saved to <path>"), shown in edit mode for
+    // `noteTicks` more updates.
+    std::string note;
+    int noteTicks = 0;
+    static constexpr int kNoteUpdates = 300;
 
     // Edit mode (level designers).
     bool editMode = false;

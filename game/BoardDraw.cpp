@@ -7,6 +7,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "base/StringUtil.h"
+#include "graphics/Font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,24 @@ void Board::Draw(Graphics* g) {
         }
         hero->Draw(g);
         for (const Ball* ball : balls) ball->Draw(g);
+        if (editMode && selectedBall != nullptr) {
+            // The selected ball: a square of brackets around it.
+            const Image* image = selectedBall->image;
+            const int r = (image != nullptr ? image->width / 2 : 16) + 4;
+            const int cx = DrawPosition(selectedBall->x), cy = DrawPosition(selectedBall->y);
+            g->SetColor(Color(255, 230, 80, 230));
+            const int arm = std::max(4, r / 2);
+            for (const int sx : {-1, 1}) {
+                for (const int sy : {-1, 1}) {
+                    const int px = cx + sx * r, py = cy + sy * r;
+                    g->DrawLine(px, py, px - sx * arm, py);
+                    g->DrawLine(px, py, px, py - sy * arm);
+                }
+            }
+            g->SetColor(aim);
+        }
         g->SetColor(aim);
-        if (art.imageAim != nullptr) {
+        if (art.imageAim != nullptr && !(aimCursorShown && aimCursorShown())) {
             g->DrawImage(art.imageAim, DrawPosition(aimX - HalfWidth(art.imageAim)),
                          DrawPosition(aimY - HalfHeight(art.imageAim)));
         }
@@ -92,6 +109,11 @@ void Board::Draw(Graphics* g) {
 
         g->SetColor(Color(220, 220, 255, 250));
         if (editMode) g->DrawString("edit mode", 16, 590);
+        if (editMode && noteTicks > 0 && !note.empty()) {
+            g->SetFont(art.fontNolt);
+            if (g->GetFont() != nullptr) g->DrawString(note, 16, 530);
+            g->SetFont(art.fontShow);
+        }
         if (editLock) g->DrawString("lock", 16, 560);
 
         const double c = std::min(1.0, comboCount * 0.1);
@@ -111,7 +133,24 @@ void Board::Draw(Graphics* g) {
             g->SetColor(Color::White);
         }
         if (art.imageLevelIntro != nullptr) g->DrawImage(art.imageLevelIntro, ox, oy);
-        if (art.imageInfoBalls != nullptr) g->DrawImage(art.imageInfoBalls, ox + 168, oy + 92);
+        // One picture for each ball size the level has, side by side about
+        // the panel's middle (a level of normal balls shows the one picture).
+        std::vector<Image*> sizes;
+        for (const auto& [kind, picture] : {std::pair{1, art.imageInfoTinyBalls}, std::pair{2, art.imageInfoBalls},
+                                            std::pair{3, art.imageInfoBigBalls}}) {
+            const bool present =
+                std::any_of(balls.begin(), balls.end(), [&](const Ball* b) { return b->sizeKind == kind; });
+            if (present && picture != nullptr) sizes.push_back(picture);
+        }
+        if (sizes.empty() && art.imageInfoBalls != nullptr) sizes.push_back(art.imageInfoBalls);
+        constexpr int kGap = 8;
+        int total = -kGap;
+        for (const Image* picture : sizes) total += picture->width + kGap;
+        int px = ox + 200 - total / 2;
+        for (Image* picture : sizes) {
+            g->DrawImage(picture, px, oy + 92);
+            px += picture->width + kGap;
+        }
         if (g->GetFont() != nullptr) {
             g->DrawTextRun(FormatText("Level %i: %s", levelNumber, levelName.c_str()), 0, oy + 42, width, 0);
         }
@@ -123,6 +162,17 @@ void Board::Draw(Graphics* g) {
         g->SetColor(Color(220, 220, 255, a));
         if (g->GetFont() != nullptr) {
             g->DrawTextRun(state == STATE_COMPLETED ? "Level completed" : "Level failed", 0, 290, width, 0);
+        }
+        // The reason and what next, in the small font, within the table.
+        g->SetFont(art.fontNolt);
+        if (g->GetFont() != nullptr) {
+            const int line = g->GetFont()->GetLineSpacing();
+            int y = 290 + line + 12;
+            if (!outcomeReason.empty()) {
+                y += g->DrawWordWrapped(Rect(40, y, width - 80, 3 * line), outcomeReason, line, 0) + 8;
+            }
+            g->SetColor(Color(160, 230, 160, a));
+            g->DrawWordWrapped(Rect(40, y + 8, width - 80, line), OutcomeHint(), line, 0);
         }
     }
     g->colorCodesOn = codes;

@@ -3,6 +3,9 @@
 #include "game/Board.h"
 #include "game/GameArt.h"
 
+#include "app/KestoAppBase.h"
+
+#include "platform/FileSystem.h"
 #include "platform/WindowMessage.h"
 
 #include <algorithm>
@@ -21,14 +24,31 @@ void Board::OnRemovedFromManager(WidgetManager* theManager) {
 void Board::MouseMove(int mx, int my) {
     aimX = static_cast<float>(mx);
     aimY = static_cast<float>(my);
+    UpdateCursor();
+}
+
+void Board::MouseLeave() {
+    Widget::MouseLeave();
+    RequestCursor(0);
+}
+
+int Board::WantedCursor() const { return state == STATE_PLAYING && !editMode ? 5 : 0; }
+
+void Board::UpdateCursor() {
+    if (!isOver) return;
+    const int kind = WantedCursor();
+    if (app != nullptr && app->cursorKind == kind) return;
+    RequestCursor(kind);
 }
 
 void Board::MouseDown(int mx, int my, int clickCode) {
     Widget::MouseDown(mx, my, clickCode);
     lastMouseX = mx;
     lastMouseY = my;
-    if (editMode) EditClick(mx, my, clickCode);
+    // The click that leaves the intro or an outcome does only that.
+    if (editMode && state == STATE_PLAYING) EditClick(mx, my, clickCode);
     PlayClick(mx, my);
+    UpdateCursor();
 }
 
 void Board::PlayClick(int mx, int my) {
@@ -124,11 +144,17 @@ void Board::KeyDown(int key) {
             LoadLevel();
             stateTicks = 0;
             break;
-        case VK_F1 + 11: SaveMap(); break;
+        case VK_F1 + 11:
+            if (SaveMap()) {
+                note = "saved to " + FileSystem::WritePath(MapFileName(levelNumber));
+                noteTicks = kNoteUpdates;
+            }
+            break;
         default: break;
     }
     if (selectedBall != nullptr) EditKeys(key);
     if (key == VK_SPACE) editLock = !editLock;
+    UpdateCursor();
 }
 
 void Board::EditKeys(int key) {

@@ -90,6 +90,25 @@ void Board::LoadLevel() {
     selectedBall = nullptr;
 }
 
+bool Board::ReadLevelName(KestoAppBase* app, int number, std::string& name) {
+    std::string text;
+    bool cut = false;
+    if (!ReadText(app, LevelFileName(number), text, cut)) return false;
+    name = "<empty>";
+    LevelWords reader(std::move(text));
+    std::string word;
+    while (reader.Next(word)) {
+        if (word == "name") {
+            std::string value;
+            if (reader.Text(value)) name = Capped(value, kLevelNameSize);
+        } else if (word == "desc") {
+            std::string value;
+            reader.Text(value);
+        }
+    }
+    return true;
+}
+
 void Board::ReadLevelFile() {
     std::string text;
     bool cut = false;

@@ -14,7 +14,10 @@
 #include "sound/Mixer.h"
 #include "base/StringUtil.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -35,13 +38,46 @@ public:
     std::vector<std::string> errors;
 };
 
-// The text of a file the way the game reads it; false when it cannot be read.
-bool ReadText(const std::string& name, std::string& text, bool& cut) {
+// The text of a file the way the game reads it; false (with `error` the
+// errno of the failure) when it cannot be read.
+bool ReadText(const std::string& name, std::string& text, bool& cut, int* error = nullptr) {
     std::vector<uint8_t> bytes;
-    if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) return false;
+    errno = 0;
+    if (!FileSystem::ReadFile(name, bytes, Board::kMaxFileBytes, &cut)) {
+        if (error != nullptr) *error = errno;
+        return false;
+    }
     text = LevelTextFromBytes(bytes.data(), bytes.size());
     return true;
 }
+
+// Control bytes (a NUL among them) written as \xNN: a message is printed
+// whole, and a terminal shows it as it is.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += FormatText("\\x%02X", byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A manager that can load one image record of a group whose loading stopped
+// at another record's error.
+class CheckingManager : public ResourceManager {
+public:
+    using ResourceManager::ResourceManager;
+    Image* LoadOneImage(const std::string& id) {
+        auto record = imageMap.find(id);
+        if (record == imageMap.end()) return nullptr;
+        if (record->second->image == nullptr && !LoadImageRecord(*record->second)) return nullptr;
+        return record->second->image;
+    }
+};
 
 struct MapBall {
     int x, y, colour, size, line;
@@ -51,7 +87,28 @@ struct MapBall {
 }  // namespace
 
 void DataChecker::Report(const std::string& file, int line, const std::string& message) {
-    problems.push_back(file + ":" + std::to_string(line) + ": " + message);
+    // A problem of the whole file is put on its first line, where editors can go.
+    found.push_back({file, std::max(line, 1), Printable(message)});
+}
+
+bool DataChecker::Present(const std::string& name) {
+    std::error_code error;
+    return FileSystem::Exists(name) || std::filesystem::exists(std::filesystem::symlink_status(name, error));
+}
+
+std::string DataChecker::WhyUnreadable(const std::string& name, int error) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(name, code);
+    if (code == std::errc::too_many_symbolic_link_levels || error == ELOOP) return "is a symbolic link loop";
+    if (code && fs::is_symlink(fs::symlink_status(name, code))) return "is a symbolic link to a file that is not there";
+    if (!code) {
+        if (fs::is_directory(status)) return "is a folder, not a file";
+        if (fs::is_fifo(status)) return "is a FIFO (named pipe), not a file";
+        if (!fs::is_regular_file(status)) return "is not a regular file";
+    }
+    if (error == EACCES || error == EPERM) return "may not be read (permission denied)";
+    return "cannot be read" + (error != 0 ? ": " + std::generic_category().message(error) : std::string());
 }
 
 void DataChecker::ReportResourceError(const std::string& text) {
@@ -108,16 +165,25 @@ void DataChecker::ReportResourceError(const std::string& text) {
 }
 
 int DataChecker::Run() {
+    found.clear();
     problems.clear();
     CheckResources();
     CheckLevels();
+    std::stable_sort(found.begin(), found.end(), [](const Problem& a, const Problem& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    for (const Problem& problem : found) {
+        const bool absolute = !problem.file.empty() && problem.file[0] == '/';
+        problems.push_back((absolute ? "" : pathPrefix) + problem.file + ":" + std::to_string(problem.line) + ": " +
+                           problem.message);
+    }
     return static_cast<int>(problems.size());
 }
 
 void DataChecker::CheckResources() {
     bool cut = false;
     if (!ReadText(kManifest, manifestText, cut)) {
-        Report(kManifest, 0, "cannot be read");
+        Report(kManifest, 1, "cannot be read");
         return;
     }
     // Each group gets a manager of its own: an error stops a manager's
@@ -129,7 +195,7 @@ void DataChecker::CheckResources() {
     for (const auto& [group, bind] : groups) {
         CollectingHost host;
         DSoundManager sounds(std::make_shared<Mixer>(), nullptr);
-        ResourceManager manager(&host, &sounds);
+        CheckingManager manager(&host, &sounds);
         if (!manager.ReadManifest("properties\\resources.xml")) {
             ReportResourceError(manager.ErrorMessage());
             return;
@@ -144,13 +210,12 @@ void DataChecker::CheckResources() {
         } else if (!(game.*bind)(&manager)) {
             Report(kManifest, 0, "group \"" + std::string(group) + "\": " + manager.ErrorMessage());
         }
-        if (loaded && std::string(group) == "Game") {
+        if (std::string(group) == "Game") {
+            // The ball pictures one by one: another resource's error must not
+            // leave the level checks without ball sizes.
             const char* const balls[4] = {"imageBallHero", "imageBallTiny", "imageBallNormal", "imageBallBig"};
             for (int i = 0; i < 4; ++i) {
-                try {
-                    radii[i] = manager.RequireImage(balls[i])->width / 2;
-                } catch (...) {
-                }
+                if (Image* picture = manager.LoadOneImage(balls[i])) radii[i] = picture->width / 2;
             }
         }
         manager.UnloadGroup(group);
@@ -158,12 +223,17 @@ void DataChecker::CheckResources() {
 }
 
 void DataChecker::CheckLevels() {
+    for (int i = 0; i < 4; ++i) {
+        if (radii[i] <= 0) radii[i] = kShippedRadii[i];
+    }
     int number = 1;
-    for (; FileSystem::Exists(Board::LevelFileName(number)); ++number) CheckLevel(number);
+    // A level file that is there but cannot be read still counts: the levels
+    // after it are checked too.
+    for (; Present(Board::LevelFileName(number)); ++number) CheckLevel(number);
     if (number == 1) Report(Board::LevelFileName(1), 0, "no levels: the game starts at level 1");
     // A map without its level is never read.
     for (int extra = number; extra < number + 100; ++extra) {
-        if (FileSystem::Exists(Board::MapFileName(extra))) {
+        if (Present(Board::MapFileName(extra))) {
             Report(Board::MapFileName(extra), 0, "map of a level that does not exist (levels stop at " +
                                                      std::to_string(number - 1) + ")");
         }
@@ -176,8 +246,9 @@ void DataChecker::CheckLevel(int number) {
 
     std::string text;
     bool cut = false;
-    if (!ReadText(levelFile, text, cut)) {
-        Report(levelFile, 0, "cannot be read");
+    int error = 0;
+    if (!ReadText(levelFile, text, cut, &error)) {
+        Report(levelFile, 1, WhyUnreadable(levelFile, error) + ": the game plays it as a level without files");
         return;
     }
     if (cut) Report(levelFile, 0, "longer than " + std::to_string(Board::kMaxFileBytes) + " bytes; the rest is not read");
@@ -187,13 +258,33 @@ void DataChecker::CheckLevel(int number) {
         LevelWords reader(std::move(text));
         std::string word;
         int line = 0;
+        // A name or desc of one word followed by more words on its line was
+        // meant as one text: said once, with the hint, instead of a problem a word.
+        int unquotedLine = 0;
+        std::string unquotedKey, unquotedValue;
         while (reader.Next(word, &line)) {
+            if (unquotedLine != 0 && line == unquotedLine && word != "name" && word != "desc" && word != "back" &&
+                word != "rule") {
+                if (!unquotedKey.empty()) {
+                    Report(levelFile, line, unquotedKey + " \"" + unquotedValue +
+                                                "\" is not in quotes: only its first word is used; write " +
+                                                unquotedKey + " \"" + unquotedValue + " " + word + " ...\"");
+                    unquotedKey.clear();
+                }
+                continue;
+            }
+            unquotedLine = 0;
             if (word == "name" || word == "desc") {
                 std::string value;
                 int valueLine = line;
                 if (!reader.Text(value, &valueLine)) {
                     Report(levelFile, line, word + " without a text");
                     break;
+                }
+                if (value.find_first_of(" \t\n") == std::string::npos) {
+                    unquotedLine = valueLine;
+                    unquotedKey = word;
+                    unquotedValue = value;
                 }
                 const size_t limit = word == "name" ? Board::kLevelNameSize : Board::kLevelDescSize;
                 if (value.size() > limit - 1) {
@@ -219,16 +310,21 @@ void DataChecker::CheckLevel(int number) {
                         Report(levelFile, ruleLine, "colSeq without colours");
                         break;
                     }
+                    // Held back inside a list: a list left open swallows the
+                    // rest of the file, and its words are no colours' fault.
+                    std::vector<std::pair<int, std::string>> notNumbers;
+                    std::map<int, int> listed;
                     auto colour = [&](const std::string& w, int at) {
                         int value = 0;
                         if (!ParseWholeNumber(w, value) || w.find_first_not_of("-0123456789") != std::string::npos) {
-                            Report(levelFile, at, "colour \"" + w + "\" is not a number");
-                        } else if (!ruleColours.count(value)) {
-                            ruleColours[value] = at;
+                            notNumbers.emplace_back(at, "colour \"" + w + "\" is not a number");
+                        } else if (!listed.count(value)) {
+                            listed[value] = at;
                         }
                     };
+                    bool closed = true;
                     if (word == "{") {
-                        bool closed = false;
+                        closed = false;
                         while (reader.Next(word, &colourLine)) {
                             if (word == "}") {
                                 closed = true;
@@ -236,9 +332,17 @@ void DataChecker::CheckLevel(int number) {
                             }
                             colour(word, colourLine);
                         }
-                        if (!closed) Report(levelFile, ruleLine, "colSeq list without its closing \"}\"");
                     } else {
                         colour(word, colourLine);
+                    }
+                    if (!closed) {
+                        Report(levelFile, ruleLine,
+                               "colSeq list without its closing \"}\": the rest of the file is read as its colours");
+                        break;
+                    }
+                    for (const auto& [at, message] : notNumbers) Report(levelFile, at, message);
+                    for (const auto& [value, at] : listed) {
+                        if (!ruleColours.count(value)) ruleColours[value] = at;
                     }
                 } else if (word == "colSide") {
                     std::string colourWord, side;
@@ -267,8 +371,12 @@ void DataChecker::CheckLevel(int number) {
     if (!haveName) Report(levelFile, 1, "no name: the intro shows \"<empty>\"");
     if (!haveDesc) Report(levelFile, 1, "no desc: the intro shows \"<empty>\"");
 
-    if (!ReadText(mapFile, text, cut)) {
+    if (!Present(mapFile)) {
         Report(levelFile, 1, "no map " + mapFile + ": the level gets a stand-in layout");
+        return;
+    }
+    if (!ReadText(mapFile, text, cut, &error)) {
+        Report(mapFile, 1, WhyUnreadable(mapFile, error) + ": the level gets a stand-in layout");
         return;
     }
     if (cut) Report(mapFile, 0, "longer than " + std::to_string(Board::kMaxFileBytes) + " bytes; the rest is not read");
@@ -316,6 +424,9 @@ void DataChecker::CheckLevel(int number) {
             if (balls.size() - (heroes > 0 ? 1 : 0) >= Board::kMaxMapBalls) {
                 Report(mapFile, line, "more than " + std::to_string(Board::kMaxMapBalls) + " balls: the rest are left out");
                 break;
+            }
+            if (values[2] < 1 || values[2] > 7) {
+                Report(mapFile, line, "colour " + std::to_string(values[2]) + " is not 1 to 7: the ball is white");
             }
             balls.push_back({values[0], values[1], values[2], values[3], line, false});
         }

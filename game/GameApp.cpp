@@ -4,6 +4,7 @@
 #include "game/Board.h"
 #include "game/DataChecker.h"
 #include "game/GameArt.h"
+#include "game/LevelText.h"
 #include "game/OptionsDialog.h"
 #include "game/Panel.h"
 #include "game/TitleScreen.h"
@@ -13,10 +14,13 @@
 #include "resources/ResourceManagerException.h"
 #include "platform/WindowMessage.h"
 #include "sound/MusicInterface.h"
+#include "base/StringUtil.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <type_traits>
 
 namespace Kesto {
@@ -28,9 +32,13 @@ GameApp::GameApp() {
     registryKey = "Quillon\\Zorbit";
     // The capability test may switch the hardware drawing path on.
     acceleration.enable3DByDefault = true;
-    autoMuteWhenInactive = false;
     width = 800;
     height = 600;
+    // The effects are the game's feedback and sit clearly over the music: at
+    // the framework's 0.85 for both, the module (RMS 0.13 to 0.20) drowned a
+    // shot (RMS 0.07). A stored choice still wins.
+    musicVolume = 0.25;
+    sfxVolume = 1.0;
 }
 
 GameApp::~GameApp() {
@@ -47,6 +55,7 @@ GameApp::~GameApp() {
         resourceManager->UnloadGroup("TitleScreen");
         resourceManager->UnloadGroup("Game");
     }
+    for (MemoryImage*& image : cursorImages) image = nullptr;
     Art() = GameArt();
 }
 
@@ -56,22 +65,45 @@ void GameApp::HandleCommandLineParam(const std::string& key, const std::string& 
         checkFolder = value;
         return;
     }
+    if (key == "--reset-level") {
+        resetLevel = value.empty() ? "?" : value;
+        return;
+    }
     KestoAppBase::HandleCommandLineParam(key, value);
 }
 
 std::string GameApp::UsageText() const {
     return KestoAppBase::UsageText() +
            "  --check[=FOLDER]     check the data folder (the game's own by default) and print\n"
-           "                       each problem as FILE:LINE: MESSAGE; exit status 1 when any\n";
+           "                       each problem as FILE:LINE: MESSAGE; exit status 1 when any\n"
+           "  --reset-level=N|all  remove the map of level N (or all) saved over the shipped one\n"
+           "                       in the per-user folder, and say which file was removed\n";
 }
 
 int GameApp::RunDataCheck() {
     const std::string folder = checkFolder.empty() ? FindDataFolder() : checkFolder;
+    // Names in the messages work from where the command was started: relative
+    // to it when the data folder lies below it, else absolute.
+    std::string prefix;
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path start = fs::current_path(error);
+        const fs::path data = fs::absolute(folder, error).lexically_normal();
+        const fs::path relative = data.lexically_relative(start);
+        if (!relative.empty() && *relative.begin() != "..") {
+            prefix = relative == "." ? "" : relative.generic_string() + "/";
+        } else {
+            prefix = data.generic_string();
+            if (prefix.empty() || prefix.back() != '/') prefix += '/';
+        }
+    }
     if (!FileSystem::SetWorkingDirectory(folder)) {
         std::fprintf(stderr, "%s: cannot enter the data folder %s\n", DataFolderName().c_str(), folder.c_str());
         return 1;
     }
     DataChecker checker(*this);
+    checker.pathPrefix = prefix;
     const int found = checker.Run();
     for (const std::string& problem : checker.Problems()) std::printf("%s\n", problem.c_str());
     std::fflush(stdout);
@@ -80,9 +112,61 @@ int GameApp::RunDataCheck() {
     return found > 0 ? 1 : 0;
 }
 
+int GameApp::RunResetLevel() {
+    const std::string name = DataFolderName();
+    int number = 0;
+    const bool all = resetLevel == "all";
+    if (!all && (!ParseWholeNumber(resetLevel, number) || number < 1)) {
+        std::fprintf(stderr, "%s: --reset-level wants a level number or \"all\", not \"%s\"\n", name.c_str(),
+                     resetLevel.c_str());
+        return 1;
+    }
+    const std::string user = UserDataFolder();
+    if (user.empty()) {
+        std::fprintf(stderr, "%s: no per-user folder (neither $XDG_DATA_HOME nor $HOME is set)\n", name.c_str());
+        return 1;
+    }
+    // The per-user copies only: the shipped maps are never touched.
+    std::vector<std::string> copies;
+    if (all) {
+        const std::string maps = user + "/levels/maps";
+        for (const std::string& file : FileSystem::ListFolder(maps)) {
+            int level = 0;
+            if (file.size() > 7 && file.rfind("map", 0) == 0 && file.compare(file.size() - 4, 4, ".txt") == 0 &&
+                ParseWholeNumber(file.substr(3, file.size() - 7), level) &&
+                file == GetFileNamePart(Board::MapFileName(level), false)) {
+                copies.push_back(maps + "/" + file);
+            }
+        }
+        std::sort(copies.begin(), copies.end());
+    } else {
+        const std::string copy = user + "/" + Board::MapFileName(number);
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(copy, error))) copies.push_back(copy);
+    }
+    if (copies.empty()) {
+        std::fprintf(stderr, "%s: no saved map %sin %s/levels/maps\n", name.c_str(),
+                     all ? "" : FormatText("of level %d ", number).c_str(), user.c_str());
+        return 1;
+    }
+    int status = 0;
+    for (const std::string& copy : copies) {
+        std::error_code error;
+        if (std::filesystem::remove(copy, error)) {
+            std::printf("removed %s\n", copy.c_str());
+        } else {
+            std::fprintf(stderr, "%s: cannot remove %s: %s\n", name.c_str(), copy.c_str(), error.message().c_str());
+            status = 1;
+        }
+    }
+    std::fflush(stdout);
+    return status;
+}
+
 void GameApp::Init() {
     if (!commandLineParsed) ParseCommandLine();
     if (checkData) ExitProcess(RunDataCheck());
+    if (!resetLevel.empty()) ExitProcess(RunResetLevel());
     KestoAppBase::Init();
     if (quitting) return;
     ReadResourceManifest();
@@ -103,6 +187,9 @@ void GameApp::Init() {
     music->FadeSongIn(0, 0, 0.002, false);
 
     totalLoadingTasks = resourceManager->CountGroupResources("Game");
+    // With the other settings, before the loop: a replay takes the recorded
+    // results in the same order.
+    ReadProgress();
 }
 
 void GameApp::LoadInBackground() {
@@ -120,14 +207,77 @@ void GameApp::LoadInBackground() {
 
 void GameApp::OnLoadingFinished() {
     if (shutdownRequested || titleScreen == nullptr) return;
+    InstallCursors();
     titleScreen->EnableContinueLink();
     titleScreen->Invalidate();
 }
 
-void GameApp::ShowBoard() {
+void GameApp::InstallCursors() {
+    auto memory = [](Image* image) { return dynamic_cast<MemoryImage*>(image); };
+    cursorImages[CURSOR_ARROW] = memory(Art().imageCursorArrow);
+    cursorImages[CURSOR_HAND] = memory(Art().imageCursorHand);
+    cursorImages[CURSOR_DRAGGING] = memory(Art().imageCursorHand);
+    // "No cursor" is the board's while aiming: its own sight, or none.
+    cursorImages[CURSOR_AIM] = memory(Art().imageCursorAim);
+    ApplyCursor();
+}
+
+bool GameApp::AimCursorShown() const {
+    return customCursors && cursorKind == CURSOR_AIM && cursorImages[CURSOR_AIM] != nullptr;
+}
+
+void GameApp::ReadProgress() {
+    int value = 0;
+    // A hand-edited value is held to what the game can use.
+    if (SettingsReadInteger("HighestLevel", value)) highestLevel = std::max(1, value);
+    if (SettingsReadInteger("LastLevel", value)) lastLevel = std::max(1, value);
+}
+
+void GameApp::NoteProgress(int level, bool completed) {
+    if (level < 1) return;
+    if (completed && level > highestLevel) {
+        highestLevel = level;
+        (void)SettingsWriteInteger("HighestLevel", highestLevel);
+    }
+    if (level != lastLevel) {
+        lastLevel = level;
+        (void)SettingsWriteInteger("LastLevel", lastLevel);
+    }
+}
+
+int GameApp::ContinueLevel() const { return std::clamp(lastLevel, 1, highestLevel); }
+
+std::vector<LevelMenu::Entry> GameApp::LevelList() {
+    std::vector<LevelMenu::Entry> list;
+    // Every level that has files counts; a gap ends them, as it ends the game's.
+    for (int number = 1; number < 10000; ++number) {
+        std::string name;
+        if (!Board::ReadLevelName(this, number, name)) {
+            if (number > highestLevel) break;
+            name = "<empty>";
+        }
+        list.push_back({number, name, number <= highestLevel});
+    }
+    return list;
+}
+
+void GameApp::OpenLevelMenu() {
+    if (titleScreen == nullptr || FindDialog(LevelMenu::kDialogId) != nullptr) return;
+    RegisterDialog(LevelMenu::kDialogId, new LevelMenu(LevelList(), [this](int level) { StartAtLevel(level); }));
+}
+
+void GameApp::StartAtLevel(int level) {
+    if (titleScreen != nullptr) titleScreen->LeaveFor(level);
+}
+
+void GameApp::ShowBoard(int level) {
     titleScreen = nullptr;
     board = new Board(this);
     panel = new Panel(this);
+    board->startLevel = level;
+    board->away = !hasFocus;
+    board->aimCursorShown = [this] { return AimCursorShown(); };
+    board->onProgress = [this](int reached, bool completed) { NoteProgress(reached, completed); };
     resourceManager->UnloadGroup("TitleScreen");
     board->Resize(0, 0, 626, 600);
     widgetManager->AddWidget(board);
@@ -141,20 +291,50 @@ void GameApp::ShowBoard() {
 
 bool GameApp::OptionsOpen() { return FindDialog(OptionsDialog::kDialogId) != nullptr; }
 
+bool GameApp::CloseDialog(int dialogId) {
+    auto* options = dialogId == OptionsDialog::kDialogId ? dynamic_cast<OptionsDialog*>(FindDialog(dialogId)) : nullptr;
+    const bool changed = options != nullptr && options->Changed();
+    if (!KestoAppBase::CloseDialog(dialogId)) return false;
+    if (options != nullptr) {
+        if (changed) WriteOptions();
+        if (board != nullptr) {
+            board->paused = false;
+            widgetManager->SetFocus(board);
+        }
+    }
+    return true;
+}
+
+void GameApp::WriteOptions() {
+    // Whole percent as the exit writes them.
+    auto percent = [](double volume) { return static_cast<int>(volume * 100 + 1e-9); };
+    (void)SettingsWriteInteger("MusicVolume", percent(musicVolume));
+    (void)SettingsWriteInteger("SfxVolume", percent(sfxVolume));
+    (void)SettingsWriteInteger("ScreenMode", wantWindowed ? 0 : 1);
+    (void)SettingsWriteInteger("CustomCursors", customCursors ? 1 : 0);
+}
+
 void GameApp::ToggleOptions() {
     if (board == nullptr) return;
     if (OptionsOpen()) {
         CloseDialog(OptionsDialog::kDialogId);
-        board->paused = false;
-        widgetManager->SetFocus(board);
         return;
     }
     board->paused = true;
     RegisterDialog(OptionsDialog::kDialogId, new OptionsDialog(this));
 }
 
+void GameApp::AppActivated() {
+    if (board != nullptr) board->away = false;
+}
+
+void GameApp::AppDeactivated() {
+    if (board != nullptr) board->away = true;
+}
+
 bool GameApp::PreviewKeyDown(int key) {
-    if (key != VK_ESCAPE || board == nullptr) return false;
+    // With a dialog open, Escape is the dialog's (the framework closes it).
+    if (key != VK_ESCAPE || board == nullptr || CountDialogs() > 0) return false;
     ToggleOptions();
     return true;
 }
@@ -166,6 +346,7 @@ void GameApp::OnButtonPressed(int id) {
 
 void GameApp::OnButtonClicked(int id) {
     if (id == OptionsDialog::kDialogId + 2000 && OptionsOpen()) ToggleOptions();
+    if (id == LevelMenu::kDialogId + 2000) CloseDialog(LevelMenu::kDialogId);
 }
 
 namespace {
@@ -286,6 +467,9 @@ bool GameApp::BindGameResources(ResourceManager* manager) {
         ImageBinding("imageParticleStar", &GameArt::imageParticleStar),
         ImageBinding("imageSliderThumb", &GameArt::imageSliderThumb),
         ImageBinding("imageSliderTrack", &GameArt::imageSliderTrack),
+        ImageBinding("imageCursorAim", &GameArt::imageCursorAim),
+        ImageBinding("imageCursorArrow", &GameArt::imageCursorArrow),
+        ImageBinding("imageCursorHand", &GameArt::imageCursorHand),
         SoundBinding("soundComplete", &GameArt::soundComplete),
         SoundBinding("soundFail", &GameArt::soundFail),
         SoundBinding("soundKnock", &GameArt::soundKnock),

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "app/KestoAppBase.h"
+#include "game/LevelMenu.h"
 
 #include <string>
+#include <vector>
 
 namespace Kesto {
 
@@ -27,19 +29,61 @@ public:
     // would read), prints each problem and returns the exit status: 1 when
     // any problem was found.
     int RunDataCheck();
+    // "--reset-level=N" or "=all": removes the per-user copy of a level's map
+    // (saved in edit mode when the data folder is read-only), so the shipped
+    // map is read again; says which file it removed. 1 when there was none.
+    int RunResetLevel();
     void LoadInBackground() override;
     void OnLoadingFinished() override;
     // The board's simulation state and the random generator's position:
     // what must be equal when a demo replays the same game.
     bool GetStateHash(uint32_t& hash) override;
 
-    // The title screen's link was clicked: the board and panel take over.
-    void ShowBoard();
+    // The title screen's link was clicked: the board and panel take over,
+    // starting at `level`.
+    void ShowBoard(int level = 1);
+
+    // The cursor pictures of the "Game" group given to the display: arrow,
+    // hand, and the aiming sight for the kind the board asks for while aiming.
+    void InstallCursors();
+    enum { CURSOR_ARROW = 0, CURSOR_HAND = 1, CURSOR_DRAGGING = 2, CURSOR_AIM = 5 };
+    // The display draws the aiming sight now (custom cursors on, over the board in play).
+    bool AimCursorShown() const;
+
+    // --- progress, kept in the settings ("HighestLevel", "LastLevel") ---
+    // Read at start-up through the settings calls (so a demo replays them);
+    // offered once loading has finished.
+    void ReadProgress();
+    // The board's progress hook: written at once, not only at exit.
+    void NoteProgress(int level, bool completed);
+    // The level "Continue" starts: the last one played, never beyond the
+    // highest reached.
+    int ContinueLevel() const;
+    // Every level with a level file, and any reached beyond them.
+    std::vector<LevelMenu::Entry> LevelList();
+    // Opens the level menu over the title screen.
+    void OpenLevelMenu();
+    // Leaves the title screen for the board at `level`.
+    void StartAtLevel(int level);
+    int highestLevel = 1;
+    int lastLevel = 1;
     // Opens the options dialog, or closes it when open; the board stands
     // still while it is open.
     void ToggleOptions();
     bool OptionsOpen();
+    // Closing the options (by "Done", Escape or the toggle) lets the board
+    // go on and writes what changed at once.
+    bool CloseDialog(int dialogId) override;
+    using KestoAppBase::CloseDialog;
+    // The values the options dialog sets, written to the settings now (the
+    // rest is left for the exit, which also marks the run as ended cleanly).
+    void WriteOptions();
     bool PreviewKeyDown(int key) override;
+    // Focus lost or the window minimised: the board stands still (sound and
+    // music are muted by the framework); both come back with the focus. In a
+    // replay only recorded focus changes arrive here, so it replays the same.
+    void AppActivated() override;
+    void AppDeactivated() override;
     void OnButtonPressed(int id) override;
     void OnButtonClicked(int id) override;
 
@@ -53,6 +97,7 @@ public:
     Panel* panel = nullptr;
     TitleScreen* titleScreen = nullptr;
     bool checkData = false;
+    std::string resetLevel;  // "--reset-level": a level number or "all"; "" none
     std::string checkFolder;
 };
 

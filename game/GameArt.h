@@ -40,6 +40,11 @@ struct GameArt {
     Image* imageParticleStar = nullptr;
     Image* imageSliderThumb = nullptr;
     Image* imageSliderTrack = nullptr;
+    // Cursor pictures, drawn by the display when custom cursors are on; the
+    // hot spot is each picture's centre.
+    Image* imageCursorAim = nullptr;
+    Image* imageCursorArrow = nullptr;
+    Image* imageCursorHand = nullptr;
     // Sound ids of the "Game" group; -1 plays nothing.
     int soundComplete = -1;
     int soundFail = -1;

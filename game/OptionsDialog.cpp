@@ -27,6 +27,12 @@ OptionsDialog::OptionsDialog(GameApp* application)
     }
     musicSlider = new Slider(art.imageSliderTrack, art.imageSliderThumb, kMusicSlider, this);
     soundSlider = new Slider(art.imageSliderTrack, art.imageSliderThumb, kSoundSlider, this);
+    if (app != nullptr) {
+        openMusic = app->GetMusicVolume();
+        openSound = app->GetSfxVolume();
+        openWindowed = app->wantWindowed;
+        openCursors = app->customCursors;
+    }
     musicSlider->SetValue(app != nullptr ? app->GetMusicVolume() : 1.0);
     soundSlider->SetValue(app != nullptr ? app->GetSfxVolume() : 1.0);
     fullScreenBox = new Checkbox(art.imageCheckbox, nullptr, kFullScreenBox, this);
@@ -80,6 +86,11 @@ void OptionsDialog::Draw(Graphics* g) {
     label("Sound", kSoundRow, thumbHeight);
     label("Full screen", kFullScreenRow, boxHeight);
     label("Custom cursors", kCursorsRow, boxHeight);
+}
+
+bool OptionsDialog::Changed() const {
+    return app != nullptr && (app->GetMusicVolume() != openMusic || app->GetSfxVolume() != openSound ||
+                              app->wantWindowed != openWindowed || app->customCursors != openCursors);
 }
 
 void OptionsDialog::OnSliderMoved(int id, double value) {

@@ -26,6 +26,9 @@ public:
     void Resize(int newX, int newY, int newWidth, int newHeight) override;
     void Draw(Graphics* g) override;
 
+    // Some option differs from what it was when the dialog opened.
+    bool Changed() const;
+
     void OnSliderMoved(int id, double value) override;
     void OnCheckboxToggled(int id, bool checked) override;
 
@@ -34,6 +37,11 @@ public:
     Slider* soundSlider;       // owned
     Checkbox* fullScreenBox;   // owned
     Checkbox* cursorsBox;      // owned
+
+private:
+    // The options as the dialog found them.
+    double openMusic = 0, openSound = 0;
+    bool openWindowed = true, openCursors = false;
 };
 
 }  // namespace Kesto

@@ -5,46 +5,80 @@
 #include "game/GameArt.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "base/StringUtil.h"
 #include "widgets/HyperlinkWidget.h"
 #include "widgets/WidgetManager.h"
 
 namespace Kesto {
 
+namespace {
+
+HyperlinkWidget* MakeLink(int id, ButtonListener* listener, const std::string& label) {
+    auto* link = new HyperlinkWidget(id, listener);
+    if (Art().fontNolt != nullptr) link->SetFont(Art().fontNolt);
+    link->label = label;
+    link->color = Color(255, 255, 255);
+    link->hoverColor = Color(0, 255, 0);
+    link->underlineThickness = 1;
+    link->handCursor = true;
+    link->SetVisible(false);
+    link->SetDisabled(true);
+    return link;
+}
+
+}  // namespace
+
 TitleScreen::TitleScreen(GameApp* application) : app(application) {}
 
-TitleScreen::~TitleScreen() { delete continueLink; }
+TitleScreen::~TitleScreen() {
+    delete continueLink;
+    delete levelsLink;
+}
 
 void TitleScreen::CreateContinueLink() {
-    continueLink = new HyperlinkWidget(1, this);
-    if (Art().fontNolt != nullptr) continueLink->SetFont(Art().fontNolt);
-    continueLink->label = "click to continue";
-    continueLink->color = Color(255, 255, 255);
-    continueLink->hoverColor = Color(0, 255, 0);
-    continueLink->underlineThickness = 1;
+    continueLink = MakeLink(kContinueLink, this, "click to continue");
+    levelsLink = MakeLink(kLevelsLink, this, "choose a level");
+}
+
+void TitleScreen::PlaceLink(HyperlinkWidget* link, int top) {
+    Font* font = Art().fontNolt;
+    const int w = font != nullptr ? font->StringWidth(link->label) : 0;
+    const int h = font != nullptr ? font->GetHeight() : 0;
+    link->Resize(width / 2 - w / 2, top, w, h + 4);
 }
 
 void TitleScreen::EnableContinueLink() {
     if (continueLink == nullptr) return;
-    continueLink->SetVisible(true);
-    continueLink->SetDisabled(false);
+    const int level = app != nullptr ? app->ContinueLevel() : 1;
+    if (level > 1 || (app != nullptr && app->highestLevel > 1)) {
+        continueLink->label = FormatText("Continue (Level %d)", level);
+        PlaceLink(continueLink, continueLink->y);
+    }
+    for (HyperlinkWidget* link : {continueLink, levelsLink}) {
+        if (link == nullptr) continue;
+        link->SetVisible(true);
+        link->SetDisabled(false);
+    }
 }
 
 void TitleScreen::OnAddedToManager(WidgetManager* theManager) {
     Widget::OnAddedToManager(theManager);
     if (continueLink == nullptr) return;
-    continueLink->SetVisible(false);
-    continueLink->SetDisabled(true);
-    Font* font = Art().fontNolt;
-    const int w = font != nullptr ? font->StringWidth(continueLink->label) : 0;
-    const int h = font != nullptr ? font->GetHeight() : 0;
-    continueLink->Resize(width / 2 - w / 2, height - h - 50, w, h + 4);
-    continueLink->handCursor = true;
+    const int h = Art().fontNolt != nullptr ? Art().fontNolt->GetHeight() : 0;
+    PlaceLink(continueLink, height - h - 50);
+    pictureX = continueLink->x - 50;
+    pictureY = continueLink->y - 110;
     theManager->AddWidget(continueLink);
+    if (levelsLink != nullptr) {
+        PlaceLink(levelsLink, height - h - 50 + h + 10);
+        theManager->AddWidget(levelsLink);
+    }
 }
 
 void TitleScreen::OnRemovedFromManager(WidgetManager* theManager) {
     Widget::OnRemovedFromManager(theManager);
     if (continueLink != nullptr) theManager->RemoveWidget(continueLink);
+    if (levelsLink != nullptr) theManager->RemoveWidget(levelsLink);
 }
 
 void TitleScreen::Draw(Graphics* g) {
@@ -57,21 +91,28 @@ void TitleScreen::Draw(Graphics* g) {
         if (n > 0) g->DrawImage(bar, width / 2 - bw / 2, 365, Rect(0, 0, n, bar->height));
     }
     if (Art().imageLoaderLoading != nullptr && continueLink != nullptr) {
-        g->DrawImage(Art().imageLoaderLoading, continueLink->x - 50, continueLink->y - 110);
+        g->DrawImage(Art().imageLoaderLoading, pictureX, pictureY);
     }
 }
 
 void TitleScreen::OnButtonClicked(int id) {
-    if (id != 1 || manager == nullptr) return;
+    if (manager == nullptr) return;
+    if (id == kContinueLink) LeaveFor(app->ContinueLevel());
+    if (id == kLevelsLink) app->OpenLevelMenu();
+}
+
+void TitleScreen::LeaveFor(int level) {
+    if (manager == nullptr) return;
     WidgetManager* widgets = manager;
     widgets->RemoveWidget(this);
-    if (continueLink != nullptr) {
-        widgets->RemoveWidget(continueLink);
-        app->DeferDelete(continueLink);
-        continueLink = nullptr;
+    for (HyperlinkWidget** link : {&continueLink, &levelsLink}) {
+        if (*link == nullptr) continue;
+        widgets->RemoveWidget(*link);
+        app->DeferDelete(*link);
+        *link = nullptr;
     }
     app->DeferDelete(this);
-    app->ShowBoard();
+    app->ShowBoard(level);
 }
 
 }  // namespace Kesto

@@ -1,7 +1,7 @@
 // The full-screen widget shown from start-up until the player chooses to
 // play: a progress bar and a loading picture on black while the "Game"
 // resources load, then a "click to continue" link that hands over to the
-// board.
+// board, and a link to the level menu.
 #pragma once
 
 #include "widgets/ButtonListener.h"
@@ -18,7 +18,11 @@ public:
     ~TitleScreen() override;
 
     void CreateContinueLink();
+    // Shows the links once loading has finished: "Continue (Level N)" when
+    // the player has been beyond level 1, and the level menu's link.
     void EnableContinueLink();
+    // Removes the title screen and its links and hands over to the board at `level`.
+    void LeaveFor(int level);
 
     void OnAddedToManager(WidgetManager* theManager) override;
     void OnRemovedFromManager(WidgetManager* theManager) override;
@@ -27,6 +31,15 @@ public:
 
     GameApp* app;
     HyperlinkWidget* continueLink = nullptr;
+    // "choose a level": opens the level menu.
+    HyperlinkWidget* levelsLink = nullptr;
+    static constexpr int kContinueLink = 1, kLevelsLink = 2;
+
+private:
+    // Centres a link on the screen with its top at `top`.
+    void PlaceLink(HyperlinkWidget* link, int top);
+    // The loading picture's place, fixed when the screen is added.
+    int pictureX = 0, pictureY = 0;
 };
 
 }  // namespace Kesto

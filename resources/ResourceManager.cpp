@@ -89,12 +89,13 @@ ResourceManager::~ResourceManager() = default;
 
 FontHost& ResourceManager::Host() { return app != nullptr ? static_cast<FontHost&>(*app) : defaultHost; }
 
-bool ResourceManager::RecordError(const std::string& message) {
+bool ResourceManager::RecordError(const std::string& message, int line) {
     if (hadError) return false;
     hadError = true;
     errorText = message;
     if (xmlParser) {
-        if (xmlParser->GetLineNumber() > 0) errorText += " on Line " + std::to_string(xmlParser->GetLineNumber());
+        if (line <= 0) line = xmlParser->GetErrorLine();
+        if (line > 0) errorText += " on Line " + std::to_string(line);
         if (!xmlParser->GetFileName().empty()) errorText += " in File '" + xmlParser->GetFileName() + "'";
     }
     return false;
@@ -165,6 +166,9 @@ bool ResourceManager::ReadGroup() {
         if (element.type == TOKEN_TEXT) return RecordError("Element Not Expected '" + element.value + "'");
         if (element.type != TOKEN_START) continue;
 
+        // A resource element left open (no "/>") shows only at the next
+        // element: the problem is reported where the open one began.
+        const int elementLine = xmlParser->GetTagLine();
         bool ok;
         if (element.value == "Image") {
             ok = ParseImage(element);
@@ -181,9 +185,11 @@ bool ResourceManager::ReadGroup() {
 
         if (!xmlParser->NextToken(element)) {
             if (xmlParser->DidFail()) return false;
-            return RecordError("Unexpected element found.");
+            return RecordError("Unexpected element found.", elementLine);
         }
-        if (element.type != TOKEN_END) return RecordError("Unexpected element found.");
+        if (element.type != TOKEN_END) {
+            return RecordError("Unexpected element found.", elementLine);
+        }
     }
 }
 

@@ -106,7 +106,9 @@ public:
     void UnloadGroup(const std::string& group);
     bool ErrorRecorded() const { return hadError; }
     std::string ErrorMessage() const { return errorText; }
-    bool RecordError(const std::string& message);
+    // `line` (when above 0) is the manifest line the error belongs to,
+    // instead of the line being read.
+    bool RecordError(const std::string& message, int line = 0);
 
     // Sounds load into this manager from now on (null: they fail to load).
     void SetSoundManager(SoundManager* sounds) { soundManager = sounds; }

@@ -27,6 +27,7 @@ bool XMLParser::OpenFile(const std::string& name) {
     section.clear();
     lineNumber = 1;
     hasFailed = false;
+    errorLine = 0;
     errorText.clear();
     return true;
 }
@@ -66,9 +67,10 @@ int XMLParser::ReadChar() {
     return c;
 }
 
-void XMLParser::Fail(const char* message) {
+void XMLParser::Fail(const char* message, int line) {
     hasFailed = true;
     errorText = message;
+    errorLine = line;
 }
 
 void XMLParser::StoreAttribute(XMLToken& element, const std::string& name, const std::string& value) {
@@ -130,6 +132,7 @@ bool XMLParser::NextToken(XMLToken& element) {
         element.attributes.clear();
 
         bool inQuote = false;
+        int quoteLine = 0, tagLine = 0;
         bool quoteClosed = false;
         bool pendingSpace = false;
         bool inAttributes = false;
@@ -188,7 +191,10 @@ bool XMLParser::NextToken(XMLToken& element) {
             const int c = ReadChar();
             if (c < 0) {
                 if (element.type == TOKEN_NONE || hasFailed) return false;
-                Fail("Unexpected End of File");
+                // A tag still open (a quote in it can pair with later ones)
+                // began at its '<'; an open quote in text at the quote.
+                const bool inTag = element.type == TOKEN_START || element.type == TOKEN_END;
+                Fail("Unexpected End of File", inTag ? tagLine : (inQuote ? quoteLine : 0));
                 return false;
             }
             const char ch = static_cast<char>(c);
@@ -215,6 +221,7 @@ bool XMLParser::NextToken(XMLToken& element) {
 
             if (ch == '"') {
                 inQuote = !inQuote;
+                if (inQuote) quoteLine = lineNumber;
                 if (!inQuote) quoteClosed = true;
                 if (element.type == TOKEN_NONE || element.type == TOKEN_TEXT) ordinary(ch);
                 continue;
@@ -229,8 +236,10 @@ bool XMLParser::NextToken(XMLToken& element) {
                     complete = true;
                 } else if (element.type == TOKEN_NONE) {
                     element.type = TOKEN_START;
+                    tagLine = lineNumber;
                 } else {
-                    Fail("Unexpected '<'");
+                    // A tag left open: the new '<' shows it, on a later line.
+                    Fail("Unexpected '<'", tagLine);
                     return false;
                 }
                 continue;
@@ -288,6 +297,7 @@ bool XMLParser::NextToken(XMLToken& element) {
         }
 
         element.value = DecodeEntities(element.value);
+        if (tagLine > 0) lastTagLine = tagLine;
         if (element.type == TOKEN_COMMENT && !allowComments) continue;
         return true;
     }

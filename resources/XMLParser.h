@@ -30,6 +30,12 @@ public:
     bool DidFail() const { return hasFailed; }
     std::string ErrorMessage() const { return errorText; }
     int GetLineNumber() const { return lineNumber; }
+    // The line an error belongs to: where the unclosed tag or quote began
+    // for an error found only later (a '<' inside a tag, the end of the
+    // file), else the line being read.
+    int GetErrorLine() const { return errorLine > 0 ? errorLine : lineNumber; }
+    // The line the last tag returned by NextToken began on.
+    int GetTagLine() const { return lastTagLine; }
     std::string GetFileName() const { return fileName; }
 
     static void StoreAttribute(XMLToken& element, const std::string& name, const std::string& value);
@@ -42,12 +48,14 @@ private:
     // newline is dropped, as a text-mode read does.
     int ReadChar();
     int ReadFileByte();
-    void Fail(const char* message);
+    void Fail(const char* message, int line = 0);
     bool CloseEndTag(const std::string& name);
 
     std::string fileName;
     std::string errorText;
     int lineNumber = 0;
+    int errorLine = 0;
+    int lastTagLine = 0;
     std::FILE* file = nullptr;
     bool hasFailed = false;
     std::vector<char> pushBack;

@@ -24,8 +24,19 @@ struct Signed16Reader {
 
 constexpr float kStreamScale = 32768.0f;
 
+// The sum passes unchanged up to the knee; above it a soft limiter bends it
+// towards the ceiling, which it never reaches (slope 1 at the knee, so no
+// corner is heard). A loud sum thus neither wraps nor flattens at full scale.
+float Limit(float value) {
+    const float magnitude = std::fabs(value);
+    if (magnitude <= Mixer::kLimiterKnee) return value;
+    const float room = Mixer::kLimiterCeiling - Mixer::kLimiterKnee;
+    const float bent = Mixer::kLimiterKnee + room * std::tanh((magnitude - Mixer::kLimiterKnee) / room);
+    return value < 0 ? -bent : bent;
+}
+
 int16_t ToOutputSample(float value) {
-    const long rounded = std::lrint(value);
+    const long rounded = std::lrint(Limit(value));
     return static_cast<int16_t>(std::clamp<long>(rounded, -32768, 32767));
 }
 

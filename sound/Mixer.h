@@ -1,6 +1,7 @@
 // Our software mixer: it adds up every playing voice (a SoundBuffer played at
 // its own rate, gain and pan) and every playing stream (modules and music
-// streams), applies the master gain and produces 16-bit stereo at 44100 Hz.
+// streams), applies the master gain and produces 16-bit stereo at 44100 Hz
+// through a soft limiter, so a loud sum never wraps or clips hard.
 //
 // It is plain code with no device: the audio output calls Mix from its
 // thread, and tests call Mix directly to pull frames. Voices and streams only
@@ -22,6 +23,10 @@ namespace Kesto {
 class Mixer {
 public:
     static constexpr uint32_t kOutputRate = 44100;
+    // The output limiter (16-bit scale): samples up to the knee pass
+    // unchanged, louder ones are bent smoothly below the ceiling.
+    static constexpr float kLimiterKnee = 24576.0f;
+    static constexpr float kLimiterCeiling = 32000.0f;
     using VoiceId = uint32_t;   // 0 is never a valid id
     using StreamId = uint32_t;  // 0 is never a valid id
 

@@ -1,6 +1,6 @@
 // Renders Zorbit's pictures by code and writes them as PNG files into the
 // data folder: the table, the shaded balls, eyes, star sparks, the aim, the
-// intro and side panels, the loader and the toolkit controls. Everything is
+// intro and side panels, the loader, the toolkit controls and the cursors. Everything is
 // computed here; nothing is taken from elsewhere.
 //
 // Sections: canvas and shading helpers; the pictures; main.
@@ -297,6 +297,73 @@ Canvas Aim() {
                           (std::fabs(y - 14) < 1.0f && std::fabs(x - 14) > 5 && std::fabs(x - 14) < 13);
         return Rgba{1, 1, 1, std::max({ring, dot, tick ? 0.9f : 0.0f})};
     });
+    return c;
+}
+
+// --- cursors: the display draws a cursor image centred on the pointer, so
+// the hot spot (the arrow's tip, the finger's tip, the sight's centre) is
+// the middle of each picture.
+
+// Inside a polygon (even-odd), by the pixel centre.
+bool InPolygon(const std::vector<std::pair<float, float>>& points, float x, float y) {
+    bool inside = false;
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        const auto [xi, yi] = points[i];
+        const auto [xj, yj] = points[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+// A white shape with a dark outline, four samples a pixel, with `points`
+// relative to the hot spot at the canvas's centre.
+Canvas OutlinedShape(int size, const std::vector<std::pair<float, float>>& points) {
+    Canvas c(size, size);
+    const float half = size / 2.0f;
+    auto covered = [&](float x, float y, float grow) {
+        int hits = 0;
+        for (const float dy : {-0.25f, 0.25f}) {
+            for (const float dx : {-0.25f, 0.25f}) {
+                bool any = false;
+                for (const float oy : {-grow, 0.0f, grow}) {
+                    for (const float ox : {-grow, 0.0f, grow}) {
+                        any = any || InPolygon(points, x + dx + ox - half, y + dy + oy - half);
+                    }
+                }
+                hits += any ? 1 : 0;
+            }
+        }
+        return hits / 4.0f;
+    };
+    c.Shade([&](float x, float y) { return Rgba{0.05f, 0.05f, 0.1f, covered(x, y, 1.3f)}; });
+    c.Shade([&](float x, float y) { return Rgba{1, 1, 1, covered(x, y, 0)}; });
+    return c;
+}
+
+Canvas CursorArrow() {
+    return OutlinedShape(48, {{0.5f, 0.5f}, {0.5f, 17}, {4.5f, 13}, {7.5f, 20}, {10.5f, 19}, {7.5f, 12}, {13, 12}});
+}
+
+Canvas CursorHand() {
+    // The index finger up, its tip the hot spot; three fingers folded and a thumb.
+    return OutlinedShape(48, {{-1.5f, 0.5f},  {1.5f, 0.5f},  {2.5f, 2},  {2.5f, 8},   {4.5f, 7.5f},
+                              {6.5f, 8.5f},   {8.5f, 8},     {10.5f, 9.5f}, {11, 16}, {8.5f, 21},
+                              {-1.5f, 21},    {-4.5f, 15},   {-7.5f, 11}, {-6.5f, 9.5f}, {-2.5f, 12},
+                              {-2.5f, 2}});
+}
+
+Canvas CursorAim() {
+    // A sight with an open middle, in white over a dark rim.
+    Canvas c(32, 32);
+    auto sight = [](float x, float y, float grow) {
+        const float d = std::hypot(x - 16, y - 16);
+        const float ring = Clamp01(1.0f + grow - std::fabs(d - 8.0f));
+        const bool tick = (std::fabs(x - 16) < 0.8f + grow && std::fabs(y - 16) > 3 - grow && std::fabs(y - 16) < 13 + grow) ||
+                          (std::fabs(y - 16) < 0.8f + grow && std::fabs(x - 16) > 3 - grow && std::fabs(x - 16) < 13 + grow);
+        return std::max(ring, tick ? 1.0f : 0.0f);
+    };
+    c.Shade([&](float x, float y) { return Rgba{0.05f, 0.05f, 0.1f, 0.9f * sight(x, y, 1.2f)}; });
+    c.Shade([&](float x, float y) { return Rgba{1, 1, 1, sight(x, y, 0)}; });
     return c;
 }
 
@@ -616,12 +683,17 @@ int main(int argc, char** argv) {
     save(Button(120, 34, {0.3f, 0.45f, 0.8f, 1}, {0.12f, 0.2f, 0.45f, 1}, "OPTIONS"), "btn_options_over.png");
     save(Button(120, 34, {0.06f, 0.1f, 0.25f, 1}, {0.15f, 0.25f, 0.5f, 1}, "OPTIONS"), "btn_options_down.png");
     save(Checkbox(), "checkbox.png");
-    save(Panel(96, 96, 16, {0.12f, 0.18f, 0.36f, 1}, {0.05f, 0.07f, 0.16f, 1}, {0.55f, 0.75f, 1.0f, 1}, 0.95f),
+    // Opaque: the options and the level menu open over the intro and outcome
+    // texts, which must not show through their labels.
+    save(Panel(96, 96, 16, {0.12f, 0.18f, 0.36f, 1}, {0.05f, 0.07f, 0.16f, 1}, {0.55f, 0.75f, 1.0f, 1}, 1.0f),
          "dialog.png");
     save(Button(60, 30, {0.2f, 0.32f, 0.6f, 1}, {0.08f, 0.12f, 0.3f, 1}, ""), "dialog_button.png");
     save(SliderTrack(), "slider_track.png");
     save(SliderThumb(), "slider_thumb.png");
     save(BonusForce(), "bonus_force.png");
+    save(CursorArrow(), "cursor_arrow.png");
+    save(CursorHand(), "cursor_hand.png");
+    save(CursorAim(), "cursor_aim.png");
 
     const std::string icons = data + "/icons/";
     if (!Kesto::FileSystem::MakeDirectories(icons)) {

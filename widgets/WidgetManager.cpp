@@ -90,6 +90,9 @@ void WidgetManager::SetFocus(Widget* widget) {
     if (widget == keyboardFocus) return;
     Widget* old = keyboardFocus;
     if (old != nullptr) old->OnFocusLost();
+    // Taken by another widget: it comes back when that one goes; taken
+    // away on purpose: nothing comes back.
+    previousFocus = widget != nullptr && HasWidget(widget) ? old : nullptr;
     if (widget != nullptr && HasWidget(widget)) {
         keyboardFocus = widget;
         if (appHasFocus) widget->OnFocusGained();
@@ -115,8 +118,17 @@ void WidgetManager::SetModalWidget(Widget* widget) {
     if (keyboardFocus != nullptr && LiesBelow(keyboardFocus, widget)) {
         Widget* old = keyboardFocus;
         keyboardFocus = nullptr;
+        previousFocus = old;
         old->OnFocusLost();
     }
+}
+
+void WidgetManager::RestoreFocus() {
+    Widget* widget = previousFocus;
+    if (keyboardFocus != nullptr || widget == nullptr || !HasWidget(widget)) return;
+    if (modalWidget != nullptr && LiesBelow(widget, modalWidget)) return;
+    previousFocus = nullptr;
+    SetFocus(widget);
 }
 
 void WidgetManager::ForgetWidget(Widget* widget) {
@@ -130,11 +142,14 @@ void WidgetManager::ForgetWidget(Widget* widget) {
         pressedButtons = 0;
         SendMouseUps(widget, bits);
     }
-    if (keyboardFocus == widget) {
+    if (previousFocus == widget) previousFocus = nullptr;
+    const bool hadFocus = keyboardFocus == widget;
+    if (hadFocus) {
         keyboardFocus = nullptr;
         widget->OnFocusLost();
     }
     if (modalWidget == widget) modalWidget = nullptr;
+    if (hadFocus || modalWidget == nullptr) RestoreFocus();
 }
 
 void WidgetManager::SendMouseUps(Widget* widget, int bits) {
@@ -451,7 +466,11 @@ void WidgetManager::KeyChar(char c) {
 void WidgetManager::AppGotFocus() {
     if (appHasFocus) return;
     appHasFocus = true;
-    if (keyboardFocus != nullptr) keyboardFocus->OnFocusGained();
+    if (keyboardFocus != nullptr) {
+        keyboardFocus->OnFocusGained();
+    } else {
+        RestoreFocus();
+    }
 }
 
 void WidgetManager::AppLostFocus() {

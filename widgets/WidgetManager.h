@@ -65,6 +65,9 @@ public:
     void KeyChar(char c);
     void AppGotFocus();
     void AppLostFocus();
+    // Gives the keyboard back to `previousFocus` when no widget has it and
+    // that one is still here and not below the modal widget.
+    void RestoreFocus();
 
     // Widgets ask for the hand or the arrow through this (cursor kinds 0..5).
     void RequestCursor(int kind) {
@@ -87,6 +90,11 @@ public:
     std::list<Widget*> widgets;
     bool appHasFocus = true;
     Widget* keyboardFocus = nullptr;
+    // The widget that had the keyboard before the current one (a dialog's
+    // control) or before a modal widget took it: it gets the keyboard back
+    // when that one is removed, or when the application regains the focus
+    // and no widget has it.
+    Widget* previousFocus = nullptr;
     Widget* pressedWidget = nullptr;
     Widget* hoverWidget = nullptr;
     Widget* modalWidget = nullptr;

@@ -121,7 +121,11 @@ TEST(DemoDialogsTest, MarkerListShowsMarkersAheadAndDoubleClickJumps) {
     EXPECT_EQ(dialog->list->items, (std::vector<std::string>{"boss (00:00:50)", "end (00:00:10)"}));
     EXPECT_EQ(dialog->list->x, dialog->x + 10);
     EXPECT_EQ(dialog->list->x + dialog->list->width, dialog->x + dialog->width - 10);
-    EXPECT_EQ(dialog->list->y + dialog->list->height, dialog->y + dialog->height - 10);
+    // Below the list, the "Close" button.
+    EXPECT_EQ(dialog->list->y + dialog->list->height, dialog->y + dialog->height - 46);
+    ASSERT_NE(dialog->acceptButton, nullptr);
+    EXPECT_EQ(dialog->acceptButton->label, "Close");
+    EXPECT_GE(dialog->acceptButton->y, dialog->list->y + dialog->list->height);
 
     ListBox* list = dialog->list;
     const int rowY = list->y + 2 + list->RowHeight() + 3;  // second line

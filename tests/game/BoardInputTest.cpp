@@ -111,6 +111,7 @@ TEST_F(BoardInputTest, LockMovesEverythingButNeedsASelection) {
     board->KeyDown(VK_LEFT);  // nothing selected: nothing moves
     EXPECT_EQ(board->balls[0]->x, 100.0f);
     board->editMode = true;
+    board->SetState(STATE_PLAYING);
     board->MouseDown(100, 100, 1);
     board->KeyDown('3');
     board->KeyDown(VK_DOWN);
@@ -119,6 +120,36 @@ TEST_F(BoardInputTest, LockMovesEverythingButNeedsASelection) {
     EXPECT_EQ(board->balls[1]->y, 101.0f);
     EXPECT_EQ(board->hero->y, 301.0f);
     EXPECT_EQ(board->hero->colorIndex, 0u);  // the hero only moves
+}
+
+TEST_F(BoardInputTest, InEditModeTheClickThatLeavesAnIntroOrOutcomeAddsNoBall) {
+    board->editMode = true;
+    for (const int state : {STATE_INTRO, STATE_COMPLETED, STATE_FAILED}) {
+        board->LoadLevel();
+        board->SetState(state);
+        board->stateTicks = 50;
+        board->MouseDown(400, 500, 1);  // empty table
+        const auto dropped = [&] {
+            return std::any_of(board->balls.begin(), board->balls.end(),
+                               [](const Ball* b) { return b->x == 400.0f && b->y == 500.0f; });
+        };
+        EXPECT_FALSE(dropped()) << state;
+        EXPECT_EQ(board->state, state == STATE_INTRO ? STATE_PLAYING : STATE_INTRO) << state;
+    }
+    board->SetState(STATE_PLAYING);
+    board->MouseDown(400, 500, 1);  // in play it adds one
+    ASSERT_NE(board->selectedBall, nullptr);
+    EXPECT_EQ(board->selectedBall->x, 400.0f);
+}
+
+TEST_F(BoardInputTest, F12SaysWhereTheMapWentForAMoment) {
+    board->editMode = true;
+    board->SetState(STATE_PLAYING);
+    board->KeyDown(VK_F1 + 11);
+    EXPECT_EQ(board->note, "saved to levels/maps/map01.txt");
+    EXPECT_EQ(board->noteTicks, Board::kNoteUpdates);
+    for (int i = 0; i < Board::kNoteUpdates; ++i) board->Update();
+    EXPECT_EQ(board->noteTicks, 0);
 }
 
 TEST_F(BoardInputTest, SaveKeyWritesTheCurrentLayout) {

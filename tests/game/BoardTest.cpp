@@ -2,8 +2,12 @@
 // particles, the outcome when balls leave, the combo and the intro.
 #include "game/Board.h"
 #include "GameTestSupport.h"
+#include "graphics/Graphics.h"
 
 #include <cmath>
+#include <deque>
+#include <map>
+#include <tuple>
 
 namespace Kesto {
 namespace {
@@ -244,6 +248,57 @@ TEST_F(RulesTest, HeroOffTheBoardFails) {
     EXPECT_EQ(board->state, STATE_FAILED);
 }
 
+TEST_F(RulesTest, EachOutcomeSaysWhyAndWhatNext) {
+    struct Case {
+        const char* what;
+        std::deque<int> sequence;
+        std::map<int, char> sides;
+        std::vector<Exit> exits;  // colour 0: the hero falls off
+        int state;
+        const char* reason;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"out of order", {4, 1}, {}, {{1, 'l'}}, STATE_FAILED, "A red ball left while green was due.",
+         "click to try again"},
+        {"wrong edge", {}, {{4, 'l'}}, {{4, 'u'}}, STATE_FAILED,
+         "A green ball left over the top edge; green must leave over the left edge.", "click to try again"},
+        {"unlisted colour", {}, {{4, 'l'}}, {{5, 'r'}}, STATE_FAILED,
+         "A light blue ball left; light blue must stay on the table.", "click to try again"},
+        {"hero fell", {}, {}, {{0, 'l'}}, STATE_FAILED, "The hero fell off the table.", "click to try again"},
+        {"won by the rules", {}, {{4, 'l'}}, {{4, 'l'}, {4, 'l'}}, STATE_COMPLETED, "", "click to continue"},
+        // Every ball leaves in one update: green first, against the rule.
+        {"board emptied against the rules", {1}, {}, {}, STATE_COMPLETED, "", "click to continue"},
+    };
+    for (const Case& c : cases) {
+        NewBoard();
+        board->hero->x = 313;
+        board->colorSequence = c.sequence;
+        board->exitSides = c.sides;
+        AddBall(100, 100, 4);
+        AddBall(200, 100, 4);
+        AddBall(300, 100, 5);
+        AddBall(400, 100, 1);
+        EXPECT_EQ(board->OutcomeHint(), "") << c.what;
+        for (const Exit& exit : c.exits) {
+            if (exit.colour == 0) {
+                board->hero->x = -21;
+                board->Update();
+            } else {
+                Leave(Find(exit.colour), exit.side);
+            }
+            if (board->state != STATE_PLAYING) break;
+        }
+        if (c.exits.empty()) {
+            for (Ball* ball : board->balls) ball->x = -100;
+            board->Update();
+        }
+        EXPECT_EQ(board->state, c.state) << c.what;
+        EXPECT_EQ(board->outcomeReason, c.reason) << c.what;
+        EXPECT_EQ(board->OutcomeHint(), c.hint) << c.what;
+    }
+}
+
 TEST_F(RulesTest, ComboCountsBallsLeavingWithinTheTimer) {
     for (int i = 0; i < 4; ++i) AddBall(100 + 50 * i, 100, 1);
     Leave(board->balls[0], 'l');
@@ -270,6 +325,64 @@ TEST_F(BoardTest, IntroThrowsFourSparksPerUpdateAfterAHundredUpdates) {
         EXPECT_EQ(p.color.alpha, 128);
         EXPECT_GE(p.x, 113 + 14 - 15 - 1);
         EXPECT_LE(p.x, 113 + 386 - 6 + 1);  // one update of drift
+    }
+}
+
+}  // namespace
+}  // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+TEST_F(BoardTest, IntroShowsAPictureForEachBallSizeTheLevelHas) {
+    std::unique_ptr<MemoryImage> tinyPicture, normalPicture, bigPicture;
+    const std::tuple<Image* GameArt::*, std::unique_ptr<MemoryImage>*, uint32_t> pictures[] = {
+        {&GameArt::imageInfoTinyBalls, &tinyPicture, 0xFFFF0000u},
+        {&GameArt::imageInfoBalls, &normalPicture, 0xFF00FF00u},
+        {&GameArt::imageInfoBigBalls, &bigPicture, 0xFF0000FFu}};
+    for (const auto& [field, holder, colour] : pictures) {
+        Art().*field = Make(*holder, 64, 64, 1);
+        std::fill((*holder)->GetPixels(), (*holder)->GetPixels() + 64 * 64, colour);
+        (*holder)->PixelsChanged();
+    }
+    Art().imageBackGreen = nullptr;
+    struct Case {
+        std::vector<int> kinds;
+        std::vector<std::pair<int, uint32_t>> expected;  // picture left x, its colour
+    };
+    // ox = (626 - 400) / 2 = 113; the pictures are 64 wide, 8 apart, about x = 313.
+    const Case cases[] = {
+        {{2}, {{281, 0xFF00FF00u}}},
+        {{1, 3, 1}, {{245, 0xFFFF0000u}, {317, 0xFF0000FFu}}},
+        {{3, 2, 1}, {{209, 0xFFFF0000u}, {281, 0xFF00FF00u}, {353, 0xFF0000FFu}}},
+    };
+    for (const Case& c : cases) {
+        NewBoard();
+        for (int kind : c.kinds) AddBall(100, 100, 1, kind);
+        board->SetState(STATE_INTRO);
+        board->stateTicks = 100;
+        MemoryImage screen(nullptr);
+        screen.Create(626, 600);
+        Graphics g(&screen);
+        board->Draw(&g);
+        const uint32_t* pixels = screen.GetPixels();
+        const int y = 176 + 92 + 32;
+        size_t seen = 0;
+        uint32_t previous = 0;
+        std::vector<std::pair<int, uint32_t>> found;
+        for (int x = 0; x < 626; ++x) {
+            // The renderer's blend of an opaque pixel may miss full by one.
+            const uint32_t raw = pixels[y * 626 + x];
+            uint32_t pixel = 0xFF000000u;
+            for (int shift : {16, 8, 0}) {
+                if (((raw >> shift) & 0xFF) >= 254) pixel |= 0xFFu << shift;
+            }
+            if (pixel != 0xFF000000u && pixel != previous) found.emplace_back(x, pixel);
+            previous = pixel;
+            seen += pixel != 0xFF000000u;
+        }
+        EXPECT_EQ(found, c.expected);
+        EXPECT_EQ(seen, 64 * c.expected.size());
     }
 }
 

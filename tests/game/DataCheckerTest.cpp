@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kesto {
@@ -81,6 +83,18 @@ TEST_F(DataCheckerTest, EachDamagedLevelGivesItsFileAndLine) {
         {"no hero, no name", "desc \"x\"\n", "ball 200 200 1 2 1\n",
          {"levels/lev01.txt:1: no name: the intro shows \"<empty>\"",
           "levels/maps/map01.txt:1: no hero: the level gets a stand-in layout"}},
+        {"an unquoted name gets a hint, once", "name My Level Two\ndesc \"x\"\n", "hero 313 480\nball 200 200 1 2 1\n",
+         {"levels/lev01.txt:1: name \"My\" is not in quotes: only its first word is used; write name \"My Level ...\""}},
+        {"an unclosed { is one problem, at its line", "name \"A\" desc \"B\"\nrule colSeq { 1 4\nrule colSide 1 left\n",
+         "hero 313 480\nball 200 200 1 2 1\n",
+         {"levels/lev01.txt:2: colSeq list without its closing \"}\": the rest of the file is read as its colours"}},
+        {"a colour outside 1 to 7", good, "hero 313 480\nball 200 200 9 2 1\n",
+         {"levels/maps/map01.txt:2: colour 9 is not 1 to 7: the ball is white"}},
+        {"a NUL byte in a word is shown, not cut at", good + std::string("sp\0eed\n", 7), "hero 313 480\nball 200 200 1 2 1\n",
+         {"levels/lev01.txt:2: unknown word \"sp\\x00eed\""}},
+        {"in file and line order", good + "\nrule colSide 5 left\n\nspeed\n", "hero 313 480\nball 200 200 1 2 1\n",
+         {"levels/lev01.txt:3: a rule names colour 5, which no ball of levels/maps/map01.txt has",
+          "levels/lev01.txt:5: unknown word \"speed\""}},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("levels/maps/map01.txt");
@@ -88,6 +102,72 @@ TEST_F(DataCheckerTest, EachDamagedLevelGivesItsFileAndLine) {
         if (c.map != "-") Write("levels/maps/map01.txt", c.map);
         EXPECT_EQ(Check(), c.expected) << c.what;
     }
+}
+
+TEST_F(DataCheckerTest, LinkLoopsAndFifosAreNamedAndTheLevelsAfterThemChecked) {
+    const std::string good = "name \"A\" desc \"B\"\n";
+    const std::string map = "hero 313 480\nball 200 200 1 2 1\n";
+    for (int n : {1, 2, 3, 4}) {
+        Write("levels/lev0" + std::to_string(n) + ".txt", good);
+        Write("levels/maps/map0" + std::to_string(n) + ".txt", map);
+    }
+    std::filesystem::remove("levels/lev02.txt");
+    std::filesystem::create_symlink("lev02.txt", "levels/lev02.txt");
+    std::filesystem::remove("levels/maps/map03.txt");
+    ASSERT_EQ(::mkfifo("levels/maps/map03.txt", 0644), 0);
+    Write("levels/maps/map04.txt", map + "ball 210 200 1 2 1\n");  // level 4 is still checked
+    EXPECT_EQ(Check(), (std::vector<std::string>{
+                           "levels/lev02.txt:1: is a symbolic link loop: the game plays it as a level without files",
+                           "levels/maps/map03.txt:1: is a FIFO (named pipe), not a file: the level gets a stand-in layout",
+                           "levels/maps/map04.txt:3: overlaps the ball of line 2",
+                       }));
+}
+
+TEST_F(DataCheckerTest, OneFailedResourceLeavesTheBallSizesKnown) {
+    Write("levels/lev01.txt", "name \"A\" desc \"B\"\n");
+    Write("levels/maps/map01.txt", "hero 313 480\nball 200 200 1 2 1\nball 240 200 1 2 1\n");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile((data / "properties" / "resources.xml").string(), bytes));
+    const std::string shipped(bytes.begin(), bytes.end());
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"another picture missing", "path=\"panel\"", "path=\"no_panel\""},
+        {"the normal ball's picture missing", "path=\"ball_normal\"", "path=\"no_ball\""},
+    };
+    for (const Case& c : cases) {
+        std::string manifest = shipped;
+        const size_t at = manifest.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        manifest.replace(at, std::strlen(c.from), c.to);
+        std::filesystem::remove_all("properties");
+        std::filesystem::create_directory("properties");
+        Write("properties/resources.xml", manifest);
+        const std::vector<std::string> problems = Check();
+        ASSERT_EQ(problems.size(), 2u) << c.what;
+        EXPECT_EQ(problems[0], "levels/maps/map01.txt:3: overlaps the ball of line 2") << c.what;
+        EXPECT_EQ(problems[1].rfind("properties/resources.xml:", 0), 0u) << problems[1];
+    }
+}
+
+TEST_F(DataCheckerTest, TheReadmesExampleLevelChecksClean) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile((data.parent_path() / "README.md").string(), bytes));
+    const std::string readme(bytes.begin(), bytes.end());
+    // The two blocks that start with the files' names, as a designer copies them.
+    auto block = [&](const std::string& head) {
+        const size_t start = readme.find(head);
+        EXPECT_NE(start, std::string::npos) << head;
+        if (start == std::string::npos) return std::string();
+        const size_t body = readme.find('\n', start) + 1;
+        return readme.substr(body, readme.find("```", body) - body);
+    };
+    Write("levels/lev01.txt", block("// levels/lev31.txt"));
+    Write("levels/maps/map01.txt", block("// levels/maps/map31.txt"));
+    EXPECT_EQ(Check(), std::vector<std::string>{});
 }
 
 TEST_F(DataCheckerTest, ManifestAndFontErrorsNameTheirOwnFileAndLine) {
@@ -115,6 +195,26 @@ TEST_F(DataCheckerTest, ManifestAndFontErrorsNameTheirOwnFileAndLine) {
     const std::vector<std::string> broken = Check();
     ASSERT_FALSE(broken.empty());
     EXPECT_EQ(broken[0].rfind("properties/resources.xml:3: ", 0), 0u) << broken[0];
+
+    // Errors found only later are reported where the construct began.
+    struct Case {
+        const char* what;
+        std::string manifest;
+        std::string expected;
+    };
+    const std::string head = "<ResourceManifest>\n<Resources id=\"Init\">\n<SetDefaults path=\"images\" idprefix=\"image\"/>\n";
+    const Case cases[] = {
+        {"a missing \"/>\"", head + "<Image id=\"A\" path=\"panel\">\n<Image id=\"B\" path=\"panel\"/>\n</Resources>\n</ResourceManifest>\n",
+         "properties/resources.xml:4: Unexpected element found."},
+        {"an unclosed quote", head + "<Image id=\"A\" path=\"panel/>\n<Image id=\"B\" path=\"panel\"/>\n\n\n</Resources>\n",
+         "properties/resources.xml:4: Unexpected End of File"},
+    };
+    for (const Case& c : cases) {
+        Write("properties/resources.xml", c.manifest);
+        const std::vector<std::string> problems = Check();
+        ASSERT_FALSE(problems.empty()) << c.what;
+        EXPECT_EQ(problems[0], c.expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/TitleScreen.h"
+#include "app/DemoJumpDialog.h"
+#include "app/DemoMarkerDialog.h"
+#include "widgets/DialogButton.h"
+#include "widgets/ListBox.h"
 #include "graphics/MemoryImage.h"
 #include "imagelib/ImageLib.h"
 #include "platform/EventInjector.h"
@@ -324,6 +328,57 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DemoFixtureReplay, ::testing::ValuesIn(Fixtur
                                  id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return id;
                          });
+
+TEST_F(DemoFixtureTest, ReplayDialogsCloseWithEscapeOrTheirButtonAndTheReplayGoesOn) {
+    struct Case {
+        const char* what;
+        char open;
+        int dialogId;
+        bool byButton;
+    };
+    const Case cases[] = {
+        {"marker list, Escape", 'L', DemoMarkerDialog::DIALOG_ID, false},
+        {"marker list, Close", 'L', DemoMarkerDialog::DIALOG_ID, true},
+        {"jump, Escape", 'J', DemoJumpDialog::DIALOG_ID, false},
+        {"jump, Cancel", 'J', DemoJumpDialog::DIALOG_ID, true},
+    };
+    StartGame();
+    game->playingDemo = true;
+    game->demoPath = (FixtureDir() / "play.dmo").string();
+    game->Init();
+    StartLoop();
+    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr && game->updateNumber > 200; }));
+    for (const Case& c : cases) {
+        game->WindowProc({WindowId::Main, WM_CHAR, static_cast<uint32_t>(c.open), 0});
+        Pass();
+        auto* dialog = dynamic_cast<Dialog*>(game->FindDialog(c.dialogId));
+        ASSERT_NE(dialog, nullptr) << c.what;
+        if (c.dialogId == DemoMarkerDialog::DIALOG_ID) {
+            // The play fixture has no markers: the list says so.
+            EXPECT_TRUE(dynamic_cast<DemoMarkerDialog*>(dialog)->list->items.empty());
+        }
+        const int frozen = game->updateNumber;
+        for (int i = 0; i < 50; ++i) Pass();
+        EXPECT_EQ(game->updateNumber, frozen) << c.what;
+        if (c.byButton) {
+            DialogButton* button = dialog->declineButton != nullptr ? dialog->declineButton : dialog->acceptButton;
+            ASSERT_NE(button, nullptr) << c.what;
+            game->WindowProc({WindowId::Main, WM_MOUSEMOVE, 0, MakeLParam(button->x + 5, button->y + 5)});
+            game->WindowProc({WindowId::Main, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(button->x + 5, button->y + 5)});
+            game->WindowProc({WindowId::Main, WM_LBUTTONUP, 0, MakeLParam(button->x + 5, button->y + 5)});
+        } else {
+            game->WindowProc({WindowId::Main, WM_KEYDOWN, VK_ESCAPE, 0});
+            game->WindowProc({WindowId::Main, WM_KEYUP, VK_ESCAPE, 0xC0000000u});
+        }
+        Pass();
+        EXPECT_EQ(game->CountDialogs(), 0) << c.what;  // closed, and no options opened
+        EXPECT_FALSE(game->OptionsOpen()) << c.what;
+        ASSERT_TRUE(RunUntil([&] { return game->updateNumber > frozen + 20; }, 100000)) << c.what;
+    }
+    RunUntil([&] { return false; });
+    EXPECT_EQ(game->desyncUpdate, -1);
+    EndGame();
+}
 
 TEST_F(DemoFixtureTest, PlayFixtureAtNormalSpeedMatchesToo) {
     Replay("play", false);

@@ -3,6 +3,7 @@
 #include "GameTestSupport.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
+#include "game/OptionsDialog.h"
 #include "game/Panel.h"
 #include "game/TitleScreen.h"
 #include "graphics/Graphics.h"
@@ -100,11 +101,47 @@ TEST_F(GameScreensTest, MissingGameResourceFailsTheBindingAfterTheOthers) {
     Art() = GameArt();
 }
 
+TEST_F(GameScreensTest, TheOptionsBoxHidesWhatLiesBehindIt) {
+    const char* source = std::getenv("KESTO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "KESTO_SOURCE_DIR must name the source tree (ctest sets it)";
+    const auto picture = ImageLib::ReadPicture(std::string(source) + "/data/images/dialog");
+    ASSERT_NE(picture, nullptr);
+    std::unique_ptr<MemoryImage> frame;
+    Art().imageDialog = Make(frame, picture->width, picture->height, 1);
+    std::copy(picture->bits, picture->bits + picture->width * picture->height, frame->GetPixels());
+    frame->PixelsChanged();
+    OptionsDialog dialog(nullptr);
+    // The same box over black and over white (bright text behind it): inside
+    // its frame no pixel may differ by more than the renderer's rounding of
+    // an opaque blend (one step).
+    std::vector<uint32_t> seen[2];
+    for (int i = 0; i < 2; ++i) {
+        MemoryImage screen(nullptr);
+        screen.Create(dialog.width, dialog.height);
+        std::fill(screen.GetPixels(), screen.GetPixels() + dialog.width * dialog.height,
+                  i == 0 ? 0xFF000000u : 0xFFFFFFFFu);
+        screen.PixelsChanged();
+        Graphics g(&screen);
+        dialog.Draw(&g);
+        for (int y = 8; y < dialog.height - 8; ++y) {
+            for (int x = 8; x < dialog.width - 8; ++x) seen[i].push_back(screen.GetPixels()[y * dialog.width + x]);
+        }
+    }
+    int worst = 0;
+    for (size_t i = 0; i < seen[0].size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((seen[0][i] >> shift) & 0xFF), b = static_cast<int>((seen[1][i] >> shift) & 0xFF);
+            worst = std::max(worst, std::abs(a - b));
+        }
+    }
+    EXPECT_LE(worst, 1);
+}
+
 TEST_F(GameScreensTest, WindowTitleNamesTheProductAndVersion) {
     GameApp app;
     EXPECT_EQ(app.title, "Zorbit v0.2 by Quillon (powered by Vantor Games Framework)");
     EXPECT_EQ(app.width, 800);
-    EXPECT_FALSE(app.autoMuteWhenInactive);
+    EXPECT_TRUE(app.autoMuteWhenInactive);  // silent while the player is away
 }
 
 }  // namespace

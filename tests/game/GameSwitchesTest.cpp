@@ -3,6 +3,7 @@
 // a data folder's problems through its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,9 +58,81 @@ TEST(GameSwitchesTest, StatusAndFirstLine) {
     // The usage names every switch.
     const std::string usage = RunGame("--help").output;
     for (const char* name : {"-record", "-recnum", "-play ", "-playnum", "-demofile", "-crash", "-screensaver",
-                             "--help", "--version", "--check"}) {
+                             "--help", "--version", "--check", "--reset-level"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
+}
+
+TEST(GameSwitchesTest, CheckNamesFilesFromWhereItWasStarted) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const std::string data = std::string(std::getenv("KESTO_SOURCE_DIR")) + "/data";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string top = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitcheck-XXXXXX";
+    ASSERT_NE(mkdtemp(top.data()), nullptr);
+    // top/sub is a data folder whose only level has no name.
+    const std::string sub = top + "/sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    for (const char* part : {"images", "fonts", "music", "properties", "sounds"}) {
+        ASSERT_EQ(symlink((data + "/" + part).c_str(), (sub + "/" + part).c_str()), 0);
+    }
+    ASSERT_EQ(mkdir((sub + "/levels").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((sub + "/levels/maps").c_str(), 0755), 0);
+    std::FILE* level = std::fopen((sub + "/levels/lev01.txt").c_str(), "wb");
+    ASSERT_NE(level, nullptr);
+    std::fputs("desc \"x\"\n", level);
+    std::fclose(level);
+    std::FILE* map = std::fopen((sub + "/levels/maps/map01.txt").c_str(), "wb");
+    ASSERT_NE(map, nullptr);
+    std::fputs("hero 313 480\nball 200 200 1 2 1\n", map);
+    std::fclose(map);
+    struct Case {
+        std::string startIn, argument, firstLine;
+    };
+    const Case cases[] = {
+        {top, "--check=sub", "sub/levels/lev01.txt:1: no name: the intro shows \"<empty>\""},
+        {sub, "--check=.", "levels/lev01.txt:1: no name: the intro shows \"<empty>\""},
+        {sub + "/levels", "--check=" + sub, sub + "/levels/lev01.txt:1: no name: the intro shows \"<empty>\""},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunGame(c.argument, "cd '" + c.startIn + "' && ");
+        EXPECT_EQ(outcome.status, 1) << outcome.output;
+        EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.startIn;
+    }
+    ASSERT_EQ(std::system(("rm -rf '" + top + "'").c_str()), 0);
+}
+
+TEST(GameSwitchesTest, ResetLevelRemovesOnlyThePerUserCopyAndSaysWhich) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string home = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitreset-XXXXXX";
+    ASSERT_NE(mkdtemp(home.data()), nullptr);
+    const std::string maps = home + "/Quillon/Zorbit/levels/maps";
+    ASSERT_EQ(std::system(("mkdir -p '" + maps + "' && touch '" + maps + "/map03.txt' '" + maps + "/map12.txt' '" +
+                           maps + "/notes.txt'").c_str()),
+              0);
+    const std::string environment = "XDG_DATA_HOME='" + home + "' ASAN_OPTIONS=detect_leaks=0 ";
+    auto exists = [&](const char* file) { return access((maps + "/" + file).c_str(), F_OK) == 0; };
+    struct Case {
+        std::string argument;
+        int status;
+        std::string output;
+        bool map03, map12;
+    };
+    const Case cases[] = {
+        {"--reset-level=3", 0, "removed " + maps + "/map03.txt\n", false, true},
+        {"--reset-level=3", 1, "zorbit: no saved map of level 3 in " + maps + "\n", false, true},
+        {"--reset-level=all", 0, "removed " + maps + "/map12.txt\n", false, false},
+        {"--reset-level=x", 1, "zorbit: --reset-level wants a level number or \"all\", not \"x\"\n", false, false},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunGame(c.argument, environment);
+        EXPECT_EQ(outcome.status, c.status) << c.argument;
+        EXPECT_EQ(outcome.output, c.output) << c.argument;
+        EXPECT_EQ(exists("map03.txt"), c.map03) << c.argument;
+        EXPECT_EQ(exists("map12.txt"), c.map12) << c.argument;
+    }
+    EXPECT_TRUE(exists("notes.txt"));  // only maps are taken
+    ASSERT_EQ(std::system(("rm -rf '" + home + "'").c_str()), 0);
 }
 
 TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {

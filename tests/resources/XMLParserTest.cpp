@@ -17,6 +17,7 @@ struct Parsed {
     bool failed = false;
     std::string error;
     int line = 0;
+    int errorLine = 0;  // the line the parser gives its error
 };
 
 std::string TempPath(const char* name) {
@@ -46,6 +47,7 @@ Parsed Parse(const std::string& text) {
     result.failed = parser.DidFail();
     result.error = parser.ErrorMessage();
     result.line = parser.GetLineNumber();
+    result.errorLine = parser.GetErrorLine();
     std::filesystem::remove(path);
     return result;
 }
@@ -101,12 +103,15 @@ TEST(XMLParserTest, Errors) {
         {"<a>x > y</a>", "Unexpected '>'", 1},
         {"<a>x\x07y</a>", "Illegal Character", 1},
         {"<a x=\"unclosed>", "Unexpected End of File", 1},
+        // Found later, reported where the unclosed construct began.
+        {"<a>\n<b x=\"1\"\n<c/>\n</a>", "Unexpected '<'", 2},
+        {"<a>\n<b x=\"open>\n\n\n</a>\n", "Unexpected End of File", 2},
     };
     for (const Case& c : cases) {
         const Parsed parsed = Parse(c.xml);
         EXPECT_TRUE(parsed.failed) << c.xml;
         EXPECT_EQ(parsed.error, c.error) << c.xml;
-        EXPECT_EQ(parsed.line, c.line) << c.xml;
+        EXPECT_EQ(parsed.errorLine, c.line) << c.xml;
     }
 }
 

@@ -156,14 +156,15 @@ TEST_F(DSoundManagerTest, MasterVolumeScalesTheWholeOutput) {
     EXPECT_DOUBLE_EQ(manager.GetMasterVolume(), 1.0);
 }
 
-TEST_F(DSoundManagerTest, InstancesAddUpAndClipAtFullScale) {
+TEST_F(DSoundManagerTest, InstancesAddUpAndAreLimitedBelowFullScale) {
     LoadWav(1, ConstantWav(20000, 64));
     LoadWav(2, ConstantWav(-5000, 64));
     ASSERT_TRUE(Create(1)->Play(true, false));
     ASSERT_TRUE(Create(2)->Play(true, false));
     EXPECT_EQ(Pull(*mixer, 1)[0], 15000);
     ASSERT_TRUE(Create(1)->Play(true, false));
-    EXPECT_EQ(Pull(*mixer, 1)[0], 32767);
+    // 35000 through the limiter: 24576 + 7424 tanh(10424 / 7424) = 31154.6
+    EXPECT_EQ(Pull(*mixer, 1)[0], 31155);
 }
 
 TEST_F(DSoundManagerTest, EightBitAndStereoSoundsPlayOnTheirSides) {

@@ -56,14 +56,40 @@ TEST(MixerTest, StreamsAddWithGainUntilTheyEnd) {
     EXPECT_TRUE(AllZero(Pull(mixer, 4)));
 }
 
-TEST(MixerTest, LongPullsCrossChunksAndClip) {
+TEST(MixerTest, LongPullsCrossChunksAndAreLimited) {
     Mixer mixer;
     const Mixer::StreamId id = mixer.AddStream(std::make_shared<ConstantStream>(2.0f, 5000));
     mixer.PlayStream(id);
     const std::vector<int16_t> out = Pull(mixer, 3000);
-    EXPECT_EQ(out[0], 32767);
-    EXPECT_EQ(out[5999], 32767);
+    // 24576 + 7424 tanh((65536 - 24576) / 7424) = 31999.7
+    EXPECT_EQ(out[0], 32000);
+    EXPECT_EQ(out[5999], 32000);
     EXPECT_TRUE(mixer.IsStreamPlaying(id));
+}
+
+TEST(MixerTest, ASumThatWouldClipIsBentBelowFullScale) {
+    // Two streams of the same level, each fine alone; the sum by hand:
+    // up to the knee (24576) unchanged, above it 24576 + 7424 tanh(excess / 7424).
+    struct Case {
+        float each;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {0.25f, 16384},    // 16384: below the knee, exact
+        {0.375f, 24576},   // exactly the knee
+        {0.4f, 26188},     // 26214.4: 24576 + 7424 tanh(0.22069) = 26188.3
+        {0.6f, 31726},     // 39321.6: 24576 + 7424 tanh(1.98621) = 31725.6
+        {1.0f, 32000},     // 65536
+        {-0.6f, -31726},   // the same bend below zero
+        {-4.0f, -32000},   // never -32768: no wrap, no flat top
+    };
+    for (const Case& c : cases) {
+        Mixer mixer;
+        for (int i = 0; i < 2; ++i) mixer.PlayStream(mixer.AddStream(std::make_shared<ConstantStream>(c.each, 100)));
+        const std::vector<int16_t> out = Pull(mixer, 64);
+        EXPECT_EQ(out[0], c.expected) << c.each;
+        EXPECT_EQ(out[127], c.expected) << c.each;
+    }
 }
 
 TEST(MixerTest, VoiceLoopPointsPlayIntroThenLoop) {

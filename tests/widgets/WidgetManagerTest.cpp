@@ -372,6 +372,57 @@ TEST_F(ManagerFixture, PressFocusesOnlyWidgetsThatAcceptFocus) {
     manager.MouseUp(25, 5, 1);
 }
 
+TEST_F(ManagerFixture, TheKeyboardComesBackWhenWhatTookItGoes) {
+    struct Case {
+        const char* what;
+        std::function<void(LogWidget* board, LogWidget* other)> take, giveBack;
+        bool boardAgain;
+    };
+    const Case cases[] = {
+        {"a dialog's control took it, and was removed",
+         [&](LogWidget*, LogWidget* other) { manager.SetFocus(other); },
+         [&](LogWidget*, LogWidget* other) { manager.RemoveWidget(other); }, true},
+        {"a modal widget took it, and was removed",
+         [&](LogWidget*, LogWidget* other) { manager.SetModalWidget(other); },
+         [&](LogWidget*, LogWidget* other) { manager.RemoveWidget(other); }, true},
+        {"lost while the application was away, back on return",
+         [&](LogWidget*, LogWidget* other) {
+             manager.AppLostFocus();
+             manager.SetModalWidget(other);
+             manager.RemoveWidget(other);
+             manager.SetFocus(nullptr);  // then taken away on purpose: stays away
+         },
+         [&](LogWidget*, LogWidget*) { manager.AppGotFocus(); }, false},
+        {"a modal widget took it and left while away",
+         [&](LogWidget*, LogWidget* other) {
+             manager.AppLostFocus();
+             manager.SetModalWidget(other);
+         },
+         [&](LogWidget*, LogWidget* other) {
+             manager.SetModalWidget(nullptr);
+             manager.AppGotFocus();
+             (void)other;
+         },
+         true},
+        {"taken away on purpose", [&](LogWidget*, LogWidget*) { manager.SetFocus(nullptr); },
+         [&](LogWidget*, LogWidget* other) { manager.RemoveWidget(other); }, false},
+    };
+    for (const Case& c : cases) {
+        LogWidget* board = Make("Board", {0, 0, 100, 100});
+        LogWidget* other = Make("Other", {10, 10, 10, 10});
+        manager.SetFocus(board);
+        c.take(board, other);
+        EXPECT_NE(manager.keyboardFocus, board) << c.what;
+        c.giveBack(board, other);
+        EXPECT_EQ(manager.keyboardFocus == board, c.boardAgain) << c.what;
+        EXPECT_EQ(board->hasFocus, c.boardAgain) << c.what;
+        manager.SetModalWidget(nullptr);
+        manager.RemoveWidget(other);
+        manager.RemoveWidget(board);
+        EXPECT_EQ(manager.previousFocus, nullptr) << c.what;
+    }
+}
+
 TEST_F(ManagerFixture, KeysControlTabAndFocusLoss) {
     LogWidget* a = Make("A", {0, 0, 10, 10});
     manager.SetFocus(a);

@@ -1,0 +1,156 @@
+#include "game/LevelMenu.h"
+
+#include "graphics/Font.h"
+#include "game/GameArt.h"
+#include "graphics/Graphics.h"
+#include "platform/WindowMessage.h"
+#include "base/StringUtil.h"
+
+#include <algorithm>
+
+namespace Kesto {
+
+LevelMenu::LevelMenu(std::vector<Entry> list, std::function<void(int level)> choose)
+    : Dialog(Art().imageDialog, Art().imageDialogBtn, kDialogId, true, "Levels", "", "Cancel", 3),
+      entries(std::move(list)),
+      onChoose(std::move(choose)) {
+    const GameArt& art = Art();
+    if (art.fontNolt != nullptr) {
+        SetTitleFont(art.fontShow != nullptr ? art.fontShow : art.fontNolt);
+        SetTextFont(art.fontNolt);
+        SetButtonLabelFont(art.fontNolt);
+    }
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        if (entries[static_cast<size_t>(i)].open) selected = i;
+    }
+    Resize((800 - kWidth) / 2, (600 - kHeight) / 2, kWidth, kHeight);
+    // The highest open level is in view.
+    Scroll(selected - VisibleRows() + 1);
+}
+
+int LevelMenu::VisibleRows() const {
+    const int bottom = height - textInsetBottom - 30 - 12;
+    return std::max(1, (bottom - kListTop) / kRowHeight);
+}
+
+int LevelMenu::EntryAt(int mx, int my) const {
+    if (mx < textInsetLeft || mx >= width - textInsetRight || my < kListTop) return -1;
+    const int row = (my - kListTop) / kRowHeight;
+    if (row >= VisibleRows()) return -1;
+    const int index = topRow + row;
+    return index < static_cast<int>(entries.size()) ? index : -1;
+}
+
+void LevelMenu::Scroll(int rows) {
+    const int most = std::max(0, static_cast<int>(entries.size()) - VisibleRows());
+    topRow = std::clamp(topRow + rows, 0, most);
+}
+
+bool LevelMenu::Choose(int index) {
+    if (index < 0 || index >= static_cast<int>(entries.size()) || !entries[static_cast<size_t>(index)].open ||
+        result != -1) {
+        return false;
+    }
+    result = 1;
+    const int level = entries[static_cast<size_t>(index)].number;
+    // Closing first: the choice may replace the screen this dialog lies on.
+    if (host.close) host.close(dialogId);
+    if (onChoose) onChoose(level);
+    return true;
+}
+
+void LevelMenu::Draw(Graphics* g) {
+    Dialog::Draw(g);
+    Font* font = textFont;
+    if (font == nullptr) return;
+    g->SetFont(font);
+    const int rows = VisibleRows();
+    const int left = textInsetLeft, right = width - textInsetRight;
+    for (int row = 0; row < rows; ++row) {
+        const int index = topRow + row;
+        if (index >= static_cast<int>(entries.size())) break;
+        const Entry& entry = entries[static_cast<size_t>(index)];
+        const int top = kListTop + row * kRowHeight;
+        if (entry.open && (index == hoverRow || index == selected)) {
+            g->SetColor(Color(255, 255, 255, index == hoverRow ? 56 : 32));
+            g->FillRect(left, top, right - left, kRowHeight);
+        }
+        const int base = top + (kRowHeight + font->GetAscent()) / 2 - 2;
+        g->SetColor(entry.open ? (index == hoverRow ? Color(0, 255, 0) : Color(230, 236, 255)) : Color(120, 128, 150));
+        g->DrawString(FormatText("%d", entry.number), left + 8, base);
+        g->DrawString(entry.name, left + 56, base);
+        if (!entry.open) {
+            const std::string locked = "locked";
+            g->DrawString(locked, right - 8 - font->StringWidth(locked), base);
+        }
+    }
+    if (topRow > 0 || topRow + rows < static_cast<int>(entries.size())) {
+        g->SetColor(Color(160, 170, 200));
+        const std::string where = FormatText("%d-%d of %d", topRow + 1,
+                                             std::min(topRow + rows, static_cast<int>(entries.size())),
+                                             static_cast<int>(entries.size()));
+        g->DrawString(where, right - font->StringWidth(where), kListTop - 8);
+    }
+}
+
+void LevelMenu::MouseDown(int mx, int my, int clickCode) {
+    const int index = EntryAt(mx, my);
+    if (index >= 0) {
+        if (clickCode == 1 || clickCode == 2) Choose(index);
+        return;
+    }
+    Dialog::MouseDown(mx, my, clickCode);
+}
+
+void LevelMenu::MouseMove(int mx, int my) {
+    Dialog::MouseMove(mx, my);
+    const int index = EntryAt(mx, my);
+    const int hover = index >= 0 && entries[static_cast<size_t>(index)].open ? index : -1;
+    if (hover != hoverRow) {
+        hoverRow = hover;
+        SetHandCursor(hover >= 0);
+        Invalidate();
+    }
+}
+
+void LevelMenu::MouseLeave() {
+    Dialog::MouseLeave();
+    if (hoverRow >= 0) SetHandCursor(false);
+    hoverRow = -1;
+    Invalidate();
+}
+
+void LevelMenu::MouseWheel(int delta) {
+    Scroll(-delta * 3);
+    Invalidate();
+}
+
+void LevelMenu::KeyDown(int key) {
+    const int count = static_cast<int>(entries.size());
+    auto step = [&](int by) {
+        int next = std::clamp(selected + by, 0, std::max(0, count - 1));
+        // Locked levels cannot be selected.
+        while (next > 0 && !entries[static_cast<size_t>(next)].open) --next;
+        selected = next;
+        if (selected < topRow) topRow = selected;
+        if (selected >= topRow + VisibleRows()) topRow = selected - VisibleRows() + 1;
+        Invalidate();
+    };
+    if (key == VK_UP) {
+        step(-1);
+    } else if (key == VK_DOWN) {
+        step(1);
+    } else if (key == VK_PRIOR) {
+        step(-VisibleRows());
+    } else if (key == VK_NEXT) {
+        step(VisibleRows());
+    } else if (key == VK_RETURN) {
+        Choose(selected);
+    } else if (key == VK_ESCAPE) {
+        if (result == -1 && host.close) host.close(dialogId);
+    } else {
+        Dialog::KeyDown(key);
+    }
+}
+
+}  // namespace Kesto
