@@ -61,6 +61,9 @@ public:
 
     // Discards the current level and builds level `levelNumber` from its files.
     void LoadLevel();
+    // Reads the level's files again, as F11 does, keeping edit mode and the
+    // selected ball (by its place in the map) when the new map still has it.
+    void ReloadLevel();
     // Writes the layout to the map file of `levelNumber`; a failure leaves the
     // old map untouched. A map that was not read whole (cut at the size
     // limit or at the ball limit) is never saved over, and a map that may

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "base/StringUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -107,6 +108,19 @@ bool Board::ReadLevelName(KestoAppBase* app, int number, std::string& name) {
         }
     }
     return true;
+}
+
+void Board::ReloadLevel() {
+    const bool edit = editMode;
+    const bool heroSelected = selectedBall != nullptr && selectedBall == hero;
+    const auto place = std::find(balls.begin(), balls.end(), selectedBall);
+    const size_t selected = place != balls.end() ? static_cast<size_t>(place - balls.begin()) : balls.size() + 1;
+    LoadLevel();
+    stateTicks = 0;
+    editMode = edit;
+    if (heroSelected) selectedBall = hero;
+    if (selected < balls.size()) selectedBall = balls[selected];
+    dirty = true;
 }
 
 void Board::ReadLevelFile() {

@@ -164,11 +164,24 @@ void DataChecker::ReportResourceError(const std::string& text) {
     Report(FileSystem::NativePath(file), line, message);
 }
 
+int DataChecker::RunLevel(int number) {
+    found.clear();
+    problems.clear();
+    for (int i = 0; i < 4; ++i)
+        if (radii[i] <= 0) radii[i] = kShippedRadii[i];
+    CheckLevel(number);
+    return Finish();
+}
+
 int DataChecker::Run() {
     found.clear();
     problems.clear();
     CheckResources();
     CheckLevels();
+    return Finish();
+}
+
+int DataChecker::Finish() {
     std::stable_sort(found.begin(), found.end(), [](const Problem& a, const Problem& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
     });

@@ -21,6 +21,9 @@ public:
 
     // Runs every check; the number of problems found.
     int Run();
+    // Checks one level's level and map file only (ball sizes as shipped);
+    // the number of problems found.
+    int RunLevel(int number);
     // One "file:line: message" per problem, in file and line order.
     const std::vector<std::string>& Problems() const { return problems; }
     // Put before each file name (the data folder as seen from where the
@@ -47,6 +50,8 @@ private:
     void CheckResources();
     void CheckLevels();
     void CheckLevel(int number);
+    // Sorts what was found into `problems`; their number.
+    int Finish();
 
     GameApp& game;
     struct Problem {

@@ -324,6 +324,20 @@ void GameApp::ToggleOptions() {
     RegisterDialog(OptionsDialog::kDialogId, new OptionsDialog(this));
 }
 
+void GameApp::OnDataFileChanged(const std::string& file, std::vector<std::string>& problems) {
+    if (board == nullptr) return;
+    const int level = board->levelNumber;
+    const std::string changed = FileSystem::NativePath(file);
+    if (changed != Board::LevelFileName(level) && changed != Board::MapFileName(level)) return;
+    // A level the checker finds fault with stays as it was until it is fixed.
+    DataChecker checker(*this);
+    if (checker.RunLevel(level) > 0) {
+        problems.insert(problems.end(), checker.Problems().begin(), checker.Problems().end());
+        return;
+    }
+    board->ReloadLevel();
+}
+
 void GameApp::AppActivated() {
     if (board != nullptr) board->away = false;
 }

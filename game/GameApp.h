@@ -82,6 +82,10 @@ public:
     // Focus lost or the window minimised: the board stands still (sound and
     // music are muted by the framework); both come back with the focus. In a
     // replay only recorded focus changes arrive here, so it replays the same.
+    // Live reloading: the level being played reloads when its level or map
+    // file changes, as F11 does, keeping edit mode and the selected ball. A
+    // file the data checker finds a problem in leaves the level as it was.
+    void OnDataFileChanged(const std::string& file, std::vector<std::string>& problems) override;
     void AppActivated() override;
     void AppDeactivated() override;
     void OnButtonPressed(int id) override;
