@@ -10,6 +10,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace Kesto {
 
@@ -25,7 +26,9 @@ bool LiveReload::Start(const std::vector<std::string>& folders) {
     }
     auto fresh = std::make_unique<FileWatcher>();
     for (const std::string& folder : folders) {
-        if (folder.empty()) continue;
+        // The per-user folder exists only once something was written there.
+        std::error_code missing;
+        if (folder.empty() || !std::filesystem::is_directory(folder, missing)) continue;
         std::string error;
         if (fresh->AddRoot(folder, error)) {
             roots.push_back(folder);
