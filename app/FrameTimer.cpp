@@ -230,35 +230,22 @@ bool KestoAppBase::Redraw() {
         ProfileScope mark("Draw");
         drew = widgetManager != nullptr && widgetManager->PaintScreen();
     }
+    // What is drawn over the widgets joins the area the present shows.
+    auto drawnOver = [&](const Rect& shown) {
+        if (shown.width <= 0) return;
+        Rect& area = widgetManager->paintedArea;
+        if (!drew || area.width <= 0) {
+            area = shown;
+        } else {
+            const int left = std::min(area.x, shown.x), top = std::min(area.y, shown.y);
+            area = Rect(left, top, std::max(area.x + area.width, shown.x + shown.width) - left,
+                        std::max(area.y + area.height, shown.y + shown.height) - top);
+        }
+        drew = true;
+    };
     // A data file that does not load says so over the top of the picture.
-    if (liveReload && widgetManager != nullptr) {
-        const Rect shown = liveReload->DrawOverlay(widgetManager->screenImage);
-        if (shown.width > 0) {
-            Rect& area = widgetManager->paintedArea;
-            if (!drew || area.width <= 0) {
-                area = shown;
-            } else {
-                const int left = std::min(area.x, shown.x), top = std::min(area.y, shown.y);
-                area = Rect(left, top, std::max(area.x + area.width, shown.x + shown.width) - left,
-                            std::max(area.y + area.height, shown.y + shown.height) - top);
-            }
-            drew = true;
-        }
-    }
-    if (overlays) {
-        const Rect shown = diagnostics->DrawOverlays(widgetManager->screenImage);
-        if (shown.width > 0) {
-            Rect& area = widgetManager->paintedArea;
-            if (!drew || area.width <= 0) {
-                area = shown;
-            } else {
-                const int left = std::min(area.x, shown.x), top = std::min(area.y, shown.y);
-                area = Rect(left, top, std::max(area.x + area.width, shown.x + shown.width) - left,
-                            std::max(area.y + area.height, shown.y + shown.height) - top);
-            }
-            drew = true;
-        }
-    }
+    if (liveReload && widgetManager != nullptr) drawnOver(liveReload->DrawOverlay(widgetManager->screenImage));
+    if (overlays) drawnOver(diagnostics->DrawOverlays(widgetManager->screenImage));
     drawingNow = false;
     const double paintEnd = clock->GetPreciseMs();
 

@@ -430,10 +430,7 @@ bool SettingsStore::Read(const std::string& subKey, const std::string& name, Val
     return true;
 }
 
-bool SettingsStore::Write(const std::string& subKey, const std::string& name, const Value& value) {
-    Load();
-    if (name.empty()) return false;
-    Change change{subKey, name, false, value};
+bool SettingsStore::Submit(Change change) {
     if (batchDepth > 0) {
         Apply(contents, change);
         pending.push_back(std::move(change));
@@ -445,20 +442,17 @@ bool SettingsStore::Write(const std::string& subKey, const std::string& name, co
     return saved;
 }
 
+bool SettingsStore::Write(const std::string& subKey, const std::string& name, const Value& value) {
+    Load();
+    if (name.empty()) return false;
+    return Submit({subKey, name, false, value});
+}
+
 bool SettingsStore::Delete(const std::string& subKey, const std::string& name) {
     Load();
     const auto key = contents.find(subKey);
     if (key == contents.end() || key->second.count(name) == 0) return true;
-    Change change{subKey, name, true, {}};
-    if (batchDepth > 0) {
-        Apply(contents, change);
-        pending.push_back(std::move(change));
-        return !unreadable;
-    }
-    pending.assign(1, std::move(change));
-    const bool saved = Commit();
-    pending.clear();
-    return saved;
+    return Submit({subKey, name, true, {}});
 }
 
 }  // namespace Kesto

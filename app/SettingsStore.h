@@ -85,6 +85,8 @@ private:
                                std::vector<std::string>& problems, std::string& why);
     void Load();
     bool Commit();
+    // A change now, or at the end of the batch when one is open.
+    bool Submit(Change change);
     void ReportWriteFailure(const std::string& why);
     static void Apply(Contents& contents, const Change& change);
 

@@ -7,13 +7,13 @@
 // for play.
 //
 //   PlayMeasure [seconds of play, default 20] [seconds of title, default 5]
+#include "MeasuredGame.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/TitleScreen.h"
 #include "platform/EventInjector.h"
 #include "widgets/HyperlinkWidget.h"
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,40 +22,7 @@
 namespace {
 
 using namespace Kesto;
-
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long PeakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-class MeasuredGame : public GameApp {
-public:
-    MeasuredGame() { singleInstance = false; }
-    // One pass of the main loop, as Start runs it.
-    void Pass() {
-        DispatchWindowMessages();
-        ProcessMessageQueue();
-        if (!quitting) RunFramePass(true);
-    }
-    void Click(int x, int y) {
-        const uint32_t window = MainWindow().Id();
-        EventInjector::MouseMove(window, x, y);
-        EventInjector::MouseButton(window, x, y, 1, true);
-        EventInjector::MouseButton(window, x, y, 1, false);
-    }
-};
+using namespace Kesto::Bench;
 
 struct Span {
     double cpu, wall;

@@ -7,6 +7,7 @@
 // with the watch on and off.
 //
 //   ReloadMeasure DATA_FOLDER [saves, default 10] [seconds of idle, default 5]
+#include "MeasuredGame.h"
 #include "app/LiveReload.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
@@ -14,7 +15,6 @@
 #include "platform/EventInjector.h"
 #include "widgets/HyperlinkWidget.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,44 +29,12 @@
 namespace {
 
 using namespace Kesto;
-
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-class MeasuredGame : public GameApp {
-public:
-    explicit MeasuredGame(bool watch) {
-        singleInstance = false;
-        watchRequested = watch;
-    }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-    void Pass() {
-        DispatchWindowMessages();
-        ProcessMessageQueue();
-        if (!quitting) RunFramePass(true);
-    }
-    void Click(int x, int y) {
-        const uint32_t window = MainWindow().Id();
-        EventInjector::MouseMove(window, x, y);
-        EventInjector::MouseButton(window, x, y, 1, true);
-        EventInjector::MouseButton(window, x, y, 1, false);
-    }
-    void RunFor(double seconds) {
-        const double end = Now() + seconds;
-        while (!quitting && Now() < end) Pass();
-    }
-};
+using namespace Kesto::Bench;
 
 MeasuredGame* Start(bool watch, char** argv) {
-    auto* game = new MeasuredGame(watch);
+    auto* game = new MeasuredGame();
+    game->watchRequested = watch;
+    game->keepWorkingDirectory = true;
     game->SetCommandLine(1, argv);
     game->Init();
     game->MainWindow().Show(true);
