@@ -16,27 +16,27 @@ class AccelerationHost {
 public:
     virtual ~AccelerationHost() = default;
 
-    // The display device (null before it is made).
+    /// The display device (null before it is made).
     virtual DDInterface* AccelerationDisplay() = 0;
-    // The settings file, for the capability test's cache, which is read and
-    // written directly (null without settings).
+    /// The settings file, for the capability test's cache, which is read and
+    /// written directly (null without settings).
     virtual SettingsStore* AccelerationSettings() = 0;
-    // Settings values through the demo, as every setting goes.
+    /// Settings values through the demo, as every setting goes.
     virtual bool AccelerationReadSetting(const std::string& name, int& value) = 0;
     virtual void AccelerationWriteSetting(const std::string& name, int value) = 0;
     virtual void AccelerationDeleteSetting(const std::string& name) = 0;
-    // The verdict through the demo: recorded, or replayed in place of `value`.
+    /// The verdict through the demo: recorded, or replayed in place of `value`.
     virtual std::string AccelerationRouteString(const std::string& value) = 0;
     virtual bool AccelerationRouteBool(bool value) = 0;
     virtual bool AccelerationPlayingDemo() const = 0;
     virtual bool AccelerationScreenSaver() const = 0;
     virtual int AccelerationMessageBox(const std::string& text, const std::string& caption, int flags) = 0;
-    // A display that cannot start at all ends the program after this box.
+    /// A display that cannot start at all ends the program after this box.
     virtual void AccelerationFatalError(const std::string& text) = 0;
     virtual uint32_t AccelerationTickCount() = 0;
-    // Starts the display again as now requested (images let go of their
-    // surfaces first, the widgets draw into the new screen after); the start
-    // result.
+    /// Starts the display again as now requested (images let go of their
+    /// surfaces first, the widgets draw into the new screen after); the start
+    /// result.
     virtual int AccelerationRestartDisplay() = 0;
 };
 

@@ -35,7 +35,7 @@ public:
     static constexpr uint32_t MAGIC = 0x42BEEF78u;
     static constexpr int VERSION = 2;
 
-    // Commands of the non-mouse records.
+    /// Commands of the non-mouse records.
     enum Command : int {
         CMD_MOUSE_ABSOLUTE = 0,
         CMD_ACTIVE = 1,
@@ -57,7 +57,7 @@ public:
         CMD_MOUSE_POSITION = 24,
         CMD_FILLER = 31,
     };
-    // Commands of the mouse records.
+    /// Commands of the mouse records.
     enum MouseCommand : int { MOUSE_MOVE = 0, MOUSE_BUTTON = 1 };
 
     struct Marker {
@@ -66,40 +66,40 @@ public:
     };
 
     // --- recording ---
-    // Fillers first when the gap is over 15 updates; `lastEventUpdate` follows.
+    /// Fillers first when the gap is over 15 updates; `lastEventUpdate` follows.
     void WriteHeader(int updateNumber, bool mouse, int command);
-    // Nothing when unchanged; relative within -31..31 on both axes, else
-    // absolute. `deliver` false: the position of a button message, which the
-    // replay sets without a move of its own.
+    /// Nothing when unchanged; relative within -31..31 on both axes, else
+    /// absolute. `deliver` false: the position of a button message, which the
+    /// replay sets without a move of its own.
     void RecordMousePosition(int updateNumber, int x, int y, bool deliver = true);
     void RecordButton(int updateNumber, bool down, int clickCode);
 
     // --- playback ---
-    // Reads the stream from its start, as a player does.
+    /// Reads the stream from its start, as a player does.
     void StartReading();
-    // Reads the next header when none is pending. True when a record is
-    // pending and stamped with `updateNumber`.
+    /// Reads the next header when none is pending. True when a record is
+    /// pending and stamped with `updateNumber`.
     bool IsDue(int updateNumber);
-    // Takes the pending record when it is the non-mouse record `command` and
-    // due; its payload is then the caller's to read.
+    /// Takes the pending record when it is the non-mouse record `command` and
+    /// due; its payload is then the caller's to read.
     bool Take(int command, int updateNumber);
-    // Marks the pending record as used; the next header is read on demand.
+    /// Marks the pending record as used; the next header is read on demand.
     void Consume() { recordPending = true; }
-    // Reads past the payload of the pending record the caller does not use.
+    /// Reads past the payload of the pending record the caller does not use.
     void SkipPayload();
-    // The stream has no complete record left.
+    /// The stream has no complete record left.
     bool Finished() const { return finished; }
-    // What was wrong when the stream ended early ("" when it ended whole);
-    // `lastEventUpdate` is then the update of the damaged record.
+    /// What was wrong when the stream ended early ("" when it ended whole);
+    /// `lastEventUpdate` is then the update of the damaged record.
     const std::string& Damage() const { return damage; }
-    // Payload readers that never run past the end (a short read ends the stream).
+    /// Payload readers that never run past the end (a short read ends the stream).
     bool ReadBytes(std::vector<uint8_t>& out);  // 32-bit length, then the bytes
     int BitsLeft() const { return stream.GetBitLength() - stream.GetReadPos(); }
 
     // --- file ---
     std::vector<uint8_t> FileBytes() const;
-    // Reads a whole demo file; on failure `error` is "Invalid demo file." or the
-    // product-version text, and the object is unchanged.
+    /// Reads a whole demo file; on failure `error` is "Invalid demo file." or the
+    /// product-version text, and the object is unchanged.
     bool LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion,
                   std::string& error);
 
@@ -115,7 +115,7 @@ public:
     int totalUpdates = 0;
 
 private:
-    // Bits the payload of the pending record needs at least (fixed part).
+    /// Bits the payload of the pending record needs at least (fixed part).
     int PayloadBits() const;
     void Damaged(const std::string& what);
     bool finished = false;

@@ -17,12 +17,12 @@ class DemoJumpDialog : public Dialog {
 public:
     static constexpr int DIALOG_ID = 9101;
 
-    // `onAccept` receives the text when OK (or Enter) is chosen.
+    /// `onAccept` receives the text when OK (or Enter) is chosen.
     DemoJumpDialog(const std::string& startText, std::function<void(const std::string&)> onAccept);
     ~DemoJumpDialog() override;
 
-    // Colon-separated numbers, hours:minutes:seconds or fewer fields, each
-    // field multiplying the total so far by 60; false for anything else.
+    /// Colon-separated numbers, hours:minutes:seconds or fewer fields, each
+    /// field multiplying the total so far by 60; false for anything else.
     static bool ParseTime(const std::string& text, int& seconds);
 
     using Dialog::Resize;

@@ -17,7 +17,7 @@ class DemoMarkerDialog : public Dialog {
 public:
     static constexpr int DIALOG_ID = 9102;
 
-    // `updates[i]` is the update of line i; `onJump` receives the chosen one.
+    /// `updates[i]` is the update of line i; `onJump` receives the chosen one.
     DemoMarkerDialog(std::vector<std::string> lines, std::vector<int> updates,
                      std::function<void(int)> onJump);
     ~DemoMarkerDialog() override;

@@ -19,9 +19,9 @@ public:
     const TransferRecord* PendingTransferRecord() override;
     void ConsumeTransferRecord() override;
 
-    // The pending record's payload was read by a transfer that did not take it.
+    /// The pending record's payload was read by a transfer that did not take it.
     bool HoldsPayload() const { return holding; }
-    // Passes over a record no transfer took (its payload already read).
+    /// Passes over a record no transfer took (its payload already read).
     void Drop();
 
 private:

@@ -30,27 +30,27 @@ public:
     Diagnostics(const Diagnostics&) = delete;
     Diagnostics& operator=(const Diagnostics&) = delete;
 
-    // The key table; true when the key was consumed (it then reaches no widget).
+    /// The key table; true when the key was consumed (it then reaches no widget).
     bool DebugKey(int key);
 
-    // Called by Redraw before drawing: advances the frame-rate measurement
-    // and renders the overlay images that are due.
+    /// Called by Redraw before drawing: advances the frame-rate measurement
+    /// and renders the overlay images that are due.
     void UpdateOverlays();
-    // Draws the overlays in the bottom-right corner of `screen`; the area
-    // they cover (empty when none).
+    /// Draws the overlays in the bottom-right corner of `screen`; the area
+    /// they cover (empty when none).
     Rect DrawOverlays(Image* screen);
     bool OverlaysShown() const;
 
-    // The memory report's text, with CR LF line ends.
+    /// The memory report's text, with CR LF line ends.
     std::string MemoryReportText() const;
-    // Saves the presented frame as "_screenshots/image<n+1>.png"; the name
-    // written, "" on failure.
+    /// Saves the presented frame as "_screenshots/image<n+1>.png"; the name
+    /// written, "" on failure.
     std::string TakeScreenshot();
-    // Writes every live image, its thumbnail and "_dump\imagelist.html"; the
-    // number of images written, -1 on failure.
+    /// Writes every live image, its thumbnail and "_dump\imagelist.html"; the
+    /// number of images written, -1 on failure.
     int DumpImages();
 
-    // Thousands separated by commas: 1234567 -> "1,234,567".
+    /// Thousands separated by commas: 1234567 -> "1,234,567".
     static std::string Grouped(int64_t value);
 
     bool showFps = false;
@@ -60,7 +60,7 @@ public:
 private:
     void RestartFrameCounter();
     void RenderText(MemoryImage& image, const std::string& text);
-    // `width` 0: the overlays' own width.
+    /// `width` 0: the overlays' own width.
     MemoryImage& OverlayImage(std::unique_ptr<MemoryImage>& image, int width = 0);
     void PlayMenuSound();
 

@@ -61,17 +61,17 @@ public:
 
     // --- window ---
     virtual void CreateMainWindow();
-    // Hook before the display device starts (and restarts).
+    /// Hook before the display device starts (and restarts).
     virtual void BeforeDisplayStart() {}
     virtual bool ApplyCursor();
     virtual void RestoreImages();
     virtual void ReleaseImageSurfaces();
     virtual void OnLoadingFinished() {}
-    // Live reloading (--watch): `file` (relative to the data folder) was
-    // written while the program ran, and the resources that read it are
-    // loaded again already. A game reloads its own data here; a file that
-    // does not load should leave the old data in use and add its problem to
-    // `problems` as "file:line: message".
+    /// Live reloading (--watch): `file` (relative to the data folder) was
+    /// written while the program ran, and the resources that read it are
+    /// loaded again already. A game reloads its own data here; a file that
+    /// does not load should leave the old data in use and add its problem to
+    /// `problems` as "file:line: message".
     virtual void OnDataFileChanged(const std::string& file, std::vector<std::string>& problems) {
         (void)file, (void)problems;
     }
@@ -82,8 +82,8 @@ public:
     virtual void LoadInBackground() {}
     virtual void WriteSettings();
     virtual void ReadSettings();
-    // The windowed client size, kept with the settings ("WindowWidth",
-    // "WindowHeight") outside the demo stream.
+    /// The windowed client size, kept with the settings ("WindowWidth",
+    /// "WindowHeight") outside the demo stream.
     void ReadWindowSize();
     void WriteWindowSize();
     virtual void RunLoop(int dialogId);
@@ -107,15 +107,15 @@ public:
     virtual MusicInterface* MakeMusicInterface(PlatformWindow* window);
     virtual void PlaySoundEffect(int id, int pan);
     virtual void PlaySoundEffect(int id);
-    // At a volume (0..1, under the sound volume) as well.
+    /// At a volume (0..1, under the sound volume) as well.
     virtual void PlaySoundEffect(int id, int pan, double volume);
-    // The folder the program reads its data from: beside the executable
-    // (a build), "../share/<name>" (an installed program) or $XDG_DATA_DIRS.
+    /// The folder the program reads its data from: beside the executable
+    /// (a build), "../share/<name>" (an installed program) or $XDG_DATA_DIRS.
     virtual std::string FindDataFolder() const;
     std::string DataFolderName() const;
-    // $XDG_DATA_HOME (or ~/.local/share) + the registry key as folders.
+    /// $XDG_DATA_HOME (or ~/.local/share) + the registry key as folders.
     std::string UserDataFolder() const;
-    // The switches, one a line, for --help.
+    /// The switches, one a line, for --help.
     virtual std::string UsageText() const;
     virtual bool KeepWorkingDirectory(const std::string& path) {
         (void)path;
@@ -132,66 +132,66 @@ public:
     virtual void Unmute(bool autoMute);
     virtual double GetLoadingProgress();
     virtual void ChangeScreenMode(bool windowed);
-    // The window mode and the hardware drawing path in one display restart.
+    /// The window mode and the hardware drawing path in one display restart.
     virtual void ChangeScreenMode(bool windowed, bool is3D);
-    // The hardware drawing path (see app/AccelerationPolicy.h).
+    /// The hardware drawing path (see app/AccelerationPolicy.h).
     int Set3D(bool enable, bool restart) { return acceleration.Set3D(enable, restart); }
     bool Is3DEnabled() const { return acceleration.Is3DEnabled(); }
     bool Is3DActive() const override;
-    // The resources ask through their host interface: the same answer.
+    /// The resources ask through their host interface: the same answer.
     bool Is3DActive() override { return static_cast<const KestoAppBase&>(*this).Is3DActive(); }
     void Report3DError(const std::string& text) override;
     AccelerationPolicy acceleration{*this};
-    // Where the client area of a windowed main window goes: the whole window,
-    // frame included (`frameLeft`.. are its sizes), centred in `area` with its
-    // top at the golden section of the free height, or at the preferred outer
-    // position (-1: none) pushed 4 pixels inside `area`.
+    /// Where the client area of a windowed main window goes: the whole window,
+    /// frame included (`frameLeft`.. are its sizes), centred in `area` with its
+    /// top at the golden section of the free height, or at the preferred outer
+    /// position (-1: none) pushed 4 pixels inside `area`.
     static void PlaceWindow(const DesktopArea& area, int clientWidth, int clientHeight, int frameLeft, int frameTop,
                             int frameRight, int frameBottom, int preferredX, int preferredY, int& clientX,
                             int& clientY);
     virtual void AppActivated() {}
     virtual void AppDeactivated() {}
     virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
-    // A key press before the widgets see it: true when the application took
-    // it (the game's Escape opens its options, for example).
+    /// A key press before the widgets see it: true when the application took
+    /// it (the game's Escape opens its options, for example).
     virtual bool PreviewKeyDown(int key) {
         (void)key;
         return false;
     }
-    // The developer keys (see app/Diagnostics.h); true when consumed.
+    /// The developer keys (see app/Diagnostics.h); true when consumed.
     virtual bool DebugKey(int key);
-    // F8: the hardware path switched and the "Mode Switch" box shown.
+    /// F8: the hardware path switched and the "Mode Switch" box shown.
     virtual void SwitchAccelerationFromKey();
-    // The capability test's verdict for the memory report: "Recommended",
-    // "Supported" or "Unsupported".
+    /// The capability test's verdict for the memory report: "Recommended",
+    /// "Supported" or "Unsupported".
     virtual std::string AccelerationVerdict() const;
-    // Video memory for textures in bytes, used and total (0 when unknown).
+    /// Video memory for textures in bytes, used and total (0 when unknown).
     virtual int64_t VideoMemoryUsed() const;
     virtual int64_t VideoMemoryTotal() const;
     Diagnostics& GetDiagnostics();
-    // Forgets the time spent in a box or a report, so no updates are owed for it.
+    /// Forgets the time spent in a box or a report, so no updates are owed for it.
     void ResetTiming();
     virtual std::string GetCrashReportText() { return {}; }
     virtual bool Redraw();
     virtual void PresentFrame();
 
-    // Images for resources and fonts: display images made from a file or a copy.
+    /// Images for resources and fonts: display images made from a file or a copy.
     MemoryImage* LoadImageFile(const std::string& path) override;
     MemoryImage* CopyImage(MemoryImage* image) override;
     DDInterface* GetDisplay() override { return display; }
-    // Reads "properties\resources.xml"; a failure is fatal.
+    /// Reads "properties\resources.xml"; a failure is fatal.
     void ReadResourceManifest();
-    // Shows the resource manager's error; with `exitAfter` the process ends.
+    /// Shows the resource manager's error; with `exitAfter` the process ends.
     void ReportResourceError(bool exitAfter);
 
-    // Every live MemoryImage, for display restarts; guarded by `liveImagesLock`
-    // because the loading thread creates images too.
+    /// Every live MemoryImage, for display restarts; guarded by `liveImagesLock`
+    /// because the loading thread creates images too.
     void RegisterImage(MemoryImage* image) override;
     void UnregisterImage(MemoryImage* image) override;
 
     // --- dialog registry ---
-    // Open dialogs by number; the application owns them (app/DialogRegistry.cpp).
-    // The base makes no dialog: a subclass that opens dialogs creates them here.
+    /// Open dialogs by number; the application owns them (app/DialogRegistry.cpp).
+    /// The base makes no dialog: a subclass that opens dialogs creates them here.
     virtual class Dialog* MakeDialog(int dialogId, bool isModal, const std::string& header, const std::string& lines,
                                      const std::string& footer, int buttonSet);
     virtual Dialog* OpenDialog(int dialogId, bool isModal, const std::string& header, const std::string& lines,
@@ -203,7 +203,7 @@ public:
     virtual int CountDialogs();
     virtual void OnModalOpened() {}
     virtual void OnModalClosed() {}
-    // Removes every open dialog from the widget manager and deletes it (destruction).
+    /// Removes every open dialog from the widget manager and deletes it (destruction).
     void DeleteAllDialogs();
     struct DialogTable {
         std::map<int, Dialog*> byId;
@@ -212,13 +212,13 @@ public:
     } dialogs;
 
     // --- settings (app/AppSettings.cpp) ---
-    // Named values below `registryKey` in the per-user settings file; a name
-    // "Sub\\Value" is the value of a sub-key. While a demo records, every
-    // result is written into it; while one plays, results come from it and
-    // nothing is read or written on disk. An empty key disables all of it.
-    // `length` gives the room in `bytes` and returns the value's length.
+    /// Named values below `registryKey` in the per-user settings file; a name
+    /// "Sub\\Value" is the value of a sub-key. While a demo records, every
+    /// result is written into it; while one plays, results come from it and
+    /// nothing is read or written on disk. An empty key disables all of it.
+    /// `length` gives the room in `bytes` and returns the value's length.
     bool SettingsRead(const std::string& name, int& type, uint8_t* bytes, int& length);
-    // The same for a value of any length up to `maxLength`.
+    /// The same for a value of any length up to `maxLength`.
     bool SettingsReadValue(const std::string& name, int& type, std::vector<uint8_t>& bytes, size_t maxLength);
     bool SettingsReadInteger(const std::string& name, int& value);
     bool SettingsReadString(const std::string& name, std::string& value);
@@ -226,63 +226,63 @@ public:
     bool SettingsWriteInteger(const std::string& name, int value);
     bool SettingsWriteString(const std::string& name, const std::string& value);
     void SettingsDelete(const std::string& name);
-    // $XDG_CONFIG_HOME/<registryKey as folders>/settings.ini; "" without a key.
+    /// `$XDG_CONFIG_HOME/<registryKey as folders>/settings.ini`; "" without a key.
     std::string SettingsFilePath() const;
     bool settingsLoaded = false;
     bool lastRunEndedCleanly = true;
-    // The user closed the window: a playing demo stops feeding settings results.
+    /// The user closed the window: a playing demo stops feeding settings results.
     bool userClosed = false;
 
     // --- demos (app/DemoControl.cpp) ---
-    // Reads `demoPath` for playback and reseeds the shared generator; false
-    // with the text to show.
+    /// Reads `demoPath` for playback and reseeds the shared generator; false
+    /// with the text to show.
     bool OpenDemoFile(std::string& errorText);
-    // Writes the recording to `demoPath` (in DemoFolder() when relative).
+    /// Writes the recording to `demoPath` (in DemoFolder() when relative).
     void WriteDemoFile();
-    // The crash path: the file ends at the update of the crash.
+    /// The crash path: the file ends at the update of the crash.
     void WriteDemoFileAfterCrash();
     void ProcessDemoEvents();
     void WriteEventHeader(int command);
-    // A whole file, recorded while recording and replayed from the demo while
-    // playing; `bypass` reads the disk and records nothing. At most
-    // `maxBytes` + 1 bytes are read (one more than the caller takes tells it
-    // the file was longer).
+    /// A whole file, recorded while recording and replayed from the demo while
+    /// playing; `bypass` reads the disk and records nothing. At most
+    /// `maxBytes` + 1 bytes are read (one more than the caller takes tells it
+    /// the file was longer).
     bool ReadFileThroughDemo(const std::string& path, Buffer& out, bool bypass, size_t maxBytes = 16u << 20);
-    // Data that must be the same in a replay: recorded, or replaced by the recording.
+    /// Data that must be the same in a replay: recorded, or replaced by the recording.
     void RouteThroughDemo(Buffer& data);
     std::string RouteStringThroughDemo(const std::string& text);
     bool RouteBoolThroughDemo(bool value);
-    // Largest n of the files base + n + ".dmo" in DemoFolder(), 0 when none;
-    // with `deleteOldest` and at least `keep` of them, the smallest goes.
+    /// Largest n of the files base + n + ".dmo" in DemoFolder(), 0 when none;
+    /// with `deleteOldest` and at least `keep` of them, the smallest goes.
     int FindNumberedDemo(const std::string& base, int keep, bool deleteOldest);
-    // Where demos are written: the working (data) folder when writable, else
-    // the per-user data folder.
+    /// Where demos are written: the working (data) folder when writable, else
+    /// the per-user data folder.
     std::string DemoFolder();
-    // A named position in the recording, listed by the marker dialog.
+    /// A named position in the recording, listed by the marker dialog.
     void AddDemoMarker(const std::string& name);
-    // A live character during playback; true when it is a playback control.
+    /// A live character during playback; true when it is a playback control.
     bool HandlePlaybackKey(int ch);
-    // "hh:mm:ss / hh:mm:ss": the playback position and the demo's length, for
-    // an overlay; "" when no demo plays.
+    /// "hh:mm:ss / hh:mm:ss": the playback position and the demo's length, for
+    /// an overlay; "" when no demo plays.
     std::string GetDemoClockText() const;
-    // The game's state that must replay exactly, as a hash; false when the
-    // program has none (nothing is recorded or checked then).
+    /// The game's state that must replay exactly, as a hash; false when the
+    /// program has none (nothing is recorded or checked then).
     virtual bool GetStateHash(uint32_t& hash) {
         (void)hash;
         return false;
     }
-    // The playback dialogs ("Jump To Time", "Marker List").
+    /// The playback dialogs ("Jump To Time", "Marker List").
     virtual void OpenJumpToTimeDialog();
     virtual void OpenMarkerListDialog();
-    // A playback dialog is open: the replay waits and live input reaches the widgets.
+    /// A playback dialog is open: the replay waits and live input reaches the widgets.
     bool PlaybackDialogOpen();
     Demo demo;
-    // Writes the recording from inside the crash handler: plain system calls
-    // on memory prepared beforehand (the path, room in the stream); the path
-    // written, or null. The filler that stamps the crash's update is left out
-    // when the stream has no room for it.
+    /// Writes the recording from inside the crash handler: plain system calls
+    /// on memory prepared beforehand (the path, room in the stream); the path
+    /// written, or null. The filler that stamps the crash's update is left out
+    /// when the stream has no room for it.
     const char* WriteDemoFileInCrash() noexcept;
-    // Keeps the crash handler's path and room up to date while recording.
+    /// Keeps the crash handler's path and room up to date while recording.
     void PrepareCrashDemo();
     std::string crashDemoPath;
     struct CrashDemo : CrashDemoSource {
@@ -290,18 +290,18 @@ public:
         const char* WriteCrashDemo() noexcept override { return app->WriteDemoFileInCrash(); }
         KestoAppBase* app;
     } crashDemo{this};
-    // HTTP transfers record their results through it (set while a demo records or plays).
+    /// HTTP transfers record their results through it (set while a demo records or plays).
     DemoTransferHook transferHook{*this};
     bool loadingCompletedInDemo = false;
     int demoTotalUpdates = 0;
     double savedMusicVolume = 0, savedSfxVolume = 0;
-    // Every this many updates a recording stores the state hash.
+    /// Every this many updates a recording stores the state hash.
     int stateHashInterval = 100;
-    // First update at which the replayed state differed; -1 while it matches.
+    /// First update at which the replayed state differed; -1 while it matches.
     int desyncUpdate = -1;
 
     // --- non-virtual services ---
-    // The command line as the process received it (program name first).
+    /// The command line as the process received it (program name first).
     void SetCommandLine(int argc, const char* const* argv);
     void SetString(const std::string& id, const std::string& text);
     std::string GetString(const std::string& id, const std::string& defaultText) const;
@@ -311,31 +311,31 @@ public:
     void UpdateActiveState();
     void SetCursorKind(int kind);
     void CopyToClipboard(const std::string& text);
-    // Every queued window message, as the window procedure queues it.
+    /// Every queued window message, as the window procedure queues it.
     void QueueWindowMessage(const WindowMessage& message);
     void ProcessMessageQueue();
-    // Takes the desktop's pending events through the window procedure.
+    /// Takes the desktop's pending events through the window procedure.
     void DispatchWindowMessages();
-    // The window procedure: queues input and window-state messages.
+    /// The window procedure: queues input and window-state messages.
     void WindowProc(const WindowMessage& message);
     void SetClock(Clock* newClock) { clock = newClock; }
     PlatformWindow& MainWindow() { return mainWindow; }
     Clock& GetClock() { return *clock; }
-    // Ends the process; the run's exit status is `code`.
+    /// Ends the process; the run's exit status is `code`.
     [[noreturn]] virtual void ExitProcess(int code);
 
     // --- fields ---
     std::string productName = "Product";
-    // The installed data folder's name (share/<name>) and the program's name
-    // in its usage text; "" means the product name in lower case.
+    /// The installed data folder's name (`share/<name>`) and the program's name
+    /// in its usage text; "" means the product name in lower case.
     std::string dataFolderName;
     std::string title = "KestoApp";
     std::string registryKey;
     std::string productVersion;
     int width = 640, height = 480;
     int preferredX = -1, preferredY = -1;
-    // The windowed window's client size, remembered like its position; 0: not
-    // set (the game's size, or a whole multiple of it on a high-density screen).
+    /// The windowed window's client size, remembered like its position; 0: not
+    /// set (the game's size, or a whole multiple of it on a high-density screen).
     int windowWidth = 0, windowHeight = 0;
     double musicVolume = 0.85, sfxVolume = 0.85;
     int silenceDepth = 0, autoSilenceDepth = 0;
@@ -372,8 +372,8 @@ public:
     std::mutex liveImagesLock;
     WidgetManager* widgetManager = nullptr;
     DDInterface* display = nullptr;
-    // Images drawn by the display as the cursor, one per cursor kind; used
-    // when set and `customCursors` is on.
+    /// Images drawn by the display as the cursor, one per cursor kind; used
+    /// when set and `customCursors` is on.
     MemoryImage* cursorImages[6] = {};
     bool customCursors = false;
     SoundManager* soundManager = nullptr;
@@ -383,7 +383,7 @@ public:
     uint32_t startTick = 0;
     uint32_t randomSeed = 0;
 
-    // Frame timer.
+    /// Frame timer.
     int updateIntervalMs = 10;
     double updateSpeed = 1.0;
     int updateNumber = 0;
@@ -400,16 +400,16 @@ public:
     int drawTimeTotal = 0;
     int presentTimeTotal = 0;
     bool waitForVSync = false;
-    // The display waits for the vertical blank when presenting (the setting
-    // is on and the display can).
+    /// The display waits for the vertical blank when presenting (the setting
+    /// is on and the display can).
     bool vsyncActive = false;
-    // Frames drawn a second at most; 0: the display's refresh rate.
+    /// Frames drawn a second at most; 0: the display's refresh rate.
     int frameRateCap = 0;
-    // The part of the screen the next present shows; empty: all of it.
+    /// The part of the screen the next present shows; empty: all of it.
     Rect presentArea;
-    // When the last frame was drawn (precise clock), for the frame pacing.
+    /// When the last frame was drawn (precise clock), for the frame pacing.
     double lastRedrawMs = -1e9;
-    // The shortest time between two drawn frames (0: no limit).
+    /// The shortest time between two drawn frames (0: no limit).
     double FrameIntervalMs() const;
     bool loadingThreadAutoStart = true;
     bool loaderStarted = false;
@@ -419,18 +419,18 @@ public:
     int totalLoadingTasks = 0;
     std::atomic<int> completedLoadingTasks{0};
     bool shutdownRequested = false;
-    // What the process returns once Start is over: a failure that ends the
-    // program through the normal quit path sets it above 0.
+    /// What the process returns once Start is over: a failure that ends the
+    /// program through the normal quit path sets it above 0.
     int exitStatus = 0;
     std::atomic<bool> cursorLoopActive{false};
     std::vector<Widget*> deferredDeletes;
     uint32_t lastInputTime = 0;
-    // Demo playback controls; playback drives them.
+    /// Demo playback controls; playback drives them.
     int jumpTarget = 0;
     bool jumpToEnd = false;
     bool singleStep = false;
     bool loopSuspended = false;
-    // Idle suspension.
+    /// Idle suspension.
     bool idleSuspended = false;
     int idleLimitMs = 0;
 
@@ -459,43 +459,43 @@ protected:
     SettingsStore* Settings();
     std::unique_ptr<SettingsStore> settingsStore;
     std::string settingsStoreKey;
-    // Resolves "-recnum"/"-playnum" and a relative demo path once the working folder is set.
+    /// Resolves "-recnum"/"-playnum" and a relative demo path once the working folder is set.
     void ResolveDemoPath();
     std::string DemoFilePath();
     void ApplyDemoRecord();
-    // Ends a replay whose stream is damaged: a box naming the update and the
-    // damage, exit status 1.
+    /// Ends a replay whose stream is damaged: a box naming the update and the
+    /// damage, exit status 1.
     void StopDamagedDemo();
     void RecordWindowMessage(const WindowMessage& message);
     void CheckStateHash();
     bool demoWritten = false;
     void RunCursorLoop();
-    // In screen-saver mode: turns input into the end of the program; true
-    // when the message was taken.
+    /// In screen-saver mode: turns input into the end of the program; true
+    /// when the message was taken.
     bool ScreenSaverFilter(const WindowMessage& message);
     bool saverClosing = false;
     int saverMoves = 0;
     uint32_t saverMousePosition = 0xFFFFFFFFu;
-    // Starts or restarts the display on the main window; its result code.
+    /// Starts or restarts the display on the main window; its result code.
     int StartDisplay();
-    // Moves the windowed main window where PlaceWindow puts it, with the
-    // frame the window has now.
+    /// Moves the windowed main window where PlaceWindow puts it, with the
+    /// frame the window has now.
     void PlaceMainWindow();
-    // The client size a windowed main window gets: the remembered one, else
-    // the game's size times the display's whole scale factor when that fits
-    // the usable area, else the game's size.
+    /// The client size a windowed main window gets: the remembered one, else
+    /// the game's size times the display's whole scale factor when that fits
+    /// the usable area, else the game's size.
     void WindowedClientSize(int& clientWidth, int& clientHeight) const;
-    // The display's scale factor as a whole number (1 when unknown).
+    /// The display's scale factor as a whole number (1 when unknown).
     static int DisplayScaleFactor();
     void CheckIdle();
     void EmptyDeferredDeletes();
     void RunUpdateSequence();
     void HandleTimerMessage();
-    // A queued mouse move or button message, turned into widget-manager calls.
+    /// A queued mouse move or button message, turned into widget-manager calls.
     void HandleMouseMessage(const WindowMessage& message);
     void WriteStatistics(double seconds);
     bool displayLost = false;
-    // The last mouse position the window reported, for the cursor thread.
+    /// The last mouse position the window reported, for the cursor thread.
     std::atomic<int> latestMouseX{0}, latestMouseY{0};
     bool drawingNow = false;
     bool systemPopupActive = false;
@@ -507,18 +507,18 @@ protected:
     SingleInstance instance;
     Clock* clock;
     std::unique_ptr<Diagnostics> diagnostics;
-    // Live reloading: asked for by --watch or KESTO_WATCH=1; made in Init.
+    /// Live reloading: asked for by --watch or KESTO_WATCH=1; made in Init.
     bool watchRequested = false;
     std::unique_ptr<LiveReload> liveReload;
     std::thread loadingThread;
     std::thread cursorThread;
     bool logErrorStarted = false;
-    // URL opening.
+    /// URL opening.
     bool urlPending = false;
     bool urlQuitAfter = false;
     std::string pendingUrl;
     uint32_t urlOpenTime = 0;
-    // Timer messages and the mouse-in-window check.
+    /// Timer messages and the mouse-in-window check.
     uint32_t lastTimerMessage = 0;
     uint32_t timerRunStart = 0;
     uint32_t latestTimerTime = 0;
@@ -530,7 +530,7 @@ protected:
     uint32_t lastRestoreAttempt = 0;
 };
 
-// The process-wide application object; null outside its lifetime.
+/// The process-wide application object; null outside its lifetime.
 extern KestoAppBase* gApp;
 
 }  // namespace Kesto

@@ -32,31 +32,31 @@ public:
     explicit LiveReload(KestoAppBase& app);
     ~LiveReload();
 
-    // Starts watching the folders (after the data folder is known); false
-    // when it is refused (a demo records or plays) or nothing can be watched,
-    // said on stderr.
+    /// Starts watching the folders (after the data folder is known); false
+    /// when it is refused (a demo records or plays) or nothing can be watched,
+    /// said on stderr.
     bool Start(const std::vector<std::string>& roots);
     bool Active() const { return watcher != nullptr; }
 
-    // Reloads what settled since the last call; the relative names reloaded.
+    /// Reloads what settled since the last call; the relative names reloaded.
     std::vector<std::string> Poll(double nowMs);
-    // Reloads one file now, as Poll does for what it finds.
+    /// Reloads one file now, as Poll does for what it finds.
     void Reload(const std::string& relativeName);
 
-    // A frame was presented: the first after a reload shows it.
+    /// A frame was presented: the first after a reload shows it.
     void OnPresented(double nowMs) {
         if (lastReloadMs >= 0 && presentedAfterReloadMs < lastReloadMs) presentedAfterReloadMs = nowMs;
     }
 
-    // Files reloaded so far (each settled write counts once), when the last
-    // was, and when the first frame after it was presented (-1: not yet).
+    /// Files reloaded so far (each settled write counts once), when the last
+    /// was, and when the first frame after it was presented (-1: not yet).
     int reloadCount = 0;
     double lastReloadMs = -1;
     double presentedAfterReloadMs = -1;
 
-    // The first problem still standing ("" when none).
+    /// The first problem still standing ("" when none).
     std::string ShownProblem() const;
-    // Draws the problem line over the top of `screen`; the area drawn.
+    /// Draws the problem line over the top of `screen`; the area drawn.
     Rect DrawOverlay(Image* screen);
 
 private:

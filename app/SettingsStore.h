@@ -44,33 +44,33 @@ public:
         std::vector<uint8_t> bytes;
         bool operator==(const Value&) const = default;
     };
-    // Sub-key path ("" for the product key) -> value name -> value.
+    /// Sub-key path ("" for the product key) -> value name -> value.
     using Contents = std::map<std::string, std::map<std::string, Value>>;
 
-    // Settings are a few hundred bytes; anything this large is not ours.
+    /// Settings are a few hundred bytes; anything this large is not ours.
     static constexpr size_t MAX_FILE_BYTES = 1024 * 1024;
-    // Problem lines said on stderr before the rest are only counted.
+    /// Problem lines said on stderr before the rest are only counted.
     static constexpr size_t MAX_PROBLEM_LINES = 5;
 
     explicit SettingsStore(std::string filePath);
 
     [[nodiscard]] bool Read(const std::string& subKey, const std::string& name, Value& out);
-    // Inside a batch a write succeeds at once and reaches the file when the
-    // batch ends.
+    /// Inside a batch a write succeeds at once and reaches the file when the
+    /// batch ends.
     [[nodiscard]] bool Write(const std::string& subKey, const std::string& name, const Value& value);
-    // Removing a value that does not exist succeeds.
+    /// Removing a value that does not exist succeeds.
     bool Delete(const std::string& subKey, const std::string& name);
 
-    // Batches nest; the outermost EndBatch writes, and says whether it could.
+    /// Batches nest; the outermost EndBatch writes, and says whether it could.
     void BeginBatch() { ++batchDepth; }
     bool EndBatch();
 
     const std::string& Path() const { return path; }
 
     static std::string Format(const Contents& contents);
-    // Reads what it can; each line it cannot read adds "line N: reason" to
-    // `problems`; `readable` (when given) counts the lines it could read.
-    // A leading UTF-8 byte-order mark is passed over.
+    /// Reads what it can; each line it cannot read adds "line N: reason" to
+    /// `problems`; `readable` (when given) counts the lines it could read.
+    /// A leading UTF-8 byte-order mark is passed over.
     static Contents Parse(std::string_view text, std::vector<std::string>& problems, size_t* readable = nullptr);
 
 private:
@@ -79,7 +79,7 @@ private:
         bool remove = false;
         Value value;
     };
-    // What reading the file found.
+    /// What reading the file found.
     enum class FileState { Missing, Read, Unreadable, TooLarge, Foreign };
     FileState ReadFileContents(Contents& out, std::vector<uint8_t>& bytes, unsigned& mode,
                                std::vector<std::string>& problems, std::string& why);
@@ -91,9 +91,9 @@ private:
     std::string path;
     Contents contents;
     bool loaded = false;
-    // The file exists but may not be written: what it holds would be lost.
+    /// The file exists but may not be written: what it holds would be lost.
     bool unreadable = false;
-    // Damaged lines were skipped: the original goes aside before the next write.
+    /// Damaged lines were skipped: the original goes aside before the next write.
     bool keepDamagedCopy = false;
     std::vector<uint8_t> damagedOriginal;
     unsigned damagedMode = 0600;

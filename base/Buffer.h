@@ -23,15 +23,15 @@ public:
     void WriteBits(int value, int count);
     void WriteU8(int b);
     void WriteBool(bool b);
-    // Length as two bytes (low first), then the bytes; texts of 65536 bytes or
-    // more cannot be carried and are cut to 32767 so they read back.
+    /// Length as two bytes (low first), then the bytes; texts of 65536 bytes or
+    /// more cannot be carried and are cut to 32767 so they read back.
     void WriteText(std::string_view s);
     void WriteI32(int v);
     void WriteRaw(const void* bytes, int length);
     void Assign(const void* bytes, int length);
     void Clear();
-    // Room for `bytes` more bytes without allocating: a writer that must not
-    // allocate (the crash handler) appends into it.
+    /// Room for `bytes` more bytes without allocating: a writer that must not
+    /// allocate (the crash handler) appends into it.
     void Reserve(size_t bytes) { data.reserve(data.size() + bytes); }
     size_t SpareCapacity() const { return data.capacity() - data.size(); }
 

@@ -30,7 +30,7 @@ struct CrashFacts {
     std::vector<Frame> frames;
     std::string maps;  // the process's /proc/self/maps
 
-    // Settings of the crashed program.
+    /// Settings of the crashed program.
     std::string folder;
     std::string reportHost;
     bool allowSubmit = true;
@@ -43,8 +43,8 @@ struct CrashFacts {
     bool playingBack = false;
     std::string programInfo;
     std::string demoFile;  // the demo saved by the handler ("" for none)
-    // What the report lacks, when the handler could not write everything
-    // (a second fault, a full disk): named in the report; "" when complete.
+    /// What the report lacks, when the handler could not write everything
+    /// (a second fault, a full disk): named in the report; "" when complete.
     std::string missing;
 
     uint64_t Register(const std::string& name) const {
@@ -55,29 +55,29 @@ struct CrashFacts {
 
 class CrashReport {
 public:
-    // Parses the raw file's bytes; false with `error` when they are not a raw
-    // crash file or are cut short. Cut short, `facts` keeps what came before
-    // the cut.
+    /// Parses the raw file's bytes; false with `error` when they are not a raw
+    /// crash file or are cut short. Cut short, `facts` keeps what came before
+    /// the cut.
     [[nodiscard]] static bool ParseRawFacts(std::string_view raw, CrashFacts& facts, std::string& error);
-    // The handler's fallback when no raw file could be written:
-    // "<signal>,<code>,<address>,<instruction>,<stack>,<pid>,<thread>,<errno>" in
-    // hexadecimal. False when the text is not that.
+    /// The handler's fallback when no raw file could be written:
+    /// "<signal>,<code>,<address>,<instruction>,<stack>,<pid>,<thread>,<errno>" in
+    /// hexadecimal. False when the text is not that.
     [[nodiscard]] static bool ParseFactsArgument(std::string_view text, CrashFacts& facts, int& writeError);
 
-    // The exception code the fault stands for, and its name (null for a code
-    // the table does not list).
+    /// The exception code the fault stands for, and its name (null for a code
+    /// the table does not list).
     static uint32_t ExceptionCode(const CrashFacts& facts);
     static const char* ExceptionName(uint32_t code);
 
-    // Builds errorTitle and errorText from the facts, symbolising with the
-    // loaded modules' ELF symbols and with "*.map" files in `mapFolder`.
+    /// Builds errorTitle and errorText from the facts, symbolising with the
+    /// loaded modules' ELF symbols and with "*.map" files in `mapFolder`.
     void Build(const CrashFacts& facts, const std::string& mapFolder);
 
-    // "crash.txt" in `folder` ("" the current one), the report followed by a
-    // newline; false when it cannot be written.
+    /// "crash.txt" in `folder` ("" the current one), the report followed by a
+    /// newline; false when it cannot be written.
     [[nodiscard]] bool WriteReportFile(const std::string& folder) const;
 
-    // The multipart body and the whole request of a sent report.
+    /// The multipart body and the whole request of a sent report.
     static constexpr const char* BOUNDARY = "---------------------------7d3e1f30eec";
     std::string BuildSubmitBody(const std::string& userText, const std::string* attachmentBytes) const;
     std::string BuildSubmitRequest(const std::string& userText, const std::string* attachmentBytes) const;

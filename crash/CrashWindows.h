@@ -39,32 +39,32 @@ public:
     static constexpr const char* CONNECTION_FAILED_TEXT = "Failed to connect to server.";
     static constexpr size_t MAX_USER_TEXT = 8191;
 
-    // `report` must outlive the windows. Without an application nothing can
-    // be sent; without a host or with `allowSubmit` false it is not offered.
+    /// `report` must outlive the windows. Without an application nothing can
+    /// be sent; without a host or with `allowSubmit` false it is not offered.
     CrashWindows(CrashReport& report, bool appPresent, bool allowSubmit);
     virtual ~CrashWindows();
     CrashWindows(const CrashWindows&) = delete;
     CrashWindows& operator=(const CrashWindows&) = delete;
 
-    // Opens the windows on the desktop and returns when the user is done;
-    // the report goes on the clipboard first when asked.
+    /// Opens the windows on the desktop and returns when the user is done;
+    /// the report goes on the clipboard first when asked.
     void Run(bool copyToClipboard);
 
     // --- the logic, also for tests ---
-    // Shows the first window ("Fatal Error!").
+    /// Shows the first window ("Fatal Error!").
     void Begin();
     Stage GetStage() const { return stage; }
     WindowLayout CurrentWindow() const;
-    // The desktop's close box of the current window.
+    /// The desktop's close box of the current window.
     void CloseWindow();
-    // Advances the timers by `milliseconds`: the 20 ms poll of the transfer
-    // and the 1 s animation of "Please Wait".
+    /// Advances the timers by `milliseconds`: the 20 ms poll of the transfer
+    /// and the 1 s animation of "Please Wait".
     void Tick(int milliseconds);
     void OnButtonClicked(int id) override;
 
     WidgetManager manager;
-    // Asks whether to retry after a failed post: IDRETRY or IDCANCEL. The
-    // default shows the "Connection Failed" box.
+    /// Asks whether to retry after a failed post: IDRETRY or IDCANCEL. The
+    /// default shows the "Connection Failed" box.
     std::function<int(const std::string& text, const std::string& caption)> askRetry;
     HTTPTransfer transfer;
     std::string userText;
@@ -80,8 +80,8 @@ private:
     void SubmitReport();
     void PollTransfer();
     void JoinSubmitThread();
-    // Abort or close while posting: the transfer is stopped as soon as the
-    // submit thread has handed it over.
+    /// Abort or close while posting: the transfer is stopped as soon as the
+    /// submit thread has handed it over.
     void AbortSubmit();
 
     CrashReport& report;

@@ -13,7 +13,7 @@ namespace Kesto {
 
 class ElfImage {
 public:
-    // False (with nothing loaded) when the file cannot be read or is not ELF64.
+    /// False (with nothing loaded) when the file cannot be read or is not ELF64.
     [[nodiscard]] bool Load(const std::string& path);
 
     struct Place {
@@ -21,10 +21,10 @@ public:
         uint64_t offset = 0;    // from the section's start
         uint64_t address = 0;   // the link-time virtual address
     };
-    // The allocated section holding the byte at file offset `fileOffset`.
+    /// The allocated section holding the byte at file offset `fileOffset`.
     [[nodiscard]] bool FindFileOffset(uint64_t fileOffset, Place& place) const;
-    // The function symbol containing link-time address `address`, demangled,
-    // and the distance from its start.
+    /// The function symbol containing link-time address `address`, demangled,
+    /// and the distance from its start.
     [[nodiscard]] bool FindSymbol(uint64_t address, std::string& name, uint64_t& displacement) const;
 
     size_t SymbolCount() const { return symbols.size(); }
@@ -42,7 +42,7 @@ private:
     std::vector<Symbol> symbols;  // ordered by address
 };
 
-// A C++ symbol name demangled; other names unchanged.
+/// A C++ symbol name demangled; other names unchanged.
 std::string DemangleSymbol(const std::string& name);
 
 }  // namespace Kesto

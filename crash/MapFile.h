@@ -14,17 +14,17 @@ namespace Kesto {
 
 class MapFile {
 public:
-    // Reads the map text (lines ended by LF or CR LF; lines are cut at 4096
-    // characters). Replaces what was read before.
+    /// Reads the map text (lines ended by LF or CR LF; lines are cut at 4096
+    /// characters). Replaces what was read before.
     void Parse(std::string_view text);
-    // Reads the file; false when it cannot be read.
+    /// Reads the file; false when it cannot be read.
     [[nodiscard]] bool Load(const std::string& path);
-    // The alphabetically first file whose name ends in ".map" in `folder`
-    // ("" for the current one); empty when there is none.
+    /// The alphabetically first file whose name ends in ".map" in `folder`
+    /// ("" for the current one); empty when there is none.
     static std::string FindInFolder(const std::string& folder);
 
-    // `text` with every section:offset pair that a symbol or line record
-    // covers replaced by "name[+0xD]" and "\r\n    file line N +0xD".
+    /// `text` with every section:offset pair that a symbol or line record
+    /// covers replaced by "name[+0xD]" and "\r\n    file line N +0xD".
     std::string Rewrite(std::string_view text) const;
 
     struct Symbol {

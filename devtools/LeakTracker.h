@@ -14,8 +14,8 @@ namespace Kesto {
 
 class LeakTracker {
 public:
-    // The process-wide tracker; it writes its report when destroyed at exit
-    // if enabled and asked to.
+    /// The process-wide tracker; it writes its report when destroyed at exit
+    /// if enabled and asked to.
     static LeakTracker& Instance();
 
     LeakTracker() = default;
@@ -27,14 +27,14 @@ public:
     void SetReportAtExit(bool on);
     bool IsEnabled();
 
-    // The hooks: an allocation made at `file`:`line`, and its release.
-    // Nothing is recorded while the tracker is disabled.
+    /// The hooks: an allocation made at `file`:`line`, and its release.
+    /// Nothing is recorded while the tracker is disabled.
     void RecordAllocation(const void* address, size_t size, const char* file, int line);
     void RecordRelease(const void* address);
 
-    // Lists the allocations still recorded, in address order, in `path`
-    // (replaced) and on the debug output. Only while enabled; nothing happens
-    // when the file cannot be opened.
+    /// Lists the allocations still recorded, in address order, in `path`
+    /// (replaced) and on the debug output. Only while enabled; nothing happens
+    /// when the file cannot be opened.
     void WriteLeakReport(const std::string& path = "mem_leaks.txt");
 
 private:

@@ -16,10 +16,10 @@
 
 namespace Kesto {
 
-// The processor's tick counter (see above).
+/// The processor's tick counter (see above).
 uint64_t ReadProcessorTicks();
-// Processor ticks per second, measured over one hundredth of a second of the
-// steady clock; 0 when there is no clock to measure against.
+/// Processor ticks per second, measured over one hundredth of a second of the
+/// steady clock; 0 when there is no clock to measure against.
 uint64_t EstimateCpuSpeed();
 
 class Profiler {
@@ -36,23 +36,23 @@ public:
         double longest = 0.0;     // milliseconds, set by StopProfiling
     };
 
-    // Events are folded into the sections whenever this many are pending.
+    /// Events are folded into the sections whenever this many are pending.
     static constexpr size_t EVENT_BUFFER_SIZE = 4096;
 
-    // The process-wide profiler the marks and developer keys use.
+    /// The process-wide profiler the marks and developer keys use.
     static Profiler& Instance();
 
-    // `ticksPerSecond` 0 measures the processor on the first stop.
+    /// `ticksPerSecond` 0 measures the processor on the first stop.
     explicit Profiler(TickSource ticks = ReadProcessorTicks, uint64_t ticksPerSecond = 0);
 
-    // Clears the sections, starts the clock and, unless `keepDisabled`,
-    // records the marks.
+    /// Clears the sections, starts the clock and, unless `keepDisabled`,
+    /// records the marks.
     void StartProfiling(bool keepDisabled = false);
-    // Folds the pending events, stops recording and converts the times to
-    // milliseconds.
+    /// Folds the pending events, stops recording and converts the times to
+    /// milliseconds.
     void StopProfiling();
-    // "Total Time: ..." and one line per section in name order; meaningful
-    // after StopProfiling.
+    /// "Total Time: ..." and one line per section in name order; meaningful
+    /// after StopProfiling.
     std::string GetProfileReport() const;
 
     void BeginSection(const std::string& name);
@@ -82,8 +82,8 @@ private:
     std::map<std::string, Section> sections;
 };
 
-// Marks a section from construction to the end of the scope in the
-// process-wide profiler; costs a flag test while profiling is off.
+/// Marks a section from construction to the end of the scope in the
+/// process-wide profiler; costs a flag test while profiling is off.
 class ProfileScope {
 public:
     explicit ProfileScope(const char* name) : name(name) {

@@ -9,13 +9,13 @@ namespace Kesto {
 class Stopwatch {
 public:
     void Start();
-    // Keeps the time since Start as the duration.
+    /// Keeps the time since Start as the duration.
     void Stop();
-    // Milliseconds between Start and Stop; a running stopwatch is stopped first.
+    /// Milliseconds between Start and Stop; a running stopwatch is stopped first.
     double GetDuration();
     bool IsRunning() const { return running; }
 
-    // The steady clock as a counter and its ticks per second.
+    /// The steady clock as a counter and its ticks per second.
     static int64_t ReadCounter();
     static int64_t CounterFrequency();
 

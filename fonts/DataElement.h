@@ -14,7 +14,7 @@ public:
     virtual ~DataElement() = default;
     DataElement(const DataElement&) = delete;
     DataElement& operator=(const DataElement&) = delete;
-    // A deep copy owned by the caller.
+    /// A deep copy owned by the caller.
     virtual DataElement* Duplicate() const = 0;
 
     bool isList;

@@ -29,21 +29,21 @@ public:
     FontData(const FontData&) = delete;
     FontData& operator=(const FontData&) = delete;
 
-    // Reads a descriptor. False when already loaded, when the file cannot
-    // be opened (no report) or when a statement fails (reported).
+    /// Reads a descriptor. False when already loaded, when the file cannot
+    /// be opened (no report) or when a statement fails (reported).
     [[nodiscard]] bool Load(FontHost* host, const std::string& fileName);
-    // One layer from `cellImage` (not owned) and a file of widths.
+    /// One layer from `cellImage` (not owned) and a file of widths.
     [[nodiscard]] bool LoadFixedCell(MemoryImage* cellImage, const std::string& fileName);
 
     bool RunCommand(const std::string& statement);
-    // Splits text from `position` into `list`; `inList` inside parentheses.
+    /// Splits text from `position` into `list`; `inList` inside parentheses.
     bool ParseValues(const std::string& text, ListDataElement& list, bool inList, size_t& position);
     void Error(const std::string& message);
 
     DataElement* FindDefine(const std::string& name);
-    // A single value as written; a list as "(" + items joined by ", " + ")".
+    /// A single value as written; a list as "(" + items joined by ", " + ")".
     static std::string ElementToString(const DataElement* element);
-    // The layer a single token names; reports "Undefined Layer" when none.
+    /// The layer a single token names; reports "Undefined Layer" when none.
     FontLayer* GetLayer(const DataElement* element);
 
     bool initialized = false;
@@ -64,8 +64,8 @@ private:
     bool Execute(const std::string& command, const Params& params);
     FontLayer* NewLayer(const std::string& name);
 
-    // Value conversions; each reports "Invalid Paramater Type" itself only
-    // where noted, otherwise the caller does.
+    /// Value conversions; each reports "Invalid Paramater Type" itself only
+    /// where noted, otherwise the caller does.
     std::unique_ptr<ListDataElement> Dereference(const ListDataElement& list);
     bool AsInt(const DataElement* element, int& value);
     bool AsText(const DataElement* element, std::string& text);
@@ -73,8 +73,8 @@ private:
     bool AsTextList(const DataElement* element, std::vector<std::string>& texts);
     bool AsIntList(const DataElement* element, std::vector<int>& values);
     bool AsNumberList(const DataElement* element, std::vector<double>& values);
-    // Characters of a list whose elements must be `length` bytes long;
-    // `allValid` is cleared when some were not (they are left out).
+    /// Characters of a list whose elements must be `length` bytes long;
+    /// `allValid` is cleared when some were not (they are left out).
     bool AsCharList(const DataElement* element, size_t length, std::vector<std::string>& items, bool& allValid);
 };
 

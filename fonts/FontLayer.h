@@ -20,7 +20,7 @@ class MemoryImage;
 struct GlyphData {
     Rect glyphRect;
     Point offset;
-    // Extra advance when this character is followed by the indexed one.
+    /// Extra advance when this character is followed by the indexed one.
     std::array<int8_t, 256> kernAdjust{};
     int width = 0;
     int order = 0;

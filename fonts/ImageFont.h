@@ -23,7 +23,7 @@ class MemoryImage;
 class ActiveFontLayer {
 public:
     ActiveFontLayer() = default;
-    // A copy of a layer that owns its sheet owns a copy of the sheet.
+    /// A copy of a layer that owns its sheet owns a copy of the sheet.
     ActiveFontLayer(const ActiveFontLayer& other, FontHost* host);
     virtual ~ActiveFontLayer();
     ActiveFontLayer(const ActiveFontLayer&) = delete;
@@ -37,10 +37,10 @@ public:
 
 class ImageFont : public Font {
 public:
-    // From a descriptor file. When it fails to load the font has no layers;
-    // check fontData->initialized.
+    /// From a descriptor file. When it fails to load the font has no layers;
+    /// check fontData->initialized.
     ImageFont(FontHost* host, const std::string& descriptorFile);
-    // Fixed-cell: `cellImage` (not owned) and a file of character widths.
+    /// Fixed-cell: `cellImage` (not owned) and a file of character widths.
     ImageFont(FontHost* host, MemoryImage* cellImage, const std::string& widthsFile);
     ImageFont(const ImageFont& other);
     ~ImageFont() override;
@@ -51,9 +51,9 @@ public:
     void DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) override;
     Font* Duplicate() override;
     virtual void BuildActiveLayers();
-    // Draws s with its baseline at y. `rects` (if given) receives each
-    // glyph's destination; `widthOut` (if given) the advance drawn. At most
-    // 4096 glyph-layer pairs are drawn; later characters are left out.
+    /// Draws s with its baseline at y. `rects` (if given) receives each
+    /// glyph's destination; `widthOut` (if given) the advance drawn. At most
+    /// 4096 glyph-layer pairs are drawn; later characters are left out.
     virtual void DrawStringDetailed(Graphics* g, int x, int y, const std::string& s, const Color& color,
                                     const Rect& clip, std::vector<Rect>* rects, int* widthOut);
     virtual void SetPointSize(int size);
@@ -77,7 +77,7 @@ public:
     bool whitenScaledSheets = false;
 
 private:
-    // The factor from a layer's own size to this font's.
+    /// The factor from a layer's own size to this font's.
     double Ratio(const FontLayer& layer) const;
     FontHost* host;
 };

@@ -27,12 +27,12 @@ public:
     void DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) override;
     Font* Duplicate() override;
 
-    // (a * b) / c rounded half away from zero, as MulDiv rounds.
+    /// (a * b) / c rounded half away from zero, as MulDiv rounds.
     static int MulDiv(int a, int b, int c);
-    // The character height in pixels asked of the rasteriser.
+    /// The character height in pixels asked of the rasteriser.
     static int PixelSize(int pointSize, int dpi) { return MulDiv(pointSize, dpi, 72); }
 
-    // False when no face could be opened (then nothing is drawn or measured).
+    /// False when no face could be opened (then nothing is drawn or measured).
     bool IsValid() const;
     int GetPixelSize() const { return pixelSize; }
     const std::string& GetFaceName() const { return faceName; }

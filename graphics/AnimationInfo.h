@@ -17,9 +17,9 @@ public:
     std::vector<int> frameMap;
     int cycleTime = 0;  // sum of the delays of one pass
 
-    // Completes the record after the manifest has set the kind, delays and
-    // map: `cels` is the larger of the image's rows and columns; a begin or
-    // end delay of 0 means none.
+    /// Completes the record after the manifest has set the kind, delays and
+    /// map: `cels` is the larger of the image's rows and columns; a begin or
+    /// end delay of 0 means none.
     void Compute(int cels, int beginDelay = 0, int endDelay = 0);
 };
 

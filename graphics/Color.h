@@ -15,8 +15,8 @@ struct Color {
     constexpr Color() = default;
     constexpr Color(int32_t r, int32_t g, int32_t b) : red(r), green(g), blue(b), alpha(255) {}
     constexpr Color(int32_t r, int32_t g, int32_t b, int32_t a) : red(r), green(g), blue(b), alpha(a) {}
-    // Reads 0xAARRGGBB; an alpha byte of 0 means opaque, so 0xRRGGBB literals
-    // are opaque colours (a transparent colour cannot be packed).
+    /// Reads 0xAARRGGBB; an alpha byte of 0 means opaque, so 0xRRGGBB literals
+    /// are opaque colours (a transparent colour cannot be packed).
     constexpr explicit Color(uint32_t packed)
         : red(static_cast<int32_t>((packed >> 16) & 0xFF)),
           green(static_cast<int32_t>((packed >> 8) & 0xFF)),

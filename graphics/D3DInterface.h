@@ -32,7 +32,7 @@ namespace Kesto {
 
 class D3DInterface;
 
-// What the device takes, after the start-up rules are applied.
+/// What the device takes, after the start-up rules are applied.
 struct D3DLimits {
     int maxWidth = 1024, maxHeight = 1024;
     int minWidth = 1, minHeight = 1;
@@ -40,7 +40,7 @@ struct D3DLimits {
     bool powerOfTwo = false;
 };
 
-// The texture record an image owns while the hardware path draws it.
+/// The texture record an image owns while the hardware path draws it.
 struct D3DTextureData : TextureData {
     struct Piece {
         SDL_Texture* texture = nullptr;
@@ -51,7 +51,7 @@ struct D3DTextureData : TextureData {
     D3DTextureData(D3DInterface* owner, MemoryImage* image) : owner(owner), image(image) {}
     ~D3DTextureData() override;
     int64_t MemoryUsage() const override { return memorySize; }
-    // The format bit as the memory report's row: 1 -> 0, 2 -> 1, 4 -> 2, 8 -> 3.
+    /// The format bit as the memory report's row: 1 -> 0, 2 -> 1, 4 -> 2, 8 -> 3.
     int PixelFormatIndex() const override {
         return format == 2 ? 1 : format == 4 ? 2 : format == 8 ? 3 : 0;
     }
@@ -72,69 +72,69 @@ struct D3DTextureData : TextureData {
 
 class D3DInterface {
 public:
-    // The supported texture formats, as bits.
+    /// The supported texture formats, as bits.
     enum Format { FORMAT_A8R8G8B8 = 1, FORMAT_A4R4G4B4 = 2, FORMAT_R5G6B5 = 4, FORMAT_PALETTE8 = 8 };
-    // Manifest texture flags.
+    /// Manifest texture flags.
     enum TextureFlag { FLAG_MINSUBDIVIDE = 1, FLAG_SUBDIVIDE64 = 2, FLAG_A4R4G4B4 = 4, FLAG_A8R8G8B8 = 8 };
 
-    // `onError` receives every error text (the application stores it).
+    /// `onError` receives every error text (the application stores it).
     explicit D3DInterface(std::function<void(const std::string&)> onError = {});
     ~D3DInterface();
     D3DInterface(const D3DInterface&) = delete;
     D3DInterface& operator=(const D3DInterface&) = delete;
 
-    // Reads the device, makes the frame texture of width x height and clears
-    // it to opaque black. False with the error text on any failure.
+    /// Reads the device, makes the frame texture of width x height and clears
+    /// it to opaque black. False with the error text on any failure.
     [[nodiscard]] bool Start(GpuRenderer* gpu, int width, int height);
-    // Replaces what the device reported (tests); applies the start-up rules.
+    /// Replaces what the device reported (tests); applies the start-up rules.
     void SetDeviceCaps(int maxWidth, int maxHeight, int minWidth, int minHeight, int maxAspect, bool powerOfTwo,
                        int formats);
-    // The start-up rules on raw device figures (0 = not reported).
+    /// The start-up rules on raw device figures (0 = not reported).
     static D3DLimits LimitsFromDevice(int maxWidth, int maxHeight, int minWidth, int minHeight, int maxAspect,
                                       bool powerOfTwo);
-    // For n below 1024: the piece size an image side of n gets.
+    /// For n below 1024: the piece size an image side of n gets.
     static int PieceTable(int n);
-    // One side: rounded up to a power of two (capped) or through the table.
+    /// One side: rounded up to a power of two (capped) or through the table.
     static int PieceSide(int n, bool roundUp, int maximum);
-    // Raises to the minimum and fixes the aspect ratio.
+    /// Raises to the minimum and fixes the aspect ratio.
     static void FitPiece(int& w, int& h, const D3DLimits& limits);
-    // Chooses the format for an image (one bit of `formats`), 0 when none fits.
+    /// Chooses the format for an image (one bit of `formats`), 0 when none fits.
     static int ChooseFormat(const MemoryImage& image, int formats);
 
     const D3DLimits& Limits() const { return limits; }
     int Formats() const { return formats; }
     const std::string& GetErrorText() const { return errorText; }
-    // What the device lacks without stopping the path (set by Start).
+    /// What the device lacks without stopping the path (set by Start).
     const std::string& GetWarningText() const { return warningText; }
     bool Failed() const { return failed; }
-    // Acceleration wanted by the application; off makes BeginScene fail.
+    /// Acceleration wanted by the application; off makes BeginScene fail.
     void SetEnabled(bool on) { enabled = on; }
     SDL_Texture* Frame() const { return frame; }
     GpuRenderer* Gpu() const { return gpu; }
 
-    // Makes or rebuilds the image's textures; null on failure.
+    /// Makes or rebuilds the image's textures; null on failure.
     D3DTextureData* PrepareTexture(MemoryImage* image);
     void RemoveTexture(MemoryImage* image);
-    // Every image's textures go (the device goes away).
+    /// Every image's textures go (the device goes away).
     void DropAllTextures();
     size_t TexturedImageCount() const { return textured.size(); }
-    // Bytes held by all images' textures.
+    /// Bytes held by all images' textures.
     int64_t TextureBytes() const;
 
     bool BeginScene();
-    // Sends what is batched; the scene closes (the display presents next).
+    /// Sends what is batched; the scene closes (the display presents next).
     bool EndScene();
-    // Draw calls sent to the device since the last reset (for tests and benchmarks).
+    /// Draw calls sent to the device since the last reset (for tests and benchmarks).
     int DrawCalls() const { return drawCalls; }
-    // Runs of draws with one blend state in the order they were asked for
-    // since the last reset: no batching can make fewer calls than these.
+    /// Runs of draws with one blend state in the order they were asked for
+    /// since the last reset: no batching can make fewer calls than these.
     int BlendRuns() const { return blendRuns; }
     void ResetDrawCalls() {
         drawCalls = 0;
         blendRuns = 0;
     }
-    // The atlas: its side, the largest piece side it takes (without the
-    // one-pixel border each cell repeats), and its most pages.
+    /// The atlas: its side, the largest piece side it takes (without the
+    /// one-pixel border each cell repeats), and its most pages.
     static constexpr int kAtlasSide = 1024, kAtlasLargest = 256, kAtlasPages = 4;
     size_t AtlasPageCount() const { return atlasPages.size(); }
 
@@ -151,27 +151,27 @@ public:
     bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
                      int translateY);
 
-    // Test hook: the next request fails as if the device had refused `call`.
+    /// Test hook: the next request fails as if the device had refused `call`.
     void FailForTest(const std::string& call, const std::string& detail) { Fail(call, detail); }
 
-    // Reads the frame (x, y, w, h) as 0xAARRGGBB words.
+    /// Reads the frame (x, y, w, h) as 0xAARRGGBB words.
     bool ReadFrame(int x, int y, int w, int h, uint32_t* out);
 
 private:
     friend struct D3DTextureData;
-    // Row-vector affine map: x' = a x + c y + e, y' = b x + d y + f.
+    /// Row-vector affine map: x' = a x + c y + e, y' = b x + d y + f.
     struct Matrix {
         double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
         void Apply(double x, double y, float& outX, float& outY) const;
     };
     bool Fail(const std::string& call, const std::string& detail);
-    // Nearest, linear, or either (the texels come out alike).
+    /// Nearest, linear, or either (the texels come out alike).
     enum class Filter { Nearest, Linear, Any };
     bool DrawImage(MemoryImage* image, const Rect& source, const Matrix& m, const Color& color, int mode,
                    Filter filter, const Rect* clip);
     bool Queue(SDL_Texture* texture, Filter filter, GpuBlend blend, const Rect& clip, const GpuVertex* v, int count,
                const int* fanOrQuad, int indexCount);
-    // Untextured triangles, or amid atlas draws textured from the page's white corner.
+    /// Untextured triangles, or amid atlas draws textured from the page's white corner.
     bool QueueFill(GpuBlend blend, const Rect& clip, GpuVertex* v, int count, const int* relative, int indexCount);
     bool PlaceInAtlas(D3DTextureData& data);
     bool UploadAtlasCell(D3DTextureData& data, bool fresh);
@@ -198,7 +198,7 @@ private:
     bool anyQueued = false;  // since the last reset, for counting blend runs
     GpuBlend lastBlend = GpuBlend::Normal;
 
-    // Shelf-packed atlas pages; a page whose images are all gone starts over.
+    /// Shelf-packed atlas pages; a page whose images are all gone starts over.
     struct AtlasPage {
         SDL_Texture* texture = nullptr;
         int shelfY = 0, shelfHeight = 0, cursorX = 0;
@@ -206,7 +206,7 @@ private:
     };
     std::vector<AtlasPage> atlasPages;
 
-    // The batch being gathered.
+    /// The batch being gathered.
     SDL_Texture* batchTexture = nullptr;
     Filter batchFilter = Filter::Any;
     GpuBlend batchBlend = GpuBlend::Normal;

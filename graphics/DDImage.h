@@ -18,16 +18,16 @@ class Surface;
 
 class DDImage : public MemoryImage {
 public:
-    // Registers with the display's image set (and with `app` like any image).
+    /// Registers with the display's image set (and with `app` like any image).
     explicit DDImage(DDInterface* display);
     DDImage(DDInterface* display, ImageRegistry* app);
-    // Copies the pixels (read back from the surface when needed); the copy
-    // starts without a surface.
+    /// Copies the pixels (read back from the surface when needed); the copy
+    /// starts without a surface.
     DDImage(const DDImage& other);
     ~DDImage() override;
 
-    // Drawing: the hardware path when it is on and this is the screen, else
-    // surface routines when the image is opaque, else memory rules.
+    /// Drawing: the hardware path when it is on and this is the screen, else
+    /// surface routines when the image is opaque, else memory rules.
     bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
                      int translateY, bool unused) override;
     void BlitAtFloat(Image* source, float x, float y, const Rect& sourceRect, const Rect& clip, const Color& color,
@@ -45,25 +45,25 @@ public:
                                const Color& color, int mode, bool fast) override;
 
     void PixelsChanged() override;
-    // Nothing to recompute while a surface exists: the surface holds no alpha.
+    /// Nothing to recompute while a surface exists: the surface holds no alpha.
     void CommitPixels() override;
     void Create(int w, int h) override;
-    // Reads the surface back when there is no memory copy; null with noLock
-    // or when the surface cannot be locked.
+    /// Reads the surface back when there is no memory copy; null with noLock
+    /// or when the surface cannot be locked.
     uint32_t* GetPixels() override;
     [[nodiscard]] bool Palletize() override;
 
     virtual void UseVideoMemory(bool video);
-    // Makes the surface from the pixels; false for images with alpha.
+    /// Makes the surface from the pixels; false for images with alpha.
     virtual bool CreateSurfaceCopy();
     virtual bool LockSurface();
     virtual bool UnlockSurface();
-    // Wraps an existing surface (the draw surface): its size becomes the image's.
+    /// Wraps an existing surface (the draw surface): its size becomes the image's.
     virtual void AdoptSurface(std::shared_ptr<Surface> adopted);
 
-    // CreateSurfaceCopy, then the memory copies go: the image lives as a surface.
+    /// CreateSurfaceCopy, then the memory copies go: the image lives as a surface.
     void MoveToSurface();
-    // Makes sure the memory copy exists, then releases the surface.
+    /// Makes sure the memory copy exists, then releases the surface.
     void PurgeSurface();
     void DropMemoryCopies();
     void ReleaseSurface();
@@ -74,7 +74,7 @@ public:
     }
     Surface* GetSurface() const { return surface.get(); }
     DDInterface* GetDisplay() const { return display; }
-    // The locked surface as a renderer destination (valid while locked).
+    /// The locked surface as a renderer destination (valid while locked).
     const SurfaceView& LockedView() const { return view; }
 
     DDInterface* display;
@@ -87,14 +87,14 @@ public:
     int lockCount = 0;
 
 private:
-    // True when drawing goes to the surface (locked on return); false: memory rules.
+    /// True when drawing goes to the surface (locked on return); false: memory rules.
     enum class Path { Memory, Surface, Skip };
-    // The hardware path when it draws this image (the screen), else null.
+    /// The hardware path when it draws this image (the screen), else null.
     D3DInterface* HardwarePath() const;
     Path ChoosePath();
     void FinishSurfaceDraw();
     RenderRequest SurfaceRequest() const;
-    // Writes the memory pixels into an adopted surface (which is never released).
+    /// Writes the memory pixels into an adopted surface (which is never released).
     void WriteBackToAdopted();
 
     bool adopted = false;

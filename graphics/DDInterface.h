@@ -44,9 +44,9 @@ public:
         RESULT_INVALID_COLORDEPTH = 6,
         RESULT_3D_FAIL = 7,
     };
-    // The name used in logs ("RESULT_OK" ... ; "RESULT_UNKNOWN" otherwise).
+    /// The name used in logs ("RESULT_OK" ... ; "RESULT_UNKNOWN" otherwise).
     static const char* ResultName(int result);
-    // The monitor frequency clamped to 60..100 Hz; 60 when unknown (0).
+    /// The monitor frequency clamped to 60..100 Hz; 60 when unknown (0).
     static int ClampRefreshRate(int reported);
 
     explicit DDInterface(ImageRegistry* app = nullptr);
@@ -54,47 +54,47 @@ public:
     DDInterface(const DDInterface&) = delete;
     DDInterface& operator=(const DDInterface&) = delete;
 
-    // What the application sets before Init: the logical screen size and
-    // the colour depth (16 or 32; anything else fails with
-    // RESULT_INVALID_COLORDEPTH).
+    /// What the application sets before Init: the logical screen size and
+    /// the colour depth (16 or 32; anything else fails with
+    /// RESULT_INVALID_COLORDEPTH).
     void SetScreenMode(int screenWidth, int screenHeight, int bitsPerPixel);
-    // (Re)initialises on `window` (may be null: no presentation), windowed
-    // or desktop full screen. Every DDImage survives a re-initialisation.
+    /// (Re)initialises on `window` (may be null: no presentation), windowed
+    /// or desktop full screen. Every DDImage survives a re-initialisation.
     int Init(SDL_Window* window, bool windowed);
-    // Presents the draw surface (the rectangle, or everything); false before
-    // a successful Init or when presentation fails (error text set).
+    /// Presents the draw surface (the rectangle, or everything); false before
+    /// a successful Init or when presentation fails (error text set).
     bool Redraw(const Rect* rect = nullptr);
 
-    // Cursor: the image drawn as the mouse cursor, centred on the pointer in
-    // an area of cursorAreaSize. It is shown as a desktop colour cursor when
-    // the desktop has them, else drawn into each presented frame.
+    /// Cursor: the image drawn as the mouse cursor, centred on the pointer in
+    /// an area of cursorAreaSize. It is shown as a desktop colour cursor when
+    /// the desktop has them, else drawn into each presented frame.
     void SetPointerImage(MemoryImage* image);
     MemoryImage* GetPointerImage() const { return cursorImage; }
     void SetCursorAreaSize(int w, int h);
-    // Records the pointer position; safe from any thread.
+    /// Records the pointer position; safe from any thread.
     void MoveSoftCursor(int x, int y);
     void GetCursorPosition(int& x, int& y);
     bool CursorDrawnInFrame() const { return !colorCursorActive && cursorImage != nullptr; }
 
-    // A mouse position in window pixels as a screen position: in full screen
-    // the picture is scaled to fit with its aspect kept. Mouse events from
-    // SDL already arrive mapped; positions queried from the window do not.
+    /// A mouse position in window pixels as a screen position: in full screen
+    /// the picture is scaled to fit with its aspect kept. Mouse events from
+    /// SDL already arrive mapped; positions queried from the window do not.
     void WindowToScreen(int& x, int& y);
-    // Presents wait for the vertical blank; false when the display cannot.
+    /// Presents wait for the vertical blank; false when the display cannot.
     bool SetVSync(bool on);
 
-    // Makes the screen image draw to a surface that is never read back
-    // (noLock) or to the normal draw surface.
+    /// Makes the screen image draw to a surface that is never read back
+    /// (noLock) or to the normal draw surface.
     void UseVideoOnlySurface(bool videoOnly);
     void RemoveImageTexture(MemoryImage* image);
 
-    // Surfaces in the display format, for DDImages.
+    /// Surfaces in the display format, for DDImages.
     std::shared_ptr<Surface> CreateSurface(int w, int h, bool videoMemory);
     void AddDDImage(DDImage* image);
     void RemoveDDImage(DDImage* image);
     std::vector<DDImage*> DDImages();
 
-    // Stores "%s: %s" (step and detail) as the error text when failed; returns failed.
+    /// Stores "%s: %s" (step and detail) as the error text when failed; returns failed.
     bool CheckDXError(bool failed, const std::string& step, const std::string& detail);
     const std::string& GetErrorText() const { return errorText; }
 
@@ -112,8 +112,8 @@ public:
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
     bool IsWindowed() const { return windowed; }
-    // The hardware drawing path: requested before Init (the display's
-    // `is3D`), started by Init, active while it has not failed.
+    /// The hardware drawing path: requested before Init (the display's
+    /// `is3D`), started by Init, active while it has not failed.
     void Set3DRequested(bool on);
     bool Is3DRequested() const { return want3D; }
     bool Is3DActive() const;
@@ -135,7 +135,7 @@ private:
     bool want3D = false;
     std::unique_ptr<GpuRenderer> gpu;
     std::unique_ptr<D3DInterface> d3d;
-    // Stops the hardware path; its textures and frame go.
+    /// Stops the hardware path; its textures and frame go.
     void Stop3D();
     int refreshRate = 60;
     int millisecondsPerFrame = 16;
@@ -157,7 +157,7 @@ private:
     int initCount = 0;
     std::string errorText;
     std::recursive_mutex lock;
-    // Where the cursor drawn into the frame was last presented.
+    /// Where the cursor drawn into the frame was last presented.
     Rect lastCursorArea;
 };
 

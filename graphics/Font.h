@@ -27,10 +27,10 @@ public:
     virtual int GetLineSpacing() { return height + lineSpacingOffset; }
     virtual int StringWidth(const std::string&) { return 0; }
     virtual int CharWidth(char c) { return StringWidth(std::string(1, c)); }
-    // The previous character is for kerning; the base ignores it.
+    /// The previous character is for kerning; the base ignores it.
     virtual int CharAdvance(char c, char /*previous*/) { return CharWidth(c); }
     virtual void DrawString(Graphics*, int /*x*/, int /*y*/, const std::string&, const Color&, const Rect& /*clip*/) {}
-    // A new, independent copy owned by the caller.
+    /// A new, independent copy owned by the caller.
     virtual Font* Duplicate() = 0;
 
     int ascent = 0;

@@ -16,13 +16,13 @@ class Font;
 
 class Graphics {
 public:
-    // Without an image the context measures but never draws.
+    /// Without an image the context measures but never draws.
     explicit Graphics(Image* destination = nullptr);
     Graphics(const Graphics& other) = default;
     Graphics& operator=(const Graphics& other) = default;
     virtual ~Graphics() = default;
 
-    // A heap copy of this context; the caller deletes it.
+    /// A heap copy of this context; the caller deletes it.
     Graphics* Create() const { return new Graphics(*this); }
 
     void SetFont(Font* f) { font = f; }
@@ -44,7 +44,7 @@ public:
     void DrawLine(int x1, int y1, int x2, int y2);
     void DrawImage(Image* image, int x, int y);
     void DrawImage(Image* image, int x, int y, const Rect& source);
-    // Stretches the source rectangle (or the whole image) onto destRect.
+    /// Stretches the source rectangle (or the whole image) onto destRect.
     void DrawImage(Image* image, const Rect& destRect, const Rect& source, bool fast = false);
     void DrawImageF(Image* image, float x, float y);
     void DrawRotatedImageFloat(Image* image, float x, float y, double angle, int centerX, int centerY,
@@ -56,12 +56,12 @@ public:
     void DrawBoxFrame(const Rect& dest, Image* image);
 
     void DrawString(const std::string& s, int x, int y);
-    // Draws (or only measures) s[offset, offset+length) with colour codes
-    // ("^RRGGBB^" sets the colour, "^^" is a '^') and justification (-1 left,
-    // 0 centred, 1 right, within width); returns the width in pixels.
+    /// Draws (or only measures) s[offset, offset+length) with colour codes
+    /// ("^RRGGBB^" sets the colour, "^^" is a '^') and justification (-1 left,
+    /// 0 centred, 1 right, within width); returns the width in pixels.
     int DrawTextRun(const std::string& s, int x, int y, int width, int justify, bool draw = true, int offset = 0,
                     int length = -1);
-    // Word-wrapped text in area; returns the height used.
+    /// Word-wrapped text in area; returns the height used.
     int DrawWordWrapped(const Rect& area, const std::string& s, int lineSpacing = -1, int justify = -1,
                         int* maxWidth = nullptr);
     int MeasureWordWrapped(int width, const std::string& s, int lineSpacing = -1, int* maxWidth = nullptr);

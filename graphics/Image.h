@@ -14,7 +14,7 @@
 
 namespace Kesto {
 
-// One horizontal run for FillSpans.
+/// One horizontal run for FillSpans.
 struct Span {
     int32_t y;
     int32_t x;
@@ -28,11 +28,11 @@ public:
     Image& operator=(const Image&) = delete;
     virtual ~Image();
 
-    // Polygon filling exists only on the hardware path; false elsewhere.
+    /// Polygon filling exists only on the hardware path; false elsewhere.
     virtual bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode,
                              int translateX, int translateY, bool unused);
     virtual void FillRect(const Rect& rect, const Color& color, int mode);
-    // Outline covering width+1 by height+1 pixels.
+    /// Outline covering width+1 by height+1 pixels.
     virtual void DrawRect(const Rect& rect, const Color& color, int mode);
     virtual void ClearRect(const Rect& rect);
     virtual void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode);

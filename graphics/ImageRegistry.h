@@ -18,14 +18,14 @@ public:
     virtual void RegisterImage(MemoryImage* image) = 0;
     virtual void UnregisterImage(MemoryImage* image) = 0;
 
-    // True when drawing goes through the hardware path; images then keep
-    // memory copies instead of surfaces. No hardware path exists yet.
+    /// True when drawing goes through the hardware path; images then keep
+    /// memory copies instead of surfaces. No hardware path exists yet.
     virtual bool Is3DActive() const { return false; }
-    // An error of the hardware drawing path while running; the application
-    // keeps it so that the next start can leave acceleration off.
+    /// An error of the hardware drawing path while running; the application
+    /// keeps it so that the next start can leave acceleration off.
     virtual void Report3DError(const std::string& text) { (void)text; }
 
-    // The process-wide registry, null when no application exists.
+    /// The process-wide registry, null when no application exists.
     static ImageRegistry* Current() { return current; }
     static void SetCurrent(ImageRegistry* registry) { current = registry; }
 

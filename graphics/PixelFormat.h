@@ -19,7 +19,7 @@ struct PixelFormat {
     int greenBits = 8;
     int blueBits = 8;
 
-    // Fills shifts (lowest set bit) and widths (lowest to highest set bit).
+    /// Fills shifts (lowest set bit) and widths (lowest to highest set bit).
     static PixelFormat FromMasks(int bitsPerPixel, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
     static PixelFormat X8R8G8B8() { return FromMasks(32, 0x00FF0000, 0x0000FF00, 0x000000FF); }
     static PixelFormat R5G6B5() { return FromMasks(16, 0xF800, 0x07E0, 0x001F); }

@@ -15,8 +15,8 @@ struct Rect {
     constexpr Rect() = default;
     constexpr Rect(int32_t px, int32_t py, int32_t w, int32_t h) : x(px), y(py), width(w), height(h) {}
 
-    // The overlap of the two rectangles. When they do not overlap the size
-    // comes out zero or negative; callers test width and height before use.
+    /// The overlap of the two rectangles. When they do not overlap the size
+    /// comes out zero or negative; callers test width and height before use.
     constexpr Rect Intersection(const Rect& other) const {
         const int32_t left = std::max(x, other.x);
         const int32_t top = std::max(y, other.y);

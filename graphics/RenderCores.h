@@ -17,9 +17,9 @@ namespace Kesto {
 
 // --- rotation --------------------------------------------------------------
 
-// One row of a rotated blit: samples k = start..end at u = uStart + k * du,
-// v = vStart + k * dv (16.16, relative to the source rectangle), written to
-// destination (x0 + k, y).
+/// One row of a rotated blit: samples k = start..end at u = uStart + k * du,
+/// v = vStart + k * dv (16.16, relative to the source rectangle), written to
+/// destination (x0 + k, y).
 struct RotatedRow {
     int y = 0;
     int x0 = 0;
@@ -35,9 +35,9 @@ struct RotatedSetup {
     std::vector<RotatedRow> rows;
 };
 
-// Computes the clipped box, the per-row start samples and the drawable spans.
-// Pixels whose 2 x 2 neighbourhood would leave the source rectangle are cut
-// from the ends of a span, so sampling never reads outside the source.
+/// Computes the clipped box, the per-row start samples and the drawable spans.
+/// Pixels whose 2 x 2 neighbourhood would leave the source rectangle are cut
+/// from the ends of a span, so sampling never reads outside the source.
 inline bool SetupRotation(const RenderRequest& q, int destW, int destH, RotatedSetup& setup) {
     const MemoryImage& src = *q.source;
     const Rect& sr = q.sourceRect;
@@ -120,7 +120,7 @@ inline bool SetupRotation(const RenderRequest& q, int destW, int destH, RotatedS
     return true;
 }
 
-// The bilinear sample at (u, v): total weight and per-channel sums (r, g, b).
+/// The bilinear sample at (u, v): total weight and per-channel sums (r, g, b).
 inline void SampleBilinear(const MemoryImage& src, const Rect& sr, int64_t u, int64_t v, uint32_t& weight,
                            uint32_t sum[3]) {
     using namespace PixelMath;
@@ -141,8 +141,8 @@ inline void SampleBilinear(const MemoryImage& src, const Rect& sr, int64_t u, in
     sum[2] = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
 }
 
-// The bilinear result scaled by a non-white tint (normal mode): colour and
-// weight both scale, so a tinted rotation composites like a tinted Blit.
+/// The bilinear result scaled by a non-white tint (normal mode): colour and
+/// weight both scale, so a tinted rotation composites like a tinted Blit.
 inline void TintSample(const Color& t, uint32_t& weight, uint32_t q[3]) {
     const int64_t tc[3] = {t.red, t.green, t.blue};
     for (int c = 0; c < 3; ++c)
@@ -150,7 +150,7 @@ inline void TintSample(const Color& t, uint32_t& weight, uint32_t q[3]) {
     weight = static_cast<uint32_t>(std::max<int64_t>(0, (static_cast<int64_t>(weight) * t.alpha) / 255));
 }
 
-// Normal-mode rotation result over an 8-bit destination pixel.
+/// Normal-mode rotation result over an 8-bit destination pixel.
 inline void RotatedOver(uint32_t weight, const uint32_t q[3], const uint32_t dc[3], uint32_t dA, uint32_t out[3],
                  uint32_t& outA) {
     if (weight >= 251) {
@@ -171,7 +171,7 @@ inline void RotatedAdditive(const Color& t, const uint32_t q[3], const uint32_t 
         out[c] = PixelMath::Sat8(SoftwareRenderer::Saturate8(), dc[c] + (white ? q[c] / 256 : (k[c] * q[c]) / 65536));
 }
 
-// Calls fn(X, Y, weight, sums) for every drawable pixel with weight > 0.
+/// Calls fn(X, Y, weight, sums) for every drawable pixel with weight > 0.
 template <typename Fn>
 void RotateSpans(const RenderRequest& q, int destW, int destH, Fn fn) {
     RotatedSetup setup;
@@ -232,9 +232,9 @@ inline bool MapStretch(const RenderRequest& q, int destW, int destH, bool mirror
     return true;
 }
 
-// The smooth (area-weighted when shrinking, linear when enlarging) stretch
-// into a memory destination, always compositing normally; the tint and the
-// mode are not used.
+/// The smooth (area-weighted when shrinking, linear when enlarging) stretch
+/// into a memory destination, always compositing normally; the tint and the
+/// mode are not used.
 inline void SmoothStretchInto(const RenderRequest& q, const MemoryView& dest) {
     using namespace PixelMath;
     StretchMapping map;
@@ -353,7 +353,7 @@ inline void SmoothStretchInto(const RenderRequest& q, const MemoryView& dest) {
 
 // --- surface pixel rules ------------------------------------------------------
 
-// Blit rules onto a display word for one premultiplied source word.
+/// Blit rules onto a display word for one premultiplied source word.
 struct SurfacePixelRules {
     PixelMath::Channels ch;
     const DisplayTables& tables;
@@ -404,7 +404,7 @@ struct SurfacePixelRules {
     }
 };
 
-// Fill and line rules onto a display word for one colour.
+/// Fill and line rules onto a display word for one colour.
 struct SurfaceFillRules {
     PixelMath::Channels ch;
     const DisplayTables& tables;
@@ -460,9 +460,9 @@ struct SurfaceFillRules {
 
 // --- lines --------------------------------------------------------------------
 
-// Midpoint stepping along the major axis from the end with the smaller major
-// coordinate, both ends included, until the position leaves the bounding box
-// of the end points.
+/// Midpoint stepping along the major axis from the end with the smaller major
+/// coordinate, both ends included, until the position leaves the bounding box
+/// of the end points.
 template <typename Plot>
 void StepLine(double x1, double y1, double x2, double y2, Plot plot) {
     const bool xMajor = std::fabs(x2 - x1) > std::fabs(y2 - y1);

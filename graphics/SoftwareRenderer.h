@@ -35,7 +35,7 @@ enum class RenderOp {
 };
 inline constexpr int RENDER_OP_COUNT = 8;
 
-// A destination in the display's pixel format (16 or 32 bits per pixel).
+/// A destination in the display's pixel format (16 or 32 bits per pixel).
 struct SurfaceView {
     uint8_t* pixels = nullptr;
     int pitch = 0;  // bytes per row
@@ -44,7 +44,7 @@ struct SurfaceView {
     const DisplayTables* tables = nullptr;
 };
 
-// A 32-bit ARGB destination and the transparency flags as they stand.
+/// A 32-bit ARGB destination and the transparency flags as they stand.
 struct MemoryView {
     uint32_t* bits = nullptr;
     int width = 0;
@@ -70,8 +70,8 @@ struct RenderRequest {
     double angle = 0.0, centerX = 0.0, centerY = 0.0;
     bool mirrored = false;  // smooth stretch onto a surface: mirrored mapping
 
-    // The source side of each image drawing; the destination is set apart
-    // (a memory view or a surface).
+    /// The source side of each image drawing; the destination is set apart
+    /// (a memory view or a surface).
     RenderRequest& SetBlit(MemoryImage* src, int px, int py, const Rect& from, const Color& tint, int drawMode) {
         source = src;
         x = px;
@@ -116,16 +116,16 @@ struct RoutineEntry {
 
 class SoftwareRenderer {
 public:
-    // Runs the routine for the request; modes other than normal and additive
-    // draw nothing.
+    /// Runs the routine for the request; modes other than normal and additive
+    /// draw nothing.
     static void Run(RenderOp op, const RenderRequest& request);
-    // Any mode may be asked for: a stretch onto memory treats every mode as
-    // normal, other drawings have no routines for modes other than 0 and 1.
+    /// Any mode may be asked for: a stretch onto memory treats every mode as
+    /// normal, other drawings have no routines for modes other than 0 and 1.
     static const RoutineEntry& Entry(RenderOp op, int mode, DestKind kind);
     static void SetFastPathsEnabled(bool enabled);
     static bool FastPathsEnabled();
 
-    // The byte saturation table: S8[i] = min(i, 255) for i in 0..511.
+    /// The byte saturation table: S8[i] = min(i, 255) for i in 0..511.
     static const uint8_t* Saturate8();
 };
 

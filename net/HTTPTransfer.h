@@ -38,7 +38,7 @@ enum TransferResult : int {
 
 class HTTPTransfer {
 public:
-    // The parts of an address as StartRequest reads it: "[protocol://]host[:port][/path]".
+    /// The parts of an address as StartRequest reads it: "[protocol://]host[:port][/path]".
     struct UrlParts {
         std::string protocol;
         std::string host;
@@ -52,27 +52,27 @@ public:
     HTTPTransfer(const HTTPTransfer&) = delete;
     HTTPTransfer& operator=(const HTTPTransfer&) = delete;
 
-    // Sends `request` (the exact bytes, headers included) to the host and
-    // port named by `url` and returns at once. A transfer still running is
-    // aborted and waited for first. During demo playback nothing is sent.
+    /// Sends `request` (the exact bytes, headers included) to the host and
+    /// port named by `url` and returns at once. A transfer still running is
+    /// aborted and waited for first. During demo playback nothing is sent.
     void StartRequest(const std::string& url, const std::string& request);
-    // Aborts a running transfer and waits for it, then returns to TRANSFER_IDLE
-    // under a new request number.
+    /// Aborts a running transfer and waits for it, then returns to TRANSFER_IDLE
+    /// under a new request number.
     void Reset();
-    // Asks a running transfer to stop without waiting; it ends with
-    // TRANSFER_ABORTED within one socket wait (100 ms).
+    /// Asks a running transfer to stop without waiting; it ends with
+    /// TRANSFER_ABORTED within one socket wait (100 ms).
     void Abort();
-    // The owner's poll, once per frame or timer tick: exchanges status changes
-    // with a demo being recorded or played back.
+    /// The owner's poll, once per frame or timer tick: exchanges status changes
+    /// with a demo being recorded or played back.
     void PollStatus();
-    // Polls every 20 ms until the transfer has ended. During demo playback,
-    // where no worker runs, it polls once and returns.
+    /// Polls every 20 ms until the transfer has ended. During demo playback,
+    /// where no worker runs, it polls once and returns.
     void WaitForCompletion();
 
     int GetResult() const { return result.load(std::memory_order_acquire); }
     bool IsInProgress() const { return inProgress.load(std::memory_order_acquire); }
     bool IsWorkerAlive() const { return workerAlive.load(std::memory_order_acquire); }
-    // The response body; read it only when the transfer is not in progress.
+    /// The response body; read it only when the transfer is not in progress.
     const std::string& GetContent() const { return content; }
     int GetRequestNumber() const { return requestNumber; }
     const std::string& GetUrl() const { return url; }
@@ -81,26 +81,26 @@ public:
     int GetPort() const { return port; }
     const std::string& GetPath() const { return path; }
 
-    // The demo recorder and player every transfer reports to (null: none).
-    // Set by the application; read on the owner's thread.
+    /// The demo recorder and player every transfer reports to (null: none).
+    /// Set by the application; read on the owner's thread.
     static void SetDemoHook(TransferDemoHook* hook);
-    // Request numbers start again from 0, as in a fresh process; for a run
-    // that replays a demo from its start.
+    /// Request numbers start again from 0, as in a fresh process; for a run
+    /// that replays a demo from its start.
     static void RestartRequestNumbers();
 
 private:
     enum class WaitOutcome { Ready, Failed };
 
-    // Ends a running worker: aborts it, waits for it and joins its thread.
+    /// Ends a running worker: aborts it, waits for it and joins its thread.
     void StopWorker();
     void Run();
-    // The worker's steps; the result code, or TRANSFER_PENDING when it simply ended.
+    /// The worker's steps; the result code, or TRANSFER_PENDING when it simply ended.
     int Transfer();
     int Connect(int& socketOut);
     int Exchange(int socket);
-    // Waits until the socket is ready in a requested direction or a stop is
-    // requested (then Ready as well: the next step finds out). Failed sets
-    // stopRequested.
+    /// Waits until the socket is ready in a requested direction or a stop is
+    /// requested (then Ready as well: the next step finds out). Failed sets
+    /// stopRequested.
     WaitOutcome WaitForSocket(int socket, bool readable, bool writable);
 
     int requestNumber;

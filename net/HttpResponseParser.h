@@ -18,10 +18,10 @@ namespace Kesto {
 
 class HttpResponseParser {
 public:
-    // The largest body kept (16 MiB); more is a failure.
+    /// The largest body kept (16 MiB); more is a failure.
     static constexpr size_t MAX_CONTENT_BYTES = 16u * 1024u * 1024u;
-    // The longest header or chunk-size line (64 KiB); a line that never ends
-    // is a failure too.
+    /// The longest header or chunk-size line (64 KiB); a line that never ends
+    /// is a failure too.
     static constexpr size_t MAX_LINE_BYTES = 64u * 1024u;
 
     enum class Outcome {
@@ -33,11 +33,11 @@ public:
 
     explicit HttpResponseParser(size_t contentCap = MAX_CONTENT_BYTES);
 
-    // Consumes `bytes`. Once the result is not Continue the response is over
-    // and further input is ignored (the same outcome is returned).
+    /// Consumes `bytes`. Once the result is not Continue the response is over
+    /// and further input is ignored (the same outcome is returned).
     Outcome Feed(std::string_view bytes);
 
-    // The body received so far.
+    /// The body received so far.
     const std::string& GetContent() const { return content; }
     std::string TakeContent() { return std::move(content); }
     Outcome GetOutcome() const { return outcome; }
@@ -45,10 +45,10 @@ public:
 private:
     enum class Stage { Headers, ChunkSize, ChunkData, ChunkEnd, SizedBody, BodyToClose };
 
-    // One header or chunk-size line, without its line end.
+    /// One header or chunk-size line, without its line end.
     void HandleHeaderLine(std::string_view line);
     void HandleChunkSizeLine(std::string_view line);
-    // Appends to the body unless that passes the cap.
+    /// Appends to the body unless that passes the cap.
     bool Append(std::string_view bytes);
 
     size_t contentCap;

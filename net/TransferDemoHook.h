@@ -23,7 +23,7 @@ struct TransferRecord {
 
 class TransferDemoHook {
 public:
-    // The demo event command that carries a transfer's status change.
+    /// The demo event command that carries a transfer's status change.
     static constexpr int DEMO_COMMAND = 17;
 
     virtual ~TransferDemoHook() = default;
@@ -31,16 +31,16 @@ public:
     virtual bool IsRecordingDemo() = 0;
     virtual bool IsPlayingDemo() = 0;
 
-    // Recording: appends one non-mouse event with command 17 stamped with the
-    // current update, its payload written by WritePayload.
+    /// Recording: appends one non-mouse event with command 17 stamped with the
+    /// current update, its payload written by WritePayload.
     virtual void WriteTransferRecord(const TransferRecord& record) = 0;
 
-    // Playback: the pending event when it is due, is not a mouse event and
-    // carries command 17 (its payload read by ReadPayload); null otherwise.
-    // The record stays pending until ConsumeTransferRecord, so a transfer
-    // with another id leaves it for its owner.
+    /// Playback: the pending event when it is due, is not a mouse event and
+    /// carries command 17 (its payload read by ReadPayload); null otherwise.
+    /// The record stays pending until ConsumeTransferRecord, so a transfer
+    /// with another id leaves it for its owner.
     virtual const TransferRecord* PendingTransferRecord() = 0;
-    // Playback: the pending record was taken; the next event header is read.
+    /// Playback: the pending record was taken; the next event header is read.
     virtual void ConsumeTransferRecord() = 0;
 
     static void WritePayload(Buffer& stream, const TransferRecord& record);

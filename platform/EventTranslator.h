@@ -13,16 +13,16 @@ namespace Kesto {
 
 class EventTranslator {
 public:
-    // `mainWindowId` is SDL's id of the main window; events of other windows
-    // are ignored.
+    /// `mainWindowId` is SDL's id of the main window; events of other windows
+    /// are ignored.
     explicit EventTranslator(uint32_t mainWindowId = 0) : mainWindowId(mainWindowId) {}
     void SetMainWindowId(uint32_t id) { mainWindowId = id; }
 
-    // Appends the messages one SDL event stands for (often none, sometimes two:
-    // a key press that also types a control character).
+    /// Appends the messages one SDL event stands for (often none, sometimes two:
+    /// a key press that also types a control character).
     void Translate(const SDL_Event& event, std::vector<WindowMessage>& out);
 
-    // The virtual-key code of an SDL key code, 0 for keys without one.
+    /// The virtual-key code of an SDL key code, 0 for keys without one.
     static int VirtualKeyFor(int32_t sdlKeycode);
 
 private:

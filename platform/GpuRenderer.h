@@ -16,7 +16,7 @@ struct SDL_Texture;
 
 namespace Kesto {
 
-// Laid out exactly like SDL_Vertex (checked where it is used).
+/// Laid out exactly like SDL_Vertex (checked where it is used).
 struct GpuVertex {
     float x, y;
     uint8_t r, g, b, a;
@@ -25,7 +25,7 @@ struct GpuVertex {
 
 enum class GpuFormat { ARGB8888, ARGB4444, RGB565 };
 
-// Source and destination factors of the blend stage.
+/// Source and destination factors of the blend stage.
 enum class GpuBlend {
     Normal,       // source alpha / inverse source alpha
     AlphaAdd,     // source alpha / one
@@ -39,11 +39,11 @@ public:
     GpuRenderer(const GpuRenderer&) = delete;
     GpuRenderer& operator=(const GpuRenderer&) = delete;
 
-    // Makes a hidden window with an accelerated renderer that can draw into
-    // textures. False (with the reason) when no such renderer exists, for
-    // example without a display or with SDL's dummy video driver.
+    /// Makes a hidden window with an accelerated renderer that can draw into
+    /// textures. False (with the reason) when no such renderer exists, for
+    /// example without a display or with SDL's dummy video driver.
     [[nodiscard]] bool CreateOffscreen(std::string& error);
-    // Draws with a renderer made elsewhere (the presenter's); not owned.
+    /// Draws with a renderer made elsewhere (the presenter's); not owned.
     void Attach(SDL_Renderer* renderer);
     void Release();
     bool IsReady() const { return renderer != nullptr; }
@@ -56,42 +56,42 @@ public:
         bool targetTextures = false;
         int maxTextureWidth = 0, maxTextureHeight = 0;
         std::vector<GpuFormat> formats;  // what the renderer takes natively
-        // Video memory in megabytes as the driver reports it; -1 with
-        // `memoryError` when it does not.
+        /// Video memory in megabytes as the driver reports it; -1 with
+        /// `memoryError` when it does not.
         int64_t videoMemoryMB = -1;
         std::string memoryError;
-        // The desktop's size and bytes per pixel.
+        /// The desktop's size and bytes per pixel.
         int desktopWidth = 0, desktopHeight = 0, desktopBytesPerPixel = 4;
     };
     Info Query() const;
-    // What the display's OpenGL says of itself (strings, video memory,
-    // desktop), read from a short-lived context without making a renderer.
+    /// What the display's OpenGL says of itself (strings, video memory,
+    /// desktop), read from a short-lived context without making a renderer.
     [[nodiscard]] static bool Probe(Info& info, std::string& error);
 
     SDL_Texture* CreateTexture(GpuFormat format, int width, int height, bool renderTarget, std::string& error);
-    // Whole texture from rows of 16- or 32-bit words in the texture's format.
+    /// Whole texture from rows of 16- or 32-bit words in the texture's format.
     bool UpdateTexture(SDL_Texture* texture, const void* pixels, int pitch, std::string& error);
-    // The part (x, y, w, h) of a texture.
+    /// The part (x, y, w, h) of a texture.
     bool UpdateTextureRect(SDL_Texture* texture, int x, int y, int w, int h, const void* pixels, int pitch,
                            std::string& error);
     static void DestroyTexture(SDL_Texture* texture);
-    // Whether the texture is filtered linearly now (its last draw's filter).
+    /// Whether the texture is filtered linearly now (its last draw's filter).
     static bool TextureLinear(SDL_Texture* texture);
 
     bool SetTarget(SDL_Texture* target, std::string& error);
-    // Limits drawing to (x, y, w, h) of the target; null: no limit.
+    /// Limits drawing to (x, y, w, h) of the target; null: no limit.
     bool SetClip(const int* rect, std::string& error);
     bool Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a, std::string& error);
-    // Triangles given by `indices` into `vertices`; a null texture draws the
-    // vertex colours, a texture is modulated by them.
+    /// Triangles given by `indices` into `vertices`; a null texture draws the
+    /// vertex colours, a texture is modulated by them.
     bool DrawTriangles(SDL_Texture* texture, bool linear, GpuBlend blend, const GpuVertex* vertices, int vertexCount,
                        const int* indices, int indexCount, std::string& error);
     bool DrawLine(float x1, float y1, float x2, float y2, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
                   GpuBlend blend, std::string& error);
-    // Reads (x, y, w, h) of the current target as 0xAARRGGBB words.
+    /// Reads (x, y, w, h) of the current target as 0xAARRGGBB words.
     bool ReadPixels(int x, int y, int w, int h, uint32_t* out, std::string& error);
-    // Shows `frame` (logical size w x h, scaled with its aspect kept) on the
-    // window and leaves `frame` as the target again.
+    /// Shows `frame` (logical size w x h, scaled with its aspect kept) on the
+    /// window and leaves `frame` as the target again.
     bool PresentFrame(SDL_Texture* frame, int w, int h, std::string& error);
 
 private:

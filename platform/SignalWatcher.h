@@ -10,14 +10,14 @@ namespace Kesto {
 class SignalWatcher {
 public:
     static void Install();
-    // True once after one of the signals arrived.
+    /// True once after one of the signals arrived.
     static bool TakeEndSessionRequest();
-    // For tests: behave as if a signal had arrived.
+    /// For tests: behave as if a signal had arrived.
     static void Raise();
 
-    // While it lives, the three signals take their default action (end the
-    // process): for calls that block in a loop of their own, such as a
-    // system message box, where the main loop cannot pick the request up.
+    /// While it lives, the three signals take their default action (end the
+    /// process): for calls that block in a loop of their own, such as a
+    /// system message box, where the main loop cannot pick the request up.
     class DefaultActionScope {
     public:
         DefaultActionScope();

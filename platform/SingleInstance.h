@@ -17,20 +17,20 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the lock named after `productName` + "Mutex". When another copy
-    // holds it, that copy is sent `notifyName` and AlreadyRunning is returned.
-    // `folder` overrides where the lock lives (tests); "" picks
-    // $XDG_RUNTIME_DIR, or without it a folder of this user's own below
-    // /tmp (made with mode 0700; refused when it is not ours, not private
-    // or a symbolic link). Failed (with FailureReason) when no lock can be
-    // taken, for example when a symbolic link sits at the lock's path.
+    /// Takes the lock named after `productName` + "Mutex". When another copy
+    /// holds it, that copy is sent `notifyName` and AlreadyRunning is returned.
+    /// `folder` overrides where the lock lives (tests); "" picks
+    /// $XDG_RUNTIME_DIR, or without it a folder of this user's own below
+    /// /tmp (made with mode 0700; refused when it is not ours, not private
+    /// or a symbolic link). Failed (with FailureReason) when no lock can be
+    /// taken, for example when a symbolic link sits at the lock's path.
     Result Acquire(std::string_view productName, std::string_view notifyName, std::string_view folder = {});
     const std::string& FailureReason() const { return failure; }
-    // The private fallback folder below `parent` for this user; "" (with
-    // `reason`) when it cannot be made or is not safely ours.
+    /// The private fallback folder below `parent` for this user; "" (with
+    /// `reason`) when it cannot be made or is not safely ours.
     static std::string PrivateFolder(const std::string& parent, std::string& reason);
 
-    // True once for each notify message a later copy sent since the last call.
+    /// True once for each notify message a later copy sent since the last call.
     bool TakeNotification();
 
     void Release();

@@ -16,19 +16,19 @@ enum class ThreadPriority { Normal, AboveNormal };
 class Threads {
 public:
     static void SetCurrentPriority(ThreadPriority priority);
-    // A small number naming the calling thread (the kernel's thread id).
+    /// A small number naming the calling thread (the kernel's thread id).
     static uint32_t CurrentThreadId();
 
-    // Gives the calling thread an alternate signal stack unless it has a
-    // large enough one already. The stack is released when the thread ends;
-    // calling again is harmless.
+    /// Gives the calling thread an alternate signal stack unless it has a
+    /// large enough one already. The stack is released when the thread ends;
+    /// calling again is harmless.
     static void PrepareSignalStack();
-    // Whether the calling thread has an alternate signal stack.
+    /// Whether the calling thread has an alternate signal stack.
     static bool HasSignalStack();
 
-    // Starts a thread that prepares its signal stack before running `body`.
-    // Every thread the framework starts goes through here, and games should
-    // start theirs the same way.
+    /// Starts a thread that prepares its signal stack before running `body`.
+    /// Every thread the framework starts goes through here, and games should
+    /// start theirs the same way.
     template <typename Body>
     static std::thread Start(Body&& body) {
         return std::thread([work = std::forward<Body>(body)]() mutable {

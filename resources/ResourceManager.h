@@ -34,7 +34,7 @@ class SoundManager;
 class BaseRes {
 public:
     virtual ~BaseRes() = default;
-    // Frees the loaded object; the record becomes unloaded.
+    /// Frees the loaded object; the record becomes unloaded.
     virtual void DeleteResource() {}
 
     std::string groupId;
@@ -82,8 +82,8 @@ public:
 
 class ResourceManager {
 public:
-    // `app` may be null (images then go to no display, fonts use the
-    // default host); `soundManager` may be null (sounds then fail to load).
+    /// `app` may be null (images then go to no display, fonts use the
+    /// default host); `soundManager` may be null (sounds then fail to load).
     ResourceManager(ResourceHost* app, SoundManager* soundManager);
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
@@ -97,10 +97,10 @@ public:
     virtual int RequireSound(const std::string& id);
     virtual Font* RequireFont(const std::string& id);
 
-    // Records accumulate over several manifests.
+    /// Records accumulate over several manifests.
     [[nodiscard]] bool ReadManifest(const std::string& fileName);
-    // Loads one resource of the current group; false when none is left or
-    // an error has been recorded.
+    /// Loads one resource of the current group; false when none is left or
+    /// an error has been recorded.
     bool LoadNextInGroup();
     int CountGroupResources(const std::string& group);
     void UnloadGroup(const std::string& group);
@@ -108,24 +108,24 @@ public:
     std::string ErrorMessage() const { return errorText; }
     bool RecordError(const std::string& message);
 
-    // Sounds load into this manager from now on (null: they fail to load).
+    /// Sounds load into this manager from now on (null: they fail to load).
     void SetSoundManager(SoundManager* sounds) { soundManager = sounds; }
 
     // --- live reloading (resources/ResourceReload.cpp) ---
-    // Loads again every loaded record that reads `file` (a name below the
-    // working folder, with or without its extension, an image's alpha
-    // companion, or an image beside a font descriptor), into the objects
-    // already handed out: every holder sees the new pixels, glyphs or sound
-    // at once. A manifest this manager read is read again (ReloadManifest).
-    // A record whose file does not load keeps its old object, and each
-    // problem is added to `problems` as "file:line: message". The number of
-    // records (or manifests) reloaded.
+    /// Loads again every loaded record that reads `file` (a name below the
+    /// working folder, with or without its extension, an image's alpha
+    /// companion, or an image beside a font descriptor), into the objects
+    /// already handed out: every holder sees the new pixels, glyphs or sound
+    /// at once. A manifest this manager read is read again (ReloadManifest).
+    /// A record whose file does not load keeps its old object, and each
+    /// problem is added to `problems` as "file:line: message". The number of
+    /// records (or manifests) reloaded.
     int ReloadFile(const std::string& file, std::vector<std::string>& problems);
-    // Reads a manifest again: new ids become loadable (and are loaded at
-    // once when their group is), records whose attributes changed reload,
-    // removed ids stay until their group unloads, so nothing a game holds
-    // dangles. False (problems added) when the manifest cannot be read; the
-    // records are then as they were.
+    /// Reads a manifest again: new ids become loadable (and are loaded at
+    /// once when their group is), records whose attributes changed reload,
+    /// removed ids stay until their group unloads, so nothing a game holds
+    /// dangles. False (problems added) when the manifest cannot be read; the
+    /// records are then as they were.
     bool ReloadManifest(const std::string& fileName, std::vector<std::string>& problems);
 
     bool tolerateMissingProgramResources = false;
@@ -140,18 +140,18 @@ protected:
     bool ParseImage(XMLToken& element);
     bool ParseSound(XMLToken& element);
     bool ParseFont(XMLToken& element);
-    // The common part of the three resource elements; false (error recorded)
-    // when the record was not kept.
+    /// The common part of the three resource elements; false (error recorded)
+    /// when the record was not kept.
     bool AddBaseRes(BaseRes& res, const std::string& kind, XMLToken& element, std::string& id);
     bool LoadNextImage();
     bool LoadNextSound();
     bool LoadNextFont();
     bool LoadSoundRecord(SoundRes& res);
-    // The decoded picture of an image record with its alpha merged in; null
-    // (error recorded) when it cannot be read.
+    /// The decoded picture of an image record with its alpha merged in; null
+    /// (error recorded) when it cannot be read.
     std::unique_ptr<ImageLib::Image> ReadImagePicture(ImageRes& res);
-    // What the record asks of a freshly filled image: surface, palette,
-    // texture flags, animation and cels.
+    /// What the record asks of a freshly filled image: surface, palette,
+    /// texture flags, animation and cels.
     void ConfigureImage(const ImageRes& res, DDImage& image);
     FontHost& Host();
     bool ReloadImage(ImageRes& res, const std::string& file, std::vector<std::string>& problems);
@@ -174,10 +174,10 @@ protected:
     std::string currentGroup;
     std::string defaultPath;
     std::string defaultIdPrefix;
-    // The manifests read, for reloading them.
+    /// The manifests read, for reloading them.
     std::vector<std::string> manifestFiles;
-    // Cell images of reloaded fixed-cell fonts: a duplicate of the old font
-    // may still draw from them.
+    /// Cell images of reloaded fixed-cell fonts: a duplicate of the old font
+    /// may still draw from them.
     std::vector<std::unique_ptr<MemoryImage>> retiredImages;
 
 private:

@@ -24,7 +24,7 @@ public:
     XMLParser& operator=(const XMLParser&) = delete;
 
     [[nodiscard]] bool OpenFile(const std::string& name);
-    // False at a clean end of input between tokens, or on an error (DidFail).
+    /// False at a clean end of input between tokens, or on an error (DidFail).
     [[nodiscard]] bool NextToken(XMLToken& element);
 
     bool DidFail() const { return hasFailed; }
@@ -38,8 +38,8 @@ public:
     bool allowComments = false;
 
 private:
-    // The next byte, or -1 at the end of input. A carriage return before a
-    // newline is dropped, as a text-mode read does.
+    /// The next byte, or -1 at the end of input. A carriage return before a
+    /// newline is dropped, as a text-mode read does.
     int ReadChar();
     int ReadFileByte();
     void Fail(const char* message);

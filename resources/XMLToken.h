@@ -19,11 +19,11 @@ enum : int {
 
 struct XMLToken {
     int type = TOKEN_NONE;
-    // The open-element path when the token began ("ResourceManifest/Resources").
+    /// The open-element path when the token began ("ResourceManifest/Resources").
     std::string section;
-    // Tag name, instruction target, "!--" for a comment, or the text of a run.
+    /// Tag name, instruction target, "!--" for a comment, or the text of a run.
     std::string value;
-    // Comment text, or what follows an instruction's target; not entity-decoded.
+    /// Comment text, or what follows an instruction's target; not entity-decoded.
     std::string instruction;
     std::map<std::string, std::string> attributes;
 };

@@ -17,7 +17,7 @@ class PlatformWindow;
 
 class BassMusicInterface : public MusicInterface {
 public:
-    // Plays through the program's audio output; `player` (tests) replaces it.
+    /// Plays through the program's audio output; `player` (tests) replaces it.
     explicit BassMusicInterface(PlatformWindow* window, std::shared_ptr<MusicPlayer> player = nullptr);
     ~BassMusicInterface() override;
     BassMusicInterface(const BassMusicInterface&) = delete;
@@ -44,7 +44,7 @@ public:
     void Update() override;
     int ReloadSongFile(const std::string& fileName, std::vector<std::string>& problems) override;
 
-    // The song's record; null when the id is not loaded.
+    /// The song's record; null when the id is not loaded.
     const MusicInfo* GetSongInfo(int id) const;
     MusicPlayer& GetPlayer() { return *player; }
 

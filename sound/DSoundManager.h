@@ -25,12 +25,12 @@ class SoundOutput;
 
 class DSoundManager : public SoundManager {
 public:
-    // With a window the manager plays through the program's audio output; if
-    // the card cannot be opened, or without a window, it is silent.
-    // `useFMod` asks for MP3 decoding, which this build does not have.
+    /// With a window the manager plays through the program's audio output; if
+    /// the card cannot be opened, or without a window, it is silent.
+    /// `useFMod` asks for MP3 decoding, which this build does not have.
     DSoundManager(PlatformWindow* window, bool useFMod);
-    // Plays into `mixer` (null: silent). `clock` times the once-a-second
-    // sweep for finished instances (null: the system clock).
+    /// Plays into `mixer` (null: silent). `clock` times the once-a-second
+    /// sweep for finished instances (null: the system clock).
     explicit DSoundManager(std::shared_ptr<Mixer> mixer, Clock* clock = nullptr);
     ~DSoundManager() override;
     DSoundManager(const DSoundManager&) = delete;
@@ -38,7 +38,7 @@ public:
 
     bool Initialized() override;
     [[nodiscard]] bool LoadSound(unsigned id, const std::string& name) override;
-    // A sound made in memory (the framework's own), under `id`.
+    /// A sound made in memory (the framework's own), under `id`.
     bool LoadSoundFromMemory(unsigned id, std::shared_ptr<SoundBuffer> sound);
     void FreeSound(unsigned id) override;
     void SetVolume(double volume) override;
@@ -53,20 +53,20 @@ public:
     void AttachToWindow(PlatformWindow* window, bool windowed) override;
     void StopAllSounds() override;
 
-    // The volume a device gets for factor `volume`, in hundredths of a
-    // decibel: -10000 (silence) below -20 dB, never above 0.
+    /// The volume a device gets for factor `volume`, in hundredths of a
+    /// decibel: -10000 (silence) below -20 dB, never above 0.
     static int VolumeToHundredths(double volume);
-    // The linear gain of a level in hundredths of a decibel (-10000: 0).
+    /// The linear gain of a level in hundredths of a decibel (-10000: 0).
     static double HundredthsToGain(int hundredths);
 
-    // Byte size of the PCM data loaded for `id` (0 when empty or id > 255).
+    /// Byte size of the PCM data loaded for `id` (0 when empty or id > 255).
     int GetSourceDataSize(unsigned id) const;
-    // Whether `id` holds a loaded sound.
+    /// Whether `id` holds a loaded sound.
     bool HasSound(unsigned id) const;
     const std::shared_ptr<Mixer>& GetMixer() const { return directSound; }
-    // MP3 decoding is not available in this build.
+    /// MP3 decoding is not available in this build.
     bool HaveFMod() const { return haveFMod; }
-    // How many of the 32 instance slots hold an instance.
+    /// How many of the 32 instance slots hold an instance.
     int GetInstanceCount() const;
 
 private:
@@ -88,7 +88,7 @@ private:
     bool haveFMod = false;
     Clock* clock = nullptr;
     PlatformWindow* window = nullptr;
-    // The master volume kept while there is no mixer to hold it.
+    /// The master volume kept while there is no mixer to hold it.
     double silentMasterVolume = 1.0;
 };
 

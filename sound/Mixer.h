@@ -30,25 +30,25 @@ public:
     Mixer& operator=(const Mixer&) = delete;
 
     // --- voices --------------------------------------------------------------
-    // A stopped voice at position 0 playing `buffer` at its own rate, gain 1.
-    // Returns 0 when the buffer's format cannot be played.
+    /// A stopped voice at position 0 playing `buffer` at its own rate, gain 1.
+    /// Returns 0 when the buffer's format cannot be played.
     VoiceId CreateVoice(std::shared_ptr<const SoundBuffer> buffer);
     void DestroyVoice(VoiceId id);
-    // Starts from the current position. False for an unknown voice.
+    /// Starts from the current position. False for an unknown voice.
     bool PlayVoice(VoiceId id, bool looping);
-    // Stops without moving the position.
+    /// Stops without moving the position.
     void StopVoice(VoiceId id);
     void SetVoiceLooping(VoiceId id, bool looping);
     void SetVoicePosition(VoiceId id, uint32_t frame);
     bool IsVoicePlaying(VoiceId id) const;
     void SetVoicePaused(VoiceId id, bool paused);
-    // Linear gains applied to the left and right output.
+    /// Linear gains applied to the left and right output.
     void SetVoiceGain(VoiceId id, float left, float right);
-    // Playback rate in frames per second (1 and up).
+    /// Playback rate in frames per second (1 and up).
     void SetVoiceFrequency(VoiceId id, uint32_t frequency);
     uint32_t GetVoiceFrequency(VoiceId id) const;
-    // A looping voice plays to `end` and continues from `start` (frames);
-    // end 0 means the buffer's end.
+    /// A looping voice plays to `end` and continues from `start` (frames);
+    /// end 0 means the buffer's end.
     void SetVoiceLoopPoints(VoiceId id, uint32_t start, uint32_t end);
 
     // --- streams -------------------------------------------------------------
@@ -57,12 +57,12 @@ public:
     void PlayStream(StreamId id);
     void StopStream(StreamId id);
     void SetStreamPaused(StreamId id, bool paused);
-    // Playing and not paused; a stream that ended by itself is not playing.
+    /// Playing and not paused; a stream that ended by itself is not playing.
     bool IsStreamPlaying(StreamId id) const;
     bool IsStreamPaused(StreamId id) const;
     void SetStreamGain(StreamId id, float gain);
-    // Runs `action` with the mixer's lock held, so it never overlaps a Render
-    // of any stream.
+    /// Runs `action` with the mixer's lock held, so it never overlaps a Render
+    /// of any stream.
     template <class Action>
     void WithLock(Action&& action) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -70,10 +70,10 @@ public:
     }
 
     // --- output --------------------------------------------------------------
-    // The gain applied to everything, 0..1.
+    /// The gain applied to everything, 0..1.
     void SetMasterGain(double gain);
     double GetMasterGain() const;
-    // Fills `frames` interleaved stereo frames.
+    /// Fills `frames` interleaved stereo frames.
     void Mix(int16_t* out, size_t frames);
 
 private:

@@ -17,9 +17,9 @@ struct MusicInfo {
     bool loop = false;  // FMod sample songs: the sample loops
     std::string fileName;  // as it was loaded, for live reloading
 
-    // One update of a running fade: the volume moves by fadeStep, held at
-    // levelLimit going up and at 0 going down, where the fade ends. True when
-    // the song should now stop.
+    /// One update of a running fade: the volume moves by fadeStep, held at
+    /// levelLimit going up and at 0 going down, where the fade ends. True when
+    /// the song should now stop.
     bool AdvanceFade() {
         volume += fadeStep;
         if (volume > levelLimit) {

@@ -31,29 +31,29 @@ public:
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-    // The back end's player on the shared audio output.
+    /// The back end's player on the shared audio output.
     static std::shared_ptr<MusicPlayer> AcquireShared(Backend backend);
 
-    // Channels, stopped. 0 when the file cannot be read.
+    /// Channels, stopped. 0 when the file cannot be read.
     Handle LoadModule(std::string_view file);
     Handle LoadStream(std::string_view file);
-    // A sample played from its start; when looping it runs to `loopEnd` and
-    // continues at `loopStart` (frames; loopEnd 0: the sample's end).
+    /// A sample played from its start; when looping it runs to `loopEnd` and
+    /// continues at `loopStart` (frames; loopEnd 0: the sample's end).
     Handle CreateSample(std::shared_ptr<const SoundBuffer> sample, uint32_t loopStart, uint32_t loopEnd);
     void Free(Handle handle);
 
-    // Plays from the current position; a channel that has played to its end
-    // starts over.
+    /// Plays from the current position; a channel that has played to its end
+    /// starts over.
     void Start(Handle handle);
-    // Stops, keeping the position.
+    /// Stops, keeping the position.
     void Stop(Handle handle);
     void SetPaused(Handle handle, bool paused);
-    // Playing and not paused.
+    /// Playing and not paused.
     bool IsPlaying(Handle handle) const;
-    // Back to the start (a module also gets its initial tempo and volumes).
+    /// Back to the start (a module also gets its initial tempo and volumes).
     void Restart(Handle handle);
     void SetLooping(Handle handle, bool looping);
-    // Modules only: jumps to the order; false when there is none such.
+    /// Modules only: jumps to the order; false when there is none such.
     bool SetOrder(Handle handle, int order);
     int GetOrder(Handle handle) const;
 

@@ -16,22 +16,22 @@ namespace Kesto {
 
 class PcmStream : public MixerStream {
 public:
-    // A stream for `name` by its kind: ".wav" or ".ogg" (any case), else by
-    // trying both readers. Null when the file cannot be read as either.
+    /// A stream for `name` by its kind: ".wav" or ".ogg" (any case), else by
+    /// trying both readers. Null when the file cannot be read as either.
     static std::shared_ptr<PcmStream> Open(std::string_view name);
 
     void SetLooping(bool loop) { looping = loop; }
-    // Back to the first frame.
+    /// Back to the first frame.
     void Rewind();
-    // Whether the stream has played to its end (and is not looping).
+    /// Whether the stream has played to its end (and is not looping).
     bool Ended() const { return ended; }
 
     size_t Render(float* stereo, size_t frames) override;
 
 protected:
     explicit PcmStream(uint32_t sourceRate) : rate(sourceRate) {}
-    // Up to `frames` frames at the source rate, as stereo pairs in -1..1;
-    // 0 at the end.
+    /// Up to `frames` frames at the source rate, as stereo pairs in -1..1;
+    /// 0 at the end.
     virtual size_t Decode(float* stereo, size_t frames) = 0;
     virtual void SeekToStart() = 0;
 

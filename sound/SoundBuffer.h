@@ -18,7 +18,7 @@ struct SoundBuffer {
 
     int BlockAlign() const { return channels * bitsPerSample / 8; }
     size_t Frames() const { return BlockAlign() > 0 ? data.size() / static_cast<size_t>(BlockAlign()) : 0; }
-    // Whether the mixer can play this format at all.
+    /// Whether the mixer can play this format at all.
     bool IsPlayableFormat() const {
         return (channels == 1 || channels == 2) && (bitsPerSample == 8 || bitsPerSample == 16) &&
                samplesPerSecond >= 1 && samplesPerSecond <= 200000;

@@ -18,28 +18,28 @@ public:
 
     virtual ~SoundManager() = default;
 
-    // Whether a device exists to play on.
+    /// Whether a device exists to play on.
     virtual bool Initialized() = 0;
-    // Loads `name` (without extension) from its cached WAV, ".wav", ".ogg" or
-    // ".au" file, in that order. False when none of them loads.
+    /// Loads `name` (without extension) from its cached WAV, ".wav", ".ogg" or
+    /// ".au" file, in that order. False when none of them loads.
     [[nodiscard]] virtual bool LoadSound(unsigned id, const std::string& name) = 0;
-    // Instances already made keep playing.
+    /// Instances already made keep playing.
     virtual void FreeSound(unsigned id) = 0;
-    // The effects volume of the application (0..1), applied to every instance.
+    /// The effects volume of the application (0..1), applied to every instance.
     virtual void SetVolume(double volume) = 0;
     virtual bool SetDefaultVolume(unsigned id, double volume) = 0;
     virtual bool SetDefaultPan(unsigned id, int pan) = 0;
-    // A new instance of the sound, owned by the manager; null when the id is
-    // empty or all 32 instances are in use.
+    /// A new instance of the sound, owned by the manager; null when the id is
+    /// empty or all 32 instances are in use.
     virtual SoundInstance* CreateInstance(unsigned id) = 0;
     virtual void FreeAllSounds() = 0;
     virtual void FreeAllInstances() = 0;
-    // The output's master volume, 0..1: it scales effects and music together.
+    /// The output's master volume, 0..1: it scales effects and music together.
     virtual double GetMasterVolume() = 0;
     virtual void SetMasterVolume(double volume) = 0;
     virtual void Flush() = 0;
     virtual void AttachToWindow(PlatformWindow* window, bool windowed) = 0;
-    // Stops every instance; finished auto-release instances are still collected.
+    /// Stops every instance; finished auto-release instances are still collected.
     virtual void StopAllSounds() = 0;
 };
 

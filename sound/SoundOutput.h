@@ -19,14 +19,14 @@ public:
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;
 
-    // The shared output, opening the sound card when it is first created. An
-    // output whose card could not be opened still mixes for whoever pulls;
-    // DeviceOpen tells the two apart.
+    /// The shared output, opening the sound card when it is first created. An
+    /// output whose card could not be opened still mixes for whoever pulls;
+    /// DeviceOpen tells the two apart.
     static std::shared_ptr<SoundOutput> Acquire();
 
     const std::shared_ptr<Mixer>& GetMixer() const { return mixer; }
     bool DeviceOpen() const;
-    // Why the card could not be opened ("" when it is open).
+    /// Why the card could not be opened ("" when it is open).
     const std::string& DeviceError() const { return deviceError; }
 
 private:

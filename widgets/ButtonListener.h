@@ -11,9 +11,9 @@ public:
     virtual void OnButtonMouseMove(int id, int x, int y) { (void)id, (void)x, (void)y; }
     virtual void OnButtonPressed(int id, int clickCode) { (void)clickCode, OnButtonPressed(id); }
     virtual void OnButtonPressed(int id) { (void)id; }
-    // The button was released while the mouse was over it.
+    /// The button was released while the mouse was over it.
     virtual void OnButtonClicked(int id) { (void)id; }
-    // Once per update while the button is held and the mouse is over it.
+    /// Once per update while the button is held and the mouse is over it.
     virtual void OnButtonHeld(int id) { (void)id; }
 
 protected:

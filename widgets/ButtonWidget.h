@@ -31,9 +31,9 @@ public:
     using Widget::MouseUp;
     void MouseUp(int mx, int my) override;
 
-    // Keeps a duplicate of `newFont` (the caller keeps its own); null clears.
+    /// Keeps a duplicate of `newFont` (the caller keeps its own); null clears.
     virtual void SetFont(Font* newFont);
-    // Pressed, with the mouse still over it, and enabled.
+    /// Pressed, with the mouse still over it, and enabled.
     virtual bool IsHeldDown() { return isDown && isOver && !disabled; }
 
     bool HasOverLook() const { return hoverImage != nullptr || hoverRect.width > 0; }
@@ -57,9 +57,9 @@ public:
     double hoverFadeInStep = 0;
 
 protected:
-    // Draws one look at (x, y): its rectangle of faceImage, else its own image.
+    /// Draws one look at (x, y): its rectangle of faceImage, else its own image.
     void DrawLook(Graphics* g, Image* image, const Rect& rect, int lx, int ly);
-    // The redraw after the mouse entered or left.
+    /// The redraw after the mouse entered or left.
     void InvalidateForHover();
 };
 

@@ -14,7 +14,7 @@ public:
         floating = true;
     }
     void Draw(Graphics* g) override;
-    // The centre of the image; (0, 0) without one.
+    /// The centre of the image; (0, 0) without one.
     Point GetHotSpot() const;
 
     Image* image = nullptr;  // not owned

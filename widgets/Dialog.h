@@ -23,20 +23,20 @@ namespace Kesto {
 
 class DialogButton;
 
-// What a dialog needs of the application; set by the registry.
+/// What a dialog needs of the application; set by the registry.
 struct DialogHost {
-    // Receives the dialog's button events (the application itself).
+    /// Receives the dialog's button events (the application itself).
     ButtonListener* listener = nullptr;
-    // Runs the main loop until the dialog has a result or the program quits.
+    /// Runs the main loop until the dialog has a result or the program quits.
     std::function<void(int dialogId)> runLoop;
-    // Closes the dialog of that number.
+    /// Closes the dialog of that number.
     std::function<bool(int dialogId)> close;
 };
 
 class Dialog : public Widget, public ButtonListener {
 public:
-    // buttonSet: 0 no buttons, 1 "YES" and "NO", 2 "OK" and "CANCEL", 3 one
-    // button labelled with the footer text (then no footer line is drawn).
+    /// buttonSet: 0 no buttons, 1 "YES" and "NO", 2 "OK" and "CANCEL", 3 one
+    /// button labelled with the footer text (then no footer line is drawn).
     Dialog(Image* frameImage, Image* faceImage, int dialogId, bool isModal, const std::string& header,
            const std::string& lines, const std::string& footer, int buttonSet);
     ~Dialog() override;
@@ -54,14 +54,14 @@ public:
     void MouseDrag(int mx, int my) override;
 
     virtual void SetButtonLabelFont(Font* font);
-    // Both keep a duplicate of the font given.
+    /// Both keep a duplicate of the font given.
     virtual void SetTitleFont(Font* font);
     virtual void SetTextFont(Font* font);
-    // The height that fits header, lines, footer and buttons at this width.
+    /// The height that fits header, lines, footer and buttons at this width.
     virtual int ComputeHeight(int atWidth);
     virtual bool IsModal() { return isModal; }
-    // Runs the application's loop until this dialog has a result (or the
-    // program quits), closes it when `autoKill`, and returns the result.
+    /// Runs the application's loop until this dialog has a result (or the
+    /// program quits), closes it when `autoKill`, and returns the result.
     virtual int AwaitResult(bool autoKill);
 
     using ButtonListener::OnButtonPressed;
@@ -72,9 +72,9 @@ public:
     int AcceptId() const { return dialogId + 2000; }
     int DeclineId() const { return dialogId + 3000; }
 
-    // A widget of the dialog's own (a slider, a field, a list), kept in the
-    // manager just above the dialog while the dialog is there; not owned.
-    // `focus` gives it the keyboard when the dialog opens.
+    /// A widget of the dialog's own (a slider, a field, a list), kept in the
+    /// manager just above the dialog while the dialog is there; not owned.
+    /// `focus` gives it the keyboard when the dialog opens.
     void AddControl(Widget* control, bool focus = false);
 
     Image* frameImage;                      // not owned
@@ -104,7 +104,7 @@ private:
     void MakeFonts();
     int ButtonImageHeight() const;
 
-    // Set while AwaitResult runs: the loop may close and delete this dialog.
+    /// Set while AwaitResult runs: the loop may close and delete this dialog.
     bool* deletedFlag = nullptr;
     int* finalResult = nullptr;
 };

@@ -23,7 +23,7 @@ public:
 
     void SetText(const std::string& newText, bool selectAll);
     const std::string& GetText() const { return text; }
-    // Keeps a duplicate of the font given.
+    /// Keeps a duplicate of the font given.
     void SetFont(Font* newFont);
 
     void Draw(Graphics* g) override;

@@ -22,11 +22,11 @@ public:
     ~ListBox() override;
 
     void SetItems(std::vector<std::string> newItems);
-    // Keeps a duplicate of the font given.
+    /// Keeps a duplicate of the font given.
     void SetFont(Font* newFont);
     int RowHeight();
     int VisibleRows();
-    // The line at widget-relative y, or -1.
+    /// The line at widget-relative y, or -1.
     int RowAt(int my);
 
     void Draw(Graphics* g) override;

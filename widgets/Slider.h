@@ -20,11 +20,11 @@ public:
     void MouseUp(int mx, int my) override;
     void MouseDrag(int mx, int my) override;
     void MouseLeave() override;
-    // Stores the value as given: no clamping, no notification.
+    /// Stores the value as given: no clamping, no notification.
     virtual void SetValue(double newValue);
     virtual bool HasTransparencies() { return true; }
 
-    // The thumb's left edge in the slider's coordinates.
+    /// The thumb's left edge in the slider's coordinates.
     int ThumbX() const;
     int ThumbWidth() const;
     int ThumbHeight() const;

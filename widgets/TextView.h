@@ -20,7 +20,7 @@ public:
 
     virtual void SetText(const std::string& newText);
     const std::string& GetText() const { return text; }
-    // Keeps a duplicate of `newFont` (the caller keeps its own); null clears.
+    /// Keeps a duplicate of `newFont` (the caller keeps its own); null clears.
     void SetFont(Font* newFont);
     Font* GetFont() const { return font; }
 
@@ -31,7 +31,7 @@ public:
     void KeyDown(int keyCode) override;
     bool AcceptsFocus() override { return true; }
 
-    // The text as displayed: wrapped into lines that fit the box.
+    /// The text as displayed: wrapped into lines that fit the box.
     const std::vector<std::string>& Lines();
     int VisibleLineCount();
     int FirstVisibleLine() const { return firstLine; }

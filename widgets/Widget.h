@@ -20,7 +20,7 @@ class Graphics;
 class Image;
 class WidgetManager;
 
-// Flags of PlaceRelative, applied from the lowest bit to the highest.
+/// Flags of PlaceRelative, applied from the lowest bit to the highest.
 enum : int {
     PLACE_SAME_WIDTH = 1 << 0,
     PLACE_SAME_HEIGHT = 1 << 1,
@@ -58,10 +58,10 @@ public:
     }
     virtual void OrderChanged() {}
     virtual void SetVisible(bool isVisible);
-    // Rows of red, green, blue, alpha (or red, green, blue with alpha 255).
+    /// Rows of red, green, blue, alpha (or red, green, blue with alpha 255).
     virtual void SetColorTable(const int rgbaTable[][4], int count);
     virtual void SetColorTable(const int rgbTable[][3], int count);
-    // Both grow the table to index + 1 entries when needed (new entries opaque black).
+    /// Both grow the table to index + 1 entries when needed (new entries opaque black).
     virtual void SetColor(int index, const Color& color);
     virtual Color& GetColor(int index);
     virtual void SetFloating(bool isFloating);
@@ -101,44 +101,44 @@ public:
         return true;
     }
 
-    // Text in the Graphics' current font; y is the baseline. The returned
-    // rectangles are in the widget's own coordinates.
+    /// Text in the Graphics' current font; y is the baseline. The returned
+    /// rectangles are in the widget's own coordinates.
     virtual Rect DrawCenteredTextShadowed(Graphics* g, int ty, const std::string& s, const Color& color,
                                           const Color& shadow, Point offset);
     virtual Rect DrawCenteredText(Graphics* g, int ty, const std::string& s);
-    // Colour codes ("^RRGGBB^") are honoured for the call; returns the width.
+    /// Colour codes ("^RRGGBB^") are honoured for the call; returns the width.
     virtual int DrawText(Graphics* g, const std::string& s, int tx, int ty, int areaWidth, int justify,
                          bool draw, int offset, int length);
-    // Returns the height used.
+    /// Returns the height used.
     virtual int DrawWrappedText(Graphics* g, const Rect& area, const std::string& s, int lineSpacing,
                                 int justify);
     virtual int MeasureWrappedText(Graphics* g, int areaWidth, const std::string& s, int lineSpacing);
     virtual int CountDigits(int n);
-    // `strip` holds the digits 0..9 side by side in equal cells.
+    /// `strip` holds the digits 0..9 side by side in equal cells.
     virtual void DrawDigitsFromStrip(Graphics* g, int number, int dx, int dy, Image* strip, int spacing);
 
     virtual bool Contains(int px, int py) { return px >= x && px < x + width && py >= y && py < y + height; }
-    // The hit area: the rectangle shrunk by the insets.
+    /// The hit area: the rectangle shrunk by the insets.
     virtual Rect GetHitRect() const {
         return Rect(x + insetLeft, y + insetTop, width - insetLeft - insetRight,
                     height - insetTop - insetBottom);
     }
     virtual Rect GetRect() const { return Rect(x, y, width, height); }
-    // Touching edges do not count as overlap.
+    /// Touching edges do not count as overlap.
     virtual bool Intersects(const Widget* other);
     virtual void InvalidateWithBelow();
     virtual void Invalidate();
 
     void PlaceRelative(int flags, Widget* ref, int dx, int dy, int dw, int dh);
 
-    // A system font for a control's label: made by the manager's font maker
-    // when one is installed, else a SysFont. The caller owns it; null when
-    // nothing could be made.
+    /// A system font for a control's label: made by the manager's font maker
+    /// when one is installed, else a SysFont. The caller owns it; null when
+    /// nothing could be made.
     Font* MakeSysFont(const std::string& face, int pointSize, int charSet, bool bold);
-    // Asks the application for a cursor kind (0 arrow, 1 hand, 2 dragging hand).
+    /// Asks the application for a cursor kind (0 arrow, 1 hand, 2 dragging hand).
     void RequestCursor(int kind);
 
-    // The click code's button bit: 1 left (codes 1, 2), 2 right (negative), 4 middle (3).
+    /// The click code's button bit: 1 left (codes 1, 2), 2 right (negative), 4 middle (3).
     static int ButtonBitOf(int clickCode);
 
     int updateStamp = 0;

@@ -45,10 +45,10 @@ public:
     void InvalidateWithBelow(Widget* widget);
     void InvalidateAll();
     void UpdateAllWidgets();
-    // Repaints the dirty widgets into `screenImage`; true when anything was drawn.
-    // What the last PaintScreen changed on the screen image: the drawn
-    // widgets' rectangles joined, or the whole screen when an unclipped widget
-    // or the floating layer was drawn. Empty when nothing was drawn.
+    /// Repaints the dirty widgets into `screenImage`; true when anything was drawn.
+    /// What the last PaintScreen changed on the screen image: the drawn
+    /// widgets' rectangles joined, or the whole screen when an unclipped widget
+    /// or the floating layer was drawn. Empty when nothing was drawn.
     Rect paintedArea;
     bool PaintScreen();
     Widget* FindWidgetAt(int px, int py);
@@ -66,20 +66,20 @@ public:
     void AppGotFocus();
     void AppLostFocus();
 
-    // Widgets ask for the hand or the arrow through this (cursor kinds 0..5).
+    /// Widgets ask for the hand or the arrow through this (cursor kinds 0..5).
     void RequestCursor(int kind) {
         if (cursorRequest) cursorRequest(kind);
     }
     std::function<void(int)> cursorRequest;
-    // Makes the system fonts of control labels (face, points, character set,
-    // bold); the caller owns the font. Unset: a SysFont of the current
-    // image registry.
+    /// Makes the system fonts of control labels (face, points, character set,
+    /// bold); the caller owns the font. Unset: a SysFont of the current
+    /// image registry.
     std::function<Font*(const std::string&, int, int, bool)> fontMaker;
 
     int updateNumber = 0;
     Image* screenImage = nullptr;
-    // The layer below the first floating widget, kept between draws; a
-    // display image when the screen is one, else a memory image.
+    /// The layer below the first floating widget, kept between draws; a
+    /// display image when the screen is one, else a memory image.
     std::unique_ptr<MemoryImage> cacheImage;
     bool cacheWasUsed = false;
     int width = 0, height = 0;
@@ -97,12 +97,12 @@ public:
 
 private:
     std::list<Widget*>::iterator Find(const Widget* widget);
-    // Unlinks `it`, moving the update walk's cursor past it first.
+    /// Unlinks `it`, moving the update walk's cursor past it first.
     void Unlink(std::list<Widget*>::iterator it);
     bool LiesBelow(const Widget* a, const Widget* b) const;
     MemoryImage* CacheImage();
-    // Draws `widget` through a copy of `target`: clipped to its rectangle when
-    // `clipped`, translated to its corner; then it is clean.
+    /// Draws `widget` through a copy of `target`: clipped to its rectangle when
+    /// `clipped`, translated to its corner; then it is clean.
     static void DrawWidget(Widget* widget, const Graphics& target);
 
     std::list<Widget*>::iterator updateCursor = widgets.end();
