@@ -12,11 +12,19 @@ namespace Kesto {
 
 class MemoryImage;
 
+/// The narrow view graphics has of the application: every MemoryImage
+/// registers itself on construction and unregisters on destruction, so the
+/// application can list live images and restore surfaces after a mode
+/// change. With no registry installed (tests, tools) images do not register.
 class ImageRegistry {
 public:
     virtual ~ImageRegistry() = default;
+    /// An image was made, or is being destroyed; the registry must not touch it
+    /// afterwards.
+    ///@{
     virtual void RegisterImage(MemoryImage* image) = 0;
     virtual void UnregisterImage(MemoryImage* image) = 0;
+    ///@}
 
     /// True when drawing goes through the hardware path; images then keep
     /// memory copies instead of surfaces. No hardware path exists yet.
@@ -27,6 +35,7 @@ public:
 
     /// The process-wide registry, null when no application exists.
     static ImageRegistry* Current() { return current; }
+    /// Installs the process-wide registry (null removes it); not owned.
     static void SetCurrent(ImageRegistry* registry) { current = registry; }
 
 private:

@@ -64,14 +64,20 @@ inline int64_t TintFactor(int32_t c, int32_t alpha) { return (static_cast<int64_
 
 /// Additive blit onto memory: the added amount per channel.
 struct AdditiveAmounts {
+    /// The tint is white; the source has partial alpha.
+    ///@{
     bool white;
     bool sourceHasAlpha;
+    ///@}
+    /// The tint factor of red, green and blue.
     int64_t k[3];
+    /// The amounts for tint `t` over a source with or without alpha.
     AdditiveAmounts(const Color& t, bool hasAlpha) : white(IsWhite(t)), sourceHasAlpha(hasAlpha) {
         k[0] = TintFactor(t.red, t.alpha);
         k[1] = TintFactor(t.green, t.alpha);
         k[2] = TintFactor(t.blue, t.alpha);
     }
+    /// The destination word with the source added, saturated through `s8`.
     uint32_t Apply(const uint8_t* s8, uint32_t s, uint32_t d) const {
         const int64_t a = A(s);
         int64_t add[3];
@@ -103,9 +109,13 @@ inline uint32_t CompositeShifted(uint32_t o, uint32_t rr, uint32_t gg, uint32_t 
 
 /// Channel layout of a display format as arrays, red, green, blue.
 struct Channels {
+    /// Each channel's mask, lowest bit and width, red, green, blue.
+    ///@{
     uint32_t mask[3];
     int shift[3];
     int bits[3];
+    ///@}
+    /// The channels of `f`.
     explicit Channels(const PixelFormat& f)
         : mask{f.redMask, f.greenMask, f.blueMask},
           shift{f.redShift, f.greenShift, f.blueShift},
