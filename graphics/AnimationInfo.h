@@ -19,7 +19,7 @@ public:
     int frameDelay = 1;  // time units per cel
     /// Cels in one pass.
     int celCount = 1;    // cels in one pass
-    /// Delay of each frame of a pass, made by Compute().
+    /// Delay of each frame of a pass; empty gives every frame `frameDelay`.
     std::vector<int> perFrameDelay;
     /// The cel shown at each frame of a pass; empty shows the cels in order.
     std::vector<int> frameMap;
