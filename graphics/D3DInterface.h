@@ -34,20 +34,36 @@ class D3DInterface;
 
 /// What the device takes, after the start-up rules are applied.
 struct D3DLimits {
+    /// Largest and smallest texture side, largest side ratio, and whether sides
+    /// must be powers of two.
+    ///@{
     int maxWidth = 1024, maxHeight = 1024;
     int minWidth = 1, minHeight = 1;
     int maxAspect = 65536;
     bool powerOfTwo = false;
+    ///@}
 };
 
 /// The texture record an image owns while the hardware path draws it.
 struct D3DTextureData : TextureData {
+    /// One texture of the piece grid.
     struct Piece {
+        /// The texture; in the atlas, the page's.
         SDL_Texture* texture = nullptr;
+        /// Allocated size.
+        ///@{
         int textureWidth = 0, textureHeight = 0;  // allocated
+        ///@}
+        /// The part holding image pixels.
+        ///@{
         int usedWidth = 0, usedHeight = 0;        // holding image pixels
+        ///@}
+        /// Where the pixels start in the texture (an atlas cell's corner).
+        ///@{
         int offsetX = 0, offsetY = 0;             // of the pixels in the texture (atlas cells)
+        ///@}
     };
+    /// The record of `image` on `owner`'s path; neither is owned.
     D3DTextureData(D3DInterface* owner, MemoryImage* image) : owner(owner), image(image) {}
     ~D3DTextureData() override;
     int64_t MemoryUsage() const override { return memorySize; }
@@ -55,21 +71,42 @@ struct D3DTextureData : TextureData {
     int PixelFormatIndex() const override {
         return format == 2 ? 1 : format == 4 ? 2 : format == 8 ? 3 : 0;
     }
+    /// Frees the pieces (or the atlas cell) after sending what the batch holds.
     void FreeTextures();
 
+    /// The path that made the textures; not owned.
     D3DInterface* owner;
+    /// The image they show; not owned.
     MemoryImage* image;
+    /// One bit of the Format set.
     int format = 0;  // one bit of the format set
+    /// Size of a piece, columns and rows of the grid, and the pieces row by row.
+    ///@{
     int pieceWidth = 0, pieceHeight = 0;
     int columns = 0, rows = 0;
     std::vector<Piece> pieces;  // row by row
+    ///@}
+    /// The image's size, change count and flags the textures were made from;
+    /// a difference rebuilds them.
+    ///@{
     int width = -1, height = -1;
     int pixelChangeCount = -1;
     uint32_t textureFlags = 0;
+    ///@}
+    /// Bytes the textures take.
     int64_t memorySize = 0;
+    /// The atlas page holding the image's pieces; -1 for textures of their own.
     int atlasPage = -1;  // the page holding the image's pieces, -1 for textures of their own
 };
 
+/// The hardware drawing path: while it is on, everything drawn onto the
+/// screen image becomes triangles on the graphics card, drawn into a frame
+/// texture the display presents. Images are cut into textures of sizes the
+/// device takes; small ones share atlas pages so that draws still batch, and
+/// draws with the same texture, filter, blend and clip go out as one call.
+/// Any failing device call stores "<call>: <reason>" as the error text,
+/// hands it to the application and turns the path off: every later request
+/// returns false and is drawn by the software renderer instead.
 class D3DInterface {
 public:
     /// The supported texture formats, as bits.
@@ -101,26 +138,37 @@ public:
     /// Chooses the format for an image (one bit of `formats`), 0 when none fits.
     static int ChooseFormat(const MemoryImage& image, int formats);
 
+    /// The device's texture limits after the start-up rules, and its formats (bits).
+    ///@{
     const D3DLimits& Limits() const { return limits; }
     int Formats() const { return formats; }
+    ///@}
+    /// "<call>: <reason>" of the failure; empty while none.
     const std::string& GetErrorText() const { return errorText; }
     /// What the device lacks without stopping the path (set by Start).
     const std::string& GetWarningText() const { return warningText; }
+    /// A device call failed: the path is off for good.
     bool Failed() const { return failed; }
     /// Acceleration wanted by the application; off makes BeginScene fail.
     void SetEnabled(bool on) { enabled = on; }
+    /// The frame texture the scene is drawn into.
     SDL_Texture* Frame() const { return frame; }
+    /// The renderer the path draws through; not owned.
     GpuRenderer* Gpu() const { return gpu; }
 
     /// Makes or rebuilds the image's textures; null on failure.
     D3DTextureData* PrepareTexture(MemoryImage* image);
+    /// Frees the image's textures (it is being destroyed or redrawn in memory).
     void RemoveTexture(MemoryImage* image);
     /// Every image's textures go (the device goes away).
     void DropAllTextures();
+    /// Images holding textures.
     size_t TexturedImageCount() const { return textured.size(); }
     /// Bytes held by all images' textures.
     int64_t TextureBytes() const;
 
+    /// Opens a scene on the frame texture; false when the path is off, failed
+    /// or disabled.
     bool BeginScene();
     /// Sends what is batched; the scene closes (the display presents next).
     bool EndScene();
@@ -129,15 +177,22 @@ public:
     /// Runs of draws with one blend state in the order they were asked for
     /// since the last reset: no batching can make fewer calls than these.
     int BlendRuns() const { return blendRuns; }
+    /// Both counters start again from zero.
     void ResetDrawCalls() {
         drawCalls = 0;
         blendRuns = 0;
     }
     /// The atlas: its side, the largest piece side it takes (without the
     /// one-pixel border each cell repeats), and its most pages.
+    ///@{
     static constexpr int kAtlasSide = 1024, kAtlasLargest = 256, kAtlasPages = 4;
+    ///@}
+    /// Atlas pages made so far.
     size_t AtlasPageCount() const { return atlasPages.size(); }
 
+    /// Each draws as its Image counterpart; false (nothing drawn) when the path
+    /// is off or the device failed, so the caller draws in software.
+    ///@{
     bool Blit(MemoryImage* image, int x, int y, const Rect& source, const Color& color, int mode, bool linear);
     bool BlitAtFloat(MemoryImage* image, float x, float y, const Rect& source, const Rect& clip, const Color& color,
                      int mode);
@@ -150,6 +205,7 @@ public:
     bool DrawLine(double x1, double y1, double x2, double y2, const Color& color, int mode);
     bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
                      int translateY);
+    ///@}
 
     /// Test hook: the next request fails as if the device had refused `call`.
     void FailForTest(const std::string& call, const std::string& detail) { Fail(call, detail); }
