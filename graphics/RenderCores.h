@@ -21,17 +21,32 @@ namespace Kesto {
 /// v = vStart + k * dv (16.16, relative to the source rectangle), written to
 /// destination (x0 + k, y).
 struct RotatedRow {
+    /// Destination row and the column of sample 0.
+    ///@{
     int y = 0;
     int x0 = 0;
+    ///@}
+    /// The samples drawn, first and last; none when end < start.
+    ///@{
     int64_t start = 0;
     int64_t end = -1;
+    ///@}
+    /// Source position of sample 0, 16.16.
+    ///@{
     int64_t uStart = 0;
     int64_t vStart = 0;
+    ///@}
 };
 
+/// A rotated blit laid out as rows: the per-sample source step and the
+/// drawable rows.
 struct RotatedSetup {
+    /// Source step per destination column, 16.16.
+    ///@{
     int64_t du = 0;
     int64_t dv = 0;
+    ///@}
+    /// The rows with something to draw, top to bottom.
     std::vector<RotatedRow> rows;
 };
 
@@ -188,19 +203,41 @@ void RotateSpans(const RenderRequest& q, int destW, int destH, Fn fn) {
 
 // --- stretching ------------------------------------------------------------
 
+/// Where each destination pixel of a stretch samples the source, in
+/// floating point and in 16.16; samples are clamped inside the source.
 struct StretchMapping {
+    /// The clipped destination.
     Rect c;                       // clipped destination
+    /// The source rectangle mapped onto it.
+    ///@{
     double mx = 0, my = 0, mw = 0, mh = 0;  // mapped source rectangle
+    ///@}
+    /// Source pixels per destination pixel.
+    ///@{
     double stepX = 0, stepY = 0;
+    ///@}
+    /// The same mapping in 16.16.
+    ///@{
     int64_t x16 = 0, y16 = 0, stepX16 = 0, stepY16 = 0;
+    ///@}
+    /// The sampling limits, inside the source.
+    ///@{
     int minX = 0, maxX = 0, minY = 0, maxY = 0;  // sampling limits (inside the source)
+    ///@}
 
+    /// A source column or row clamped into the sampling limits.
+    ///@{
     int ClampX(int64_t v) const { return static_cast<int>(std::clamp<int64_t>(v, minX, maxX)); }
     int ClampY(int64_t v) const { return static_cast<int>(std::clamp<int64_t>(v, minY, maxY)); }
+    ///@}
+    /// The source column or row of destination column j or row i of the
+    /// clipped area, from the floating-point or the 16.16 mapping.
+    ///@{
     int SourceColumn(int j) const { return ClampX(static_cast<int64_t>(mx + j * stepX)); }
     int SourceRow(int i) const { return ClampY(static_cast<int64_t>(my + i * stepY)); }
     int SourceColumn16(int j) const { return ClampX((x16 + j * stepX16) >> 16); }
     int SourceRow16(int i) const { return ClampY((y16 + i * stepY16) >> 16); }
+    ///@}
 };
 
 inline bool MapStretch(const RenderRequest& q, int destW, int destH, bool mirrored, StretchMapping& map) {
@@ -355,17 +392,24 @@ inline void SmoothStretchInto(const RenderRequest& q, const MemoryView& dest) {
 
 /// Blit rules onto a display word for one premultiplied source word.
 struct SurfacePixelRules {
+    /// The display's channel layout.
     PixelMath::Channels ch;
+    /// The display's tables.
     const DisplayTables& tables;
+    /// The tint is white.
     bool white;
+    /// The tint's alpha, 0..255.
     uint64_t tintAlpha;
+    /// The tint factor of red, green and blue.
     uint64_t k[3];
+    /// The rules for a tint on a display with these tables.
     SurfacePixelRules(const DisplayTables& t, const Color& tint)
         : ch(t.format), tables(t), white(PixelMath::IsWhite(tint)), tintAlpha(static_cast<uint64_t>(std::clamp(tint.alpha, 0, 255))) {
         k[0] = static_cast<uint64_t>(std::max<int64_t>(0, PixelMath::TintFactor(tint.red, tint.alpha)));
         k[1] = static_cast<uint64_t>(std::max<int64_t>(0, PixelMath::TintFactor(tint.green, tint.alpha)));
         k[2] = static_cast<uint64_t>(std::max<int64_t>(0, PixelMath::TintFactor(tint.blue, tint.alpha)));
     }
+    /// Normal mode: the display word `d` with the premultiplied word `p` over it.
     uint32_t Normal(uint32_t d, uint32_t p) const {
         const uint64_t a = p >> 24;
         if (a == 0) return d;
@@ -390,6 +434,7 @@ struct SurfacePixelRules {
         }
         return static_cast<uint32_t>(out);
     }
+    /// Additive mode: `p`'s channels added to `d`'s, saturated.
     uint32_t Additive(uint32_t d, uint32_t p) const {
         uint32_t out = 0;
         for (int c = 0; c < 3; ++c) {
@@ -406,13 +451,24 @@ struct SurfacePixelRules {
 
 /// Fill and line rules onto a display word for one colour.
 struct SurfaceFillRules {
+    /// The display's channel layout.
     PixelMath::Channels ch;
+    /// The display's tables.
     const DisplayTables& tables;
+    /// The colour's alpha and channels, clamped to 0..255.
+    ///@{
     uint64_t a;
     uint64_t c[3];
+    ///@}
+    /// A 16-bit display (its rounding differs).
     bool sixteen;
+    /// Display words precomputed for opaque and translucent fills and lines.
+    ///@{
     uint32_t opaqueFill = 0, sourceFill = 0, opaqueLine = 0, sourceLine = 0;
+    ///@}
+    /// Per-channel amounts added in additive mode.
     uint64_t additive[3];
+    /// The rules for `color` on a display with these tables.
     SurfaceFillRules(const DisplayTables& t, const Color& color, bool is16)
         : ch(t.format), tables(t), a(static_cast<uint64_t>(std::clamp(color.alpha, 0, 255))), sixteen(is16) {
         c[0] = static_cast<uint64_t>(std::clamp(color.red, 0, 255));
@@ -428,6 +484,7 @@ struct SurfaceFillRules {
             additive[i] = ((a * c[i]) / 255) >> (8 - ch.bits[i]);
         }
     }
+    /// A normal-mode fill over the display word `d`.
     uint32_t FillNormal(uint32_t d) const {
         if (a == 255) return opaqueFill;
         uint64_t out = sourceFill;
@@ -437,6 +494,7 @@ struct SurfaceFillRules {
         }
         return static_cast<uint32_t>(out);
     }
+    /// A normal-mode line pixel over the display word `d`.
     uint32_t LineNormal(uint32_t d) const {
         if (a == 255) return opaqueLine;
         uint64_t out = sourceLine;
@@ -446,6 +504,7 @@ struct SurfaceFillRules {
         }
         return static_cast<uint32_t>(out);
     }
+    /// An additive-mode fill or line pixel over the display word `d`.
     uint32_t Additive(uint32_t d) const {
         uint32_t out = 0;
         for (int i = 0; i < 3; ++i) {
