@@ -15,6 +15,10 @@ namespace Kesto {
 
 class PlatformWindow;
 
+/// Music the way the BASS back end plays it, on our mixer: files ending in
+/// .wav, .ogg or .mp3 are streams (WAV and Ogg Vorbis decode; MP3 does not
+/// in this build), anything else is a module for libopenmpt. Volumes are
+/// whole percents, as the library took them.
 class BassMusicInterface : public MusicInterface {
 public:
     /// Plays through the program's audio output; `player` (tests) replaces it.
@@ -46,6 +50,7 @@ public:
 
     /// The song's record; null when the id is not loaded.
     const MusicInfo* GetSongInfo(int id) const;
+    /// The channels the songs play on.
     MusicPlayer& GetPlayer() { return *player; }
 
 private:

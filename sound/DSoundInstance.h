@@ -12,6 +12,9 @@ namespace Kesto {
 
 class DSoundManager;
 
+/// A sound manager's playing instance: a voice in the mixer sharing the
+/// loaded sound's data. An instance made without a device has no voice and
+/// is silent.
 class DSoundInstance : public SoundInstance {
 public:
     /// `source` null makes a silent instance.
@@ -37,9 +40,12 @@ public:
 
     /// What the voice was last given: volume and pan in hundredths of a
     /// decibel, frequency in Hz.
+    ///@{
     int GetDeviceVolume() const { return deviceVolume; }
     int GetDevicePan() const { return devicePan; }
     uint32_t GetFrequency() const { return frequency; }
+    ///@}
+    /// The instance has a voice in the mixer.
     bool HasBuffer() const { return soundBuffer != 0; }
 
 private:

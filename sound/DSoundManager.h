@@ -23,6 +23,11 @@ class Clock;
 class DSoundInstance;
 class SoundOutput;
 
+/// The sound manager on our mixer. Loaded sounds are kept whole in memory and
+/// shared by every instance that plays them; Ogg Vorbis and Sun audio files
+/// are decoded once and cached next to the source as "cached_<name>.wav",
+/// which records the source's modification time so that an edited source
+/// replaces a stale cache. Without a mixer the manager is silent but works.
 class DSoundManager : public SoundManager {
 public:
     /// With a window the manager plays through the program's audio output; if
@@ -63,6 +68,7 @@ public:
     int GetSourceDataSize(unsigned id) const;
     /// Whether `id` holds a loaded sound.
     bool HasSound(unsigned id) const;
+    /// The mixer it plays into; null when silent.
     const std::shared_ptr<Mixer>& GetMixer() const { return directSound; }
     /// MP3 decoding is not available in this build.
     bool HaveFMod() const { return haveFMod; }

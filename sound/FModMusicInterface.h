@@ -17,6 +17,11 @@ namespace Kesto {
 
 class PlatformWindow;
 
+/// Music the way the FMOD back end plays it, on our mixer: songs are modules
+/// (libopenmpt) or sample songs, a whole decoded sound played on the channel
+/// numbered like the song, optionally an intro followed by a looping part.
+/// Unloading, pausing or resuming all songs, level limits and amplification
+/// do nothing in this back end.
 class FModMusicInterface : public MusicInterface {
 public:
     /// Plays through the program's audio output; `player` (tests) replaces it.
@@ -48,7 +53,9 @@ public:
     /// (which then writes that cache).
     [[nodiscard]] bool LoadSampleMusic(int id, const std::string& fileName, bool loop);
 
+    /// The song's record; null when the id is not loaded.
     const MusicInfo* GetSongInfo(int id) const;
+    /// The channels the songs play on.
     MusicPlayer& GetPlayer() { return *player; }
 
 private:

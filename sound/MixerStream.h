@@ -6,6 +6,8 @@
 
 namespace Kesto {
 
+/// Something the mixer pulls continuous audio from (a module, a decoded
+/// stream), as opposed to a voice, which plays a loaded SoundBuffer.
 class MixerStream {
 public:
     virtual ~MixerStream() = default;

@@ -15,6 +15,9 @@ class module;
 
 namespace Kesto {
 
+/// A tracker module (MOD, XM, IT, S3M, MO3 and whatever else libopenmpt
+/// reads) played as a mixer stream. Positions are orders: entries of the
+/// module's pattern order list, each starting at its first row.
 class ModuleStream : public MixerStream {
 public:
     /// Null when the bytes are not a module libopenmpt can play.
@@ -29,8 +32,11 @@ public:
     void Restart();
     /// Whether the last Render reached the end of the song.
     bool Ended() const { return ended; }
+    /// The order playing now, and how many the song has.
+    ///@{
     int GetCurrentOrder() const;
     int GetOrderCount() const;
+    ///@}
 
     size_t Render(float* stereo, size_t frames) override;
 

@@ -9,10 +9,16 @@
 
 namespace Kesto {
 
+/// Background music: songs loaded by id, played, paused, faded once per
+/// application update. This base class is the silent back end: every
+/// operation does nothing, LoadSong() and IsPlaying() answer false.
+/// BassMusicInterface and FModMusicInterface play on our mixer.
 class MusicInterface {
 public:
     virtual ~MusicInterface() = default;
 
+    /// Loads `fileName` as song `id`, replacing a song of that id; false when
+    /// the file cannot be read or played.
     [[nodiscard]] virtual bool LoadSong(int id, const std::string& fileName) {
         (void)id;
         (void)fileName;
@@ -36,14 +42,24 @@ public:
         (void)offset;
         (void)noLoop;
     }
+    /// Stops the song, keeping its position.
     virtual void StopSong(int id) { (void)id; }
+    /// Pauses the song, or lets it go on where it was.
+    ///@{
     virtual void PauseSong(int id) { (void)id; }
     virtual void ResumeSong(int id) { (void)id; }
+    ///@}
+    /// Stops every song.
     virtual void StopAllSongs() {}
+    /// Frees the song; the id can be loaded again.
     virtual void UnloadSong(int id) { (void)id; }
+    /// Frees every song.
     virtual void UnloadAllSongs() {}
+    /// Pauses every song, or lets them all go on.
+    ///@{
     virtual void PauseAllSongs() {}
     virtual void ResumeAllSongs() {}
+    ///@}
     /// Starts the song from its current volume, raising it by `speed` per update.
     virtual void FadeSongIn(int id, int offset, double speed, bool noLoop) {
         (void)id;
@@ -58,10 +74,12 @@ public:
         (void)stopWhenDone;
         (void)speed;
     }
+    /// FadeSongOut() on every song.
     virtual void FadeAllSongsOut(bool stopWhenDone, double speed) {
         (void)stopWhenDone;
         (void)speed;
     }
+    /// The song's volume, 0..1, at once (a running fade goes on from there).
     virtual void SetSongLevel(int id, double volume) {
         (void)id;
         (void)volume;
@@ -71,12 +89,14 @@ public:
         (void)id;
         (void)volume;
     }
+    /// The song is loaded, playing and not paused.
     virtual bool IsPlaying(int id) {
         (void)id;
         return false;
     }
     /// The global music volume, 0..1.
     virtual void SetVolume(double volume) { (void)volume; }
+    /// Scales the song's volume beyond its level (1 leaves it as it is).
     virtual void SetSongAmplification(int id, double amplification) {
         (void)id;
         (void)amplification;

@@ -16,6 +16,11 @@
 
 namespace Kesto {
 
+/// Reading sound files into SoundBuffers and writing the uncompressed WAV
+/// files that cache decoded sounds; every file goes through FileSystem.
+/// Readers return true when the whole sound was read. A file whose data ends
+/// early gives false but still hands back what was read in `out`; every
+/// other failure leaves `out` null.
 class SoundFile {
 public:
     /// RIFF/WAVE, PCM only. Before a "fmt " chunk the format is 16-bit mono
@@ -24,8 +29,10 @@ public:
     /// cache is stale and the read fails.
     [[nodiscard]] static bool ReadWav(std::string_view name, std::shared_ptr<SoundBuffer>& out);
     /// The same two readers on a file's bytes.
+    ///@{
     [[nodiscard]] static bool ParseWav(const std::vector<uint8_t>& file, std::shared_ptr<SoundBuffer>& out);
     [[nodiscard]] static bool ParseSunAudio(const std::vector<uint8_t>& file, std::shared_ptr<SoundBuffer>& out);
+    ///@}
     /// Ogg Vorbis, decoded whole to 16-bit PCM.
     [[nodiscard]] static bool ReadOgg(std::string_view name, std::shared_ptr<SoundBuffer>& out);
     /// Sun/NeXT audio (".snd" header): 8-bit mu-law becomes 16-bit PCM,

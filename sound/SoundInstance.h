@@ -5,6 +5,9 @@
 
 namespace Kesto {
 
+/// One playing copy of a loaded sound, with its own volume, pan and pitch.
+/// Instances belong to the sound manager that made them: callers never
+/// delete one, they Release() it or play it with freeWhenDone and forget it.
 class SoundInstance {
 public:
     virtual ~SoundInstance() = default;
@@ -26,9 +29,11 @@ public:
     virtual bool Play(bool looping, bool freeWhenDone) = 0;
     /// Stops and rewinds; clears freeWhenDone.
     virtual void Stop() = 0;
+    /// Playing now (a finished sound is not).
     virtual bool IsPlaying() = 0;
     /// Whether it is finished with (releasing a finished auto-release instance first).
     virtual bool IsFreed() = 0;
+    /// The volume given by SetVolume().
     virtual double GetVolume() = 0;
 };
 
