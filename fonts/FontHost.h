@@ -11,6 +11,9 @@ namespace Kesto {
 
 class MemoryImage;
 
+/// What fonts need from the application: loading an image file, copying an
+/// image and showing a fatal error. The defaults work without one (tools and
+/// tests): images become plain memory images and errors go to standard error.
 class FontHost {
 public:
     virtual ~FontHost() = default;

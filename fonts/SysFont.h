@@ -14,12 +14,19 @@ namespace Kesto {
 
 class ImageRegistry;
 
+/// A system font: a face resolved by name through fontconfig and rasterised
+/// with FreeType, antialiased, at a pixel size of point size x dpi / 72
+/// (rounded like MulDiv()). Text is drawn into the destination DDImage's
+/// surface in the colour's red, green and blue; y is the baseline.
 class SysFont : public Font {
 public:
+    /// The face named, at the display's dpi.
     SysFont(ImageRegistry* app, const std::string& faceName, int pointSize, int charSet = 0, bool bold = false,
             bool italics = false, bool underline = false);
+    /// With `useDevCaps` false the size assumes 96 dpi, not the display's.
     SysFont(ImageRegistry* app, const std::string& faceName, int pointSize, int charSet, bool bold, bool italics,
             bool underline, bool useDevCaps);
+    /// Opens the same face again.
     SysFont(const SysFont& other);
     ~SysFont() override;
 
@@ -34,8 +41,11 @@ public:
 
     /// False when no face could be opened (then nothing is drawn or measured).
     bool IsValid() const;
+    /// The rasteriser's character height.
     int GetPixelSize() const { return pixelSize; }
+    /// The name asked for.
     const std::string& GetFaceName() const { return faceName; }
+    /// The file fontconfig resolved the name to; empty when none.
     const std::string& GetFilePath() const;
 
 private:

@@ -21,13 +21,18 @@ namespace ImageLib {
 class Image {
 public:
     Image() = default;
+    /// Zero-filled pixels, `w` by `h`.
     Image(int w, int h);  // zero-filled pixels
     virtual ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
+    /// Size in pixels.
+    ///@{
     int width = 0;
     int height = 0;
+    ///@}
+    /// The pixels; owned.
     uint32_t* bits = nullptr;
 };
 
