@@ -7,6 +7,9 @@
 
 namespace Kesto {
 
+/// Time for the frame timer and everything that counts milliseconds. The
+/// application reads time only through a Clock, so tests drive the real loop
+/// with a scripted one.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -14,6 +17,7 @@ public:
     virtual uint32_t GetTickCount() = 0;
     /// A finer counter in milliseconds, for timing draws and presents.
     virtual double GetPreciseMs() = 0;
+    /// Waits at least `ms` milliseconds (a scripted clock advances instead).
     virtual void Sleep(uint32_t ms) = 0;
     /// Milliseconds since the machine started, truncated to 32 bits: differs
     /// from run to run, unlike GetTickCount whose origin is the process start,

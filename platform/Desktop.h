@@ -22,14 +22,22 @@ enum : int {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
 
+/// A rectangle of the desktop in screen pixels.
 struct DesktopArea {
+    /// Corner and size.
+    ///@{
     int x = 0, y = 0, width = 0, height = 0;
+    ///@}
 };
 
+/// What the desktop offers the application beyond its own window: starting
+/// the video system, message boxes, the clipboard, opening URLs, the usable
+/// screen area and the screen-saver time-out.
 class Desktop {
 public:
     /// Starts SDL's video system; false with `error` set when it cannot start.
     [[nodiscard]] static bool InitVideo(std::string& error);
+    /// Stops SDL's video system.
     static void QuitVideo();
     /// Tests and CI run with SDL's dummy drivers (or KESTO_HEADLESS set): no
     /// box may then wait for a click nobody can give.

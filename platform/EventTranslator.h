@@ -11,11 +11,14 @@ union SDL_Event;
 
 namespace Kesto {
 
+/// The one place where SDL events become the queued message records of the
+/// window procedure, with Windows message numbers and virtual-key codes.
 class EventTranslator {
 public:
     /// `mainWindowId` is SDL's id of the main window; events of other windows
     /// are ignored.
     explicit EventTranslator(uint32_t mainWindowId = 0) : mainWindowId(mainWindowId) {}
+    /// The window whose events count from now on.
     void SetMainWindowId(uint32_t id) { mainWindowId = id; }
 
     /// Appends the messages one SDL event stands for (often none, sometimes two:

@@ -11,6 +11,8 @@
 
 namespace Kesto {
 
+/// Every file the program opens goes through here. Names written with
+/// backslashes work as they do on the original platform: `\` is taken as '/'.
 class FileSystem {
 public:
     /// The name with every `\` turned into '/'.
@@ -31,9 +33,12 @@ public:
     /// (errno EACCES). Temporaries left by an earlier writer that died are
     /// removed after a successful write.
     [[nodiscard]] static bool WriteFileAtomically(std::string_view name, const void* data, size_t size);
+    /// The file or folder exists where a relative name is read from.
     static bool Exists(std::string_view name);
     /// Last modification time in 100-nanosecond units since 1601-01-01 UTC; 0 when absent.
     static uint64_t ModificationTime(std::string_view name);
+    /// Makes the folder and its parents (a relative one where files are
+    /// written); false when one cannot be made.
     static bool MakeDirectories(std::string_view path);
     /// The names in a folder the program writes to (where WritePath puts it),
     /// without "." and ".."; empty when it cannot be read.
@@ -45,12 +50,15 @@ public:
     /// needed), and reading a relative name finds a copy there first, so what
     /// was saved is what is read back. "" turns this off.
     static void SetUserFolder(std::string_view folder);
+    /// See SetUserFolder().
     static const std::string& UserFolder();
     /// True while relative names are written to the working folder itself.
     static bool WritesToWorkingFolder();
     /// Where a relative name is read from and written to (native paths).
+    ///@{
     static std::string ReadPath(std::string_view name);
     static std::string WritePath(std::string_view name);
+    ///@}
     /// A folder may be written when the user may write it and it has any
     /// write permission at all (a folder made read-only is taken as meant so,
     /// even for a user who could write it anyway).
@@ -64,7 +72,9 @@ public:
 
     /// Absolute path of the running executable ("" when unknown).
     static std::string ExecutablePath();
+    /// Changes the working folder; false when it cannot.
     static bool SetWorkingDirectory(std::string_view path);
+    /// The working folder, absolute.
     static std::string WorkingDirectory();
 };
 

@@ -7,8 +7,12 @@
 
 namespace Kesto {
 
+/// Turns SIGTERM, SIGINT and SIGHUP into a request the main loop picks up,
+/// so they end the program through the same path as the end of a log-on
+/// session. The handler only sets a flag.
 class SignalWatcher {
 public:
+    /// Installs the handlers; once is enough.
     static void Install();
     /// True once after one of the signals arrived.
     static bool TakeEndSessionRequest();

@@ -8,8 +8,12 @@
 
 namespace Kesto {
 
+/// Keeps one running copy per product. The first copy holds a locked file
+/// and listens on a local socket beside it; a later copy finds the lock
+/// taken, sends the notify message over the socket and leaves.
 class SingleInstance {
 public:
+    /// What Acquire() found.
     enum class Result { First, AlreadyRunning, Failed };
 
     SingleInstance() = default;
@@ -25,6 +29,7 @@ public:
     /// or a symbolic link). Failed (with FailureReason) when no lock can be
     /// taken, for example when a symbolic link sits at the lock's path.
     Result Acquire(std::string_view productName, std::string_view notifyName, std::string_view folder = {});
+    /// Why Acquire() failed.
     const std::string& FailureReason() const { return failure; }
     /// The private fallback folder below `parent` for this user; "" (with
     /// `reason`) when it cannot be made or is not safely ours.
@@ -33,8 +38,11 @@ public:
     /// True once for each notify message a later copy sent since the last call.
     bool TakeNotification();
 
+    /// Lets go of the lock and the socket; a later copy may then start.
     void Release();
 
+    /// The name as one harmless path component: letters, digits, '-', '_' and
+    /// '.' kept, everything else '_', never starting with '.'.
     static std::string SafeName(std::string_view name);
 
 private:

@@ -13,8 +13,12 @@ namespace Kesto {
 
 enum class ThreadPriority { Normal, AboveNormal };
 
+/// Threads as the framework runs them: priorities (best effort) and an
+/// alternate signal stack on every thread, so that a stack overflow on any
+/// of them still reaches the crash handler.
 class Threads {
 public:
+    /// Best effort: an unprivileged process may only lower its niceness.
     static void SetCurrentPriority(ThreadPriority priority);
     /// A small number naming the calling thread (the kernel's thread id).
     static uint32_t CurrentThreadId();

@@ -7,6 +7,8 @@
 
 namespace Kesto {
 
+/// Where a program keeps per-user settings: $XDG_CONFIG_HOME, default
+/// ~/.config (a relative or empty variable is ignored).
 class UserFolders {
 public:
     /// Without a trailing slash; "" when neither the variable nor $HOME is set.

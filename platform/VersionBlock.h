@@ -16,8 +16,11 @@
 
 namespace Kesto {
 
+/// The product version stored inside the executable, embedded with
+/// KESTO_PRODUCT_VERSION("1.2.3") at file scope in an ELF section of its own.
 class VersionBlock {
 public:
+    /// The ELF section holding the version.
     static constexpr const char* kSectionName = ".kesto_version";
 
     /// The version embedded in the ELF file `path`; "" when the file cannot be

@@ -116,10 +116,15 @@ enum class WindowId : uint8_t { None, Main, Hidden };
 /// positions as signed 16-bit halves of `lParam`, wheel delta in the high half
 /// of `wParam`, key codes in `wParam`).
 struct WindowMessage {
+    /// The window the message is for.
     WindowId window = WindowId::None;
+    /// The message number (WM_...).
     uint32_t message = WM_NULL;
+    /// The message's parameters.
+    ///@{
     uint32_t wParam = 0;
     uint32_t lParam = 0;
+    ///@}
 
     friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
 };
