@@ -13,8 +13,12 @@ namespace Kesto {
 
 class ListBox;
 
+/// The "Marker List" dialog of demo playback: the demo's markers that lie
+/// ahead, each with its time before the end of the demo; a double click (or
+/// Enter) jumps to one and closes the dialog, Escape closes it.
 class DemoMarkerDialog : public Dialog {
 public:
+    /// Its number in the dialog registry.
     static constexpr int DIALOG_ID = 9102;
 
     /// `updates[i]` is the update of line i; `onJump` receives the chosen one.
@@ -26,6 +30,7 @@ public:
     void Resize(int newX, int newY, int newWidth, int newHeight) override;
     void Draw(Graphics* g) override;
 
+    /// The markers' list; owned.
     ListBox* list;  // owned
 
 private:

@@ -23,8 +23,14 @@ class Image;
 class KestoAppBase;
 class MemoryImage;
 
+/// Developer diagnostics, reached through the application's DebugKey() once
+/// the developer keys are on (Ctrl+Alt+D) and always during demo playback:
+/// profiler, frame-rate and mouse overlays, demo clock, acceleration switch,
+/// memory report, screenshots, image dump and live-tunable values. Files go
+/// into the data folder when it may be written, else the user's own folder.
 class Diagnostics {
 public:
+    /// Works for `app`, which outlives it.
     explicit Diagnostics(KestoAppBase& app);
     ~Diagnostics();
     Diagnostics(const Diagnostics&) = delete;
@@ -39,6 +45,7 @@ public:
     /// Draws the overlays in the bottom-right corner of `screen`; the area
     /// they cover (empty when none).
     Rect DrawOverlays(Image* screen);
+    /// An overlay is shown.
     bool OverlaysShown() const;
 
     /// The memory report's text, with CR LF line ends.
@@ -53,8 +60,11 @@ public:
     /// Thousands separated by commas: 1234567 -> "1,234,567".
     static std::string Grouped(int64_t value);
 
+    /// The frame-rate overlay is shown.
     bool showFps = false;
+    /// 0 frame rate, 1 mouse coordinates.
     int fpsMode = 0;  // 0 frame rate, 1 mouse coordinates
+    /// The frame rate last measured.
     int lastFps = 0;
 
 private:

@@ -8,13 +8,19 @@
 
 namespace Kesto {
 
+/// The Mersenne Twister MT19937 in its 1998 reference form: the state is
+/// filled by repeated multiplication by 69069 from the seed. Recorded demos
+/// replay the game exactly only if this sequence never changes.
 class MTRand {
 public:
+    /// The seed of a generator made without one.
     static constexpr uint32_t kDefaultSeed = 4357;
 
     MTRand() { SRand(kDefaultSeed); }
+    /// A generator seeded with `seed`.
     explicit MTRand(uint32_t seed) { SRand(seed); }
 
+    /// Starts the sequence again from `seed`.
     void SRand(uint32_t seed);
     /// The next tempered 32-bit output.
     uint32_t NextU32();

@@ -36,12 +36,23 @@
 
 namespace Kesto {
 
+/// The per-user settings file: typed named values grouped in keys, kept in
+/// one text file. Every write replaces the whole file atomically and changes
+/// only the values it names, so two programs sharing the file keep each
+/// other's values; a failed write leaves file and memory as they were. Lines
+/// that cannot be read are skipped and the damaged file is kept beside as
+/// "<file>.damaged"; a file that is not ours is never written.
 class SettingsStore {
 public:
+    /// Value types, as the registry numbered them.
     enum : uint32_t { TYPE_STRING = 1, TYPE_BINARY = 3, TYPE_INTEGER = 4 };
+    /// A typed value: its type and its bytes (an integer as 4 bytes, little-endian).
     struct Value {
+        /// See the TYPE_ constants.
         uint32_t type = 0;
+        /// The value's bytes.
         std::vector<uint8_t> bytes;
+        /// Equal type and bytes.
         bool operator==(const Value&) const = default;
     };
     /// Sub-key path ("" for the product key) -> value name -> value.
@@ -52,8 +63,10 @@ public:
     /// Problem lines said on stderr before the rest are only counted.
     static constexpr size_t MAX_PROBLEM_LINES = 5;
 
+    /// The store of the file at `filePath`; nothing is read before first use.
     explicit SettingsStore(std::string filePath);
 
+    /// The value, read from the file on first use; false when it is missing.
     [[nodiscard]] bool Read(const std::string& subKey, const std::string& name, Value& out);
     /// Inside a batch a write succeeds at once and reaches the file when the
     /// batch ends.
@@ -63,10 +76,13 @@ public:
 
     /// Batches nest; the outermost EndBatch writes, and says whether it could.
     void BeginBatch() { ++batchDepth; }
+    /// See BeginBatch().
     bool EndBatch();
 
+    /// The file's path.
     const std::string& Path() const { return path; }
 
+    /// The file's text for `contents`, with the %XX escapes.
     static std::string Format(const Contents& contents);
     /// Reads what it can; each line it cannot read adds "line N: reason" to
     /// `problems`; `readable` (when given) counts the lines it could read.
