@@ -23,6 +23,7 @@ namespace Kesto {
 
 class TransferDemoHook;
 
+/// How a transfer stands or ended.
 enum TransferResult : int {
     TRANSFER_DONE = 0,            // the response arrived completely, or the peer closed
     TRANSFER_IDLE = 1,            // nothing started
@@ -36,15 +37,26 @@ enum TransferResult : int {
     TRANSFER_SEND_FAILED = 9,     // sending the request failed
 };
 
+/// One HTTP request sent over plain TCP on a background thread of its own;
+/// the owner keeps running its loop and polls the result. The request is
+/// sent exactly as the caller built it; the response body is collected in
+/// memory (at most HttpResponseParser::MAX_CONTENT_BYTES). Every change of
+/// result is written to a demo being recorded, and during playback the
+/// result comes from the demo instead of the network.
 class HTTPTransfer {
 public:
     /// The parts of an address as StartRequest reads it: "[protocol://]host[:port][/path]".
     struct UrlParts {
+        /// The text before "://"; empty without one.
         std::string protocol;
+        /// The host name or address.
         std::string host;
+        /// 0 when the text after ':' is not a port number.
         int port = 80;  // 0 when the text after ':' is not a port number
+        /// From the first '/' on; "/" without one.
         std::string path = "/";
     };
+    /// Splits `url`; nothing is checked beyond the port.
     static UrlParts ParseUrl(std::string_view url);
 
     HTTPTransfer();
@@ -69,17 +81,24 @@ public:
     /// where no worker runs, it polls once and returns.
     void WaitForCompletion();
 
+    /// A TransferResult.
     int GetResult() const { return result.load(std::memory_order_acquire); }
+    /// The transfer runs (its result may still change).
     bool IsInProgress() const { return inProgress.load(std::memory_order_acquire); }
+    /// The worker thread has not ended yet.
     bool IsWorkerAlive() const { return workerAlive.load(std::memory_order_acquire); }
     /// The response body; read it only when the transfer is not in progress.
     const std::string& GetContent() const { return content; }
+    /// Counts the requests of the process; demo records name transfers by it.
     int GetRequestNumber() const { return requestNumber; }
+    /// The address of the last StartRequest(), and its parts.
+    ///@{
     const std::string& GetUrl() const { return url; }
     const std::string& GetProtocol() const { return protocol; }
     const std::string& GetHost() const { return host; }
     int GetPort() const { return port; }
     const std::string& GetPath() const { return path; }
+    ///@}
 
     /// The demo recorder and player every transfer reports to (null: none).
     /// Set by the application; read on the owner's thread.

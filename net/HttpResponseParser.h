@@ -16,6 +16,11 @@
 
 namespace Kesto {
 
+/// Reads an HTTP/1.x response as it arrives, in pieces of any size: the
+/// status line, the headers that frame the body and the body itself, plain
+/// or chunked. Only 200 is a success; the body is capped, as is a header
+/// line, so a peer that never stops sending ends with BadStatus instead of
+/// exhausting memory.
 class HttpResponseParser {
 public:
     /// The largest body kept (16 MiB); more is a failure.
@@ -24,6 +29,7 @@ public:
     /// is a failure too.
     static constexpr size_t MAX_LINE_BYTES = 64u * 1024u;
 
+    /// Where the response stands.
     enum class Outcome {
         Continue,   // more input is wanted
         Done,       // the body is complete (declared length reached, or the last chunk)
@@ -31,6 +37,7 @@ public:
         BadStatus,  // another status than 200 and 404, or the content cap was passed
     };
 
+    /// A parser that keeps at most `contentCap` bytes of body.
     explicit HttpResponseParser(size_t contentCap = MAX_CONTENT_BYTES);
 
     /// Consumes `bytes`. Once the result is not Continue the response is over
@@ -39,7 +46,9 @@ public:
 
     /// The body received so far.
     const std::string& GetContent() const { return content; }
+    /// Moves the body out; GetContent() is empty afterwards.
     std::string TakeContent() { return std::move(content); }
+    /// See Feed().
     Outcome GetOutcome() const { return outcome; }
 
 private:
