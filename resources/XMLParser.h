@@ -16,6 +16,11 @@
 
 namespace Kesto {
 
+/// A small, forgiving XML reader: it turns a file into a flat sequence of
+/// tokens and checks that end tags match the open elements. No tree, no
+/// schema, no namespaces, CDATA, doctype or numeric references. Errors stop
+/// the parse: NextToken() returns false with DidFail() set and a fixed text
+/// in ErrorMessage().
 class XMLParser {
 public:
     XMLParser() = default;
@@ -23,18 +28,29 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
+    /// Opens the file through FileSystem; false when it cannot.
     [[nodiscard]] bool OpenFile(const std::string& name);
     /// False at a clean end of input between tokens, or on an error (DidFail).
     [[nodiscard]] bool NextToken(XMLToken& element);
 
+    /// The parse stopped on an error; its text.
+    ///@{
     bool DidFail() const { return hasFailed; }
     std::string ErrorMessage() const { return errorText; }
+    ///@}
+    /// The current line (from 1) and the file's name, for messages.
+    ///@{
     int GetLineNumber() const { return lineNumber; }
     std::string GetFileName() const { return fileName; }
+    ///@}
 
+    /// Sets the attribute, replacing one of the same name.
     static void StoreAttribute(XMLToken& element, const std::string& name, const std::string& value);
+    /// The text with its entities replaced (lt, amp, gt, quot, apos, nbsp, cr;
+    /// any other becomes '&').
     static std::string DecodeEntities(std::string_view text);
 
+    /// Comments are handed out as tokens; otherwise skipped.
     bool allowComments = false;
 
 private:
