@@ -37,6 +37,7 @@ public:
 class CrashInfoSource {
 public:
     virtual ~CrashInfoSource() = default;
+    /// Writes the program information into `out`.
     virtual size_t WriteProgramInfo(char* out, size_t capacity) noexcept = 0;
 };
 
@@ -44,13 +45,18 @@ public:
 /// silently stops at its end.
 class SignalSafeText {
 public:
+    /// Appends into `buffer`, at most `capacity` bytes.
     SignalSafeText(char* buffer, size_t capacity) : out(buffer), room(capacity) {}
+    /// Appends a text, or `length` bytes of it.
+    ///@{
     SignalSafeText& Add(const char* text);
     SignalSafeText& Add(const char* text, size_t length);
+    ///@}
     /// Unsigned decimal, at least `minDigits` digits (zero-padded).
     SignalSafeText& Decimal(unsigned long long value, int minDigits = 1);
     /// Upper-case hexadecimal, at least `minDigits` digits.
     SignalSafeText& Hex(unsigned long long value, int minDigits = 1);
+    /// Bytes written so far.
     size_t Length() const { return used; }
 
 private:
@@ -59,6 +65,13 @@ private:
     size_t used = 0;
 };
 
+/// The fault side of the crash reporter: a handler for SIGSEGV, SIGBUS,
+/// SIGFPE, SIGILL, SIGTRAP and SIGABRT on an alternate signal stack writes
+/// the raw facts (signal, registers, return addresses, module map, the
+/// settings below and the recorded demo) with plain system calls, starts the
+/// reporter process (this executable with "--crash-report=<file>") and lets
+/// the fault end the process. Settings are copied into a ready-made block
+/// whenever they change, so the handler never formats or allocates.
 class CrashHandler {
 public:
     /// Installs the handler and the calling thread's alternate stack; runs at
@@ -67,6 +80,7 @@ public:
     /// Back to the default actions: the reporter process, whose own faults
     /// must end only itself.
     static void Uninstall();
+    /// The handler is in place.
     static bool IsInstalled();
     /// Says that this executable handles "--crash-report" (CrashReporter::
     /// RunIfRequested does, as the first call in main). Until then, or a
@@ -89,8 +103,12 @@ public:
     static void SetReporterPath(std::string_view path);
     /// Host (optionally ":port") reports are posted to; empty: none is sent.
     static void SetReportHost(std::string_view host);
+    /// Whether the user may send the report, and whether the windows are shown.
+    ///@{
     static void SetAllowSubmit(bool allow);
     static void SetShowCrashWindow(bool show);
+    ///@}
+    /// The product's name and version, for the report.
     static void SetProductInfo(std::string_view name, std::string_view version);
     /// Form fields the application adds to a sent report.
     static void SetExtraFormFields(const std::map<std::string, std::string>& fields);
@@ -101,12 +119,16 @@ public:
     static void SetApplicationState(bool present, bool playingBack);
     /// Sources the handler calls; null removes. The objects must outlive
     /// their registration.
+    ///@{
     static void SetDemoSource(CrashDemoSource* source);
     static void SetInfoSource(CrashInfoSource* source);
+    ///@}
 
     /// The settings as they stand (for tests and the reporter's defaults).
+    ///@{
     static std::string GetReportHost();
     static std::string GetCrashFolder();
+    ///@}
 };
 
 }  // namespace Kesto

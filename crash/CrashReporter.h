@@ -9,6 +9,10 @@
 
 namespace Kesto {
 
+/// The reporter process: the executable started again by the fault handler
+/// with "--crash-report=<raw file>". It reads and removes the raw facts,
+/// writes "crash.txt" and shows the report windows; headless it prints the
+/// report to stderr instead. A fault in the reporter ends only the reporter.
 class CrashReporter {
 public:
     /// The program's first call in main: true when this process is a reporter,

@@ -23,21 +23,34 @@ class EditBox;
 class TextView;
 class Widget;
 
+/// The crash reporter's windows, on the framework's own widgets: "Fatal
+/// Error!" with the report, "Error Details" where the user describes what
+/// happened, and "Submitting Report" while the report is posted. The stages,
+/// buttons and timers are plain logic that tests drive headless.
 class CrashWindows : public ButtonListener {
 public:
+    /// Which window is shown.
     enum class Stage { Crash, Details, Progress, Finished };
     enum : int { SEND_ID = 1, CLOSE_ID, CONTINUE_ID, DETAILS_ABORT_ID, PROGRESS_ABORT_ID };
 
+    /// A window's title and client area.
     struct WindowLayout {
+        /// The title bar's text.
         std::string title;
+        /// The client area on the desktop.
+        ///@{
         int x, y, width, height;  // client area
+        ///@}
     };
 
+    /// The windows' texts, and the most the user may type.
+    ///@{
     static constexpr const char* HEADER_TEXT = "An unexpected error has occured!";
     static constexpr const char* DETAILS_PROMPT =
         "Please help out by providing as much information as you can about this crash.";
     static constexpr const char* CONNECTION_FAILED_TEXT = "Failed to connect to server.";
     static constexpr size_t MAX_USER_TEXT = 8191;
+    ///@}
 
     /// `report` must outlive the windows. Without an application nothing can
     /// be sent; without a host or with `allowSubmit` false it is not offered.
@@ -53,7 +66,9 @@ public:
     // --- the logic, also for tests ---
     /// Shows the first window ("Fatal Error!").
     void Begin();
+    /// See Begin() and the buttons.
     Stage GetStage() const { return stage; }
+    /// The window the stage shows.
     WindowLayout CurrentWindow() const;
     /// The desktop's close box of the current window.
     void CloseWindow();
@@ -62,17 +77,23 @@ public:
     void Tick(int milliseconds);
     void OnButtonClicked(int id) override;
 
+    /// The widgets of the windows.
     WidgetManager manager;
     /// Asks whether to retry after a failed post: IDRETRY or IDCANCEL. The
     /// default shows the "Connection Failed" box.
     std::function<int(const std::string& text, const std::string& caption)> askRetry;
+    /// Posts the report.
     HTTPTransfer transfer;
+    /// What the user typed in "Error Details".
     std::string userText;
 
+    /// The windows' widgets; owned.
+    ///@{
     std::unique_ptr<Widget> background;
     std::unique_ptr<TextView> headerView, reportView, promptView, waitText;
     std::unique_ptr<EditBox> userBox;
     std::unique_ptr<ButtonWidget> sendButton, closeButton, continueButton, detailsAbortButton, progressAbortButton;
+    ///@}
 
 private:
     void ShowStage(Stage next);

@@ -22,18 +22,33 @@ uint64_t ReadProcessorTicks();
 /// steady clock; 0 when there is no clock to measure against.
 uint64_t EstimateCpuSpeed();
 
+/// The section profiler, a developer aid: code marks the begin and end of
+/// named sections (ProfileScope), the marks are folded into per-section
+/// totals, and GetProfileReport() prints a table of where the time went.
+/// Used from the main thread only.
 class Profiler {
 public:
+    /// Reads the tick counter.
     using TickSource = std::function<uint64_t()>;
 
+    /// One section's totals.
     struct Section {
+        /// Begins counted.
         int calls = 0;
+        /// Begins not yet ended.
         int depth = 0;            // begins not yet ended
+        /// Stamp of the outermost active begin.
         uint64_t start = 0;       // stamp of the outermost active begin
+        /// Total and longest time in ticks.
+        ///@{
         uint64_t totalTicks = 0;
         uint64_t longestTicks = 0;
+        ///@}
+        /// Total and longest time in milliseconds, set by StopProfiling().
+        ///@{
         double total = 0.0;       // milliseconds, set by StopProfiling
         double longest = 0.0;     // milliseconds, set by StopProfiling
+        ///@}
     };
 
     /// Events are folded into the sections whenever this many are pending.
@@ -55,11 +70,17 @@ public:
     /// after StopProfiling.
     std::string GetProfileReport() const;
 
+    /// Marks the begin or end of a section (while recording).
+    ///@{
     void BeginSection(const std::string& name);
     void EndSection(const std::string& name);
+    ///@}
 
+    /// Marks are recorded.
     bool IsEnabled() const { return enabled; }
+    /// Milliseconds from start to stop.
     double GetTotalTime() const { return totalTime; }
+    /// The sections by name.
     const std::map<std::string, Section>& GetSections() const { return sections; }
 
 private:
@@ -86,6 +107,7 @@ private:
 /// process-wide profiler; costs a flag test while profiling is off.
 class ProfileScope {
 public:
+    /// Begins the section `name` (a literal that outlives the scope).
     explicit ProfileScope(const char* name) : name(name) {
         if (Profiler::Instance().IsEnabled()) Profiler::Instance().BeginSection(name);
     }

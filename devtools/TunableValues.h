@@ -31,20 +31,29 @@ namespace Kesto {
 
 /// The number stored for one (form, line) of a file.
 struct ModValue {
+    /// A number is stored.
     bool set = false;
+    /// The number as an integer; 0 when only the fraction parsed.
     int intValue = 0;        // 0 when only the fraction parsed
+    /// The number as a fraction.
     double floatValue = 0.0;
 };
 
 /// One registered source file: per form (0 = M(), n = Mn()) a list indexed by
 /// line number, 1-based.
 struct ModValFile {
+    /// M() and M1() .. M9().
     static constexpr int FORMS = 10;
+    /// The source file.
     std::string fileName;
+    /// Read by the last RereadTunableValues().
     bool reread = false;
+    /// Per form, the numbers by line.
     std::vector<ModValue> values[FORMS];
 };
 
+/// The live-tunable values' registry: the source files whose use sites have
+/// run, and the numbers re-read from them.
 class TunableValues {
 public:
     /// Shows a message (text, caption); the application routes it to its
@@ -58,6 +67,7 @@ public:
     /// only source edits made after the build count as changes.
     TunableValues();
 
+    /// Where messages go (see MessageHook).
     void SetMessageHook(MessageHook hook);
 
     /// The file's record, created when the name is new. The reference stays
@@ -74,6 +84,7 @@ public:
 
     /// Newest modification time seen, in the file system's units.
     uint64_t GetLastModTime() const { return lastModTime; }
+    /// See GetLastModTime().
     void SetLastModTime(uint64_t time) { lastModTime = time; }
 
 private:
@@ -97,6 +108,7 @@ bool RereadTunableValues();
 /// file's registry entry.
 class ModValSite {
 public:
+    /// A site in `fileName`, registered with `registry` on first use.
     explicit ModValSite(const char* fileName, TunableValues& registry = TunableValues::Instance())
         : fileName(fileName), registry(registry) {}
 
