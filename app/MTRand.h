@@ -36,8 +36,10 @@ private:
 
 /// The one shared generator of the program. The game draws from it only in
 /// updates, so a demo that reseeds it replays the same game.
+///@{
 int NextRandom();
 void SeedRandom(uint32_t seed);
+///@}
 /// Numbers drawn from the shared generator since it was last seeded: where in
 /// its sequence a run is, for the demo's state check.
 uint64_t RandomDrawCount();

@@ -12,8 +12,12 @@ namespace Kesto {
 /// bytes are cut there.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+/// The text with ASCII letters in upper or lower case; other bytes unchanged.
+///@{
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
+///@}
+/// The text without leading and trailing white space.
 std::string Trim(std::string_view text);
 
 /// The text after the last separator (the whole path without one); with
@@ -22,6 +26,7 @@ std::string GetFileNamePart(std::string_view path, bool noExtension);
 /// The text before the last separator, with the separator when asked; empty
 /// when there is none.
 std::string DirectoryPart(std::string_view path, bool withSeparator);
+/// The path without one trailing separator.
 std::string DropTrailingSeparator(std::string_view path);
 /// `name` resolved against `folder`: a drive name ("c:...") is kept, leading
 /// "." components are dropped, each leading ".." removes the folder's last

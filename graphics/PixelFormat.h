@@ -43,6 +43,9 @@ struct PixelFormat {
     bool operator==(const PixelFormat&) const = default;
 };
 
+/// The lowest set bit of the mask, and its width up to the highest (0 for
+/// an empty mask).
+///@{
 inline int LowestBit(uint32_t mask) {
     if (mask == 0) return 0;
     return __builtin_ctz(mask);
@@ -51,6 +54,7 @@ inline int MaskWidth(uint32_t mask) {
     if (mask == 0) return 0;
     return 32 - __builtin_clz(mask) - __builtin_ctz(mask);
 }
+///@}
 
 inline PixelFormat PixelFormat::FromMasks(int bpp, uint32_t r, uint32_t g, uint32_t b) {
     PixelFormat f;

@@ -10,12 +10,17 @@
 
 namespace Kesto::PixelMath {
 
+/// A pixel word's alpha, red, green and blue.
+///@{
 inline uint32_t A(uint32_t p) { return p >> 24; }
 inline uint32_t R(uint32_t p) { return (p >> 16) & 0xFF; }
 inline uint32_t G(uint32_t p) { return (p >> 8) & 0xFF; }
 inline uint32_t B(uint32_t p) { return p & 0xFF; }
+///@}
+/// A pixel word from its channels.
 inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
+/// The colour is opaque white (no tint).
 inline bool IsWhite(const Color& c) { return c == Color::White; }
 
 /// Blit onto an opaque destination, partial source alpha a: out alpha 255.

@@ -179,6 +179,8 @@ inline void RotatedOver(uint32_t weight, const uint32_t q[3], const uint32_t dc[
     outA = newA - 1;
 }
 
+/// Additive-mode rotation result: the sample added to the destination's
+/// channels, saturated.
 inline void RotatedAdditive(const Color& t, const uint32_t q[3], const uint32_t dc[3], uint32_t out[3]) {
     const bool white = PixelMath::IsWhite(t);
     const int64_t k[3] = {PixelMath::TintFactor(t.red, t.alpha), PixelMath::TintFactor(t.green, t.alpha), PixelMath::TintFactor(t.blue, t.alpha)};
@@ -240,6 +242,8 @@ struct StretchMapping {
     ///@}
 };
 
+/// Maps the stretch of `q` onto a destination of `destW` by `destH`; false
+/// when nothing is drawn.
 inline bool MapStretch(const RenderRequest& q, int destW, int destH, bool mirrored, StretchMapping& map) {
     const Rect& dr = q.destRect;
     const Rect& sr = q.sourceRect;

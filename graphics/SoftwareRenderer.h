@@ -22,6 +22,7 @@ class MemoryImage;
 
 /// What a routine writes into: memory words, or a 16- or 32-bit surface.
 enum class DestKind { Memory = 0, Surface16 = 1, Surface32 = 2 };
+/// Destination kinds, for table sizes.
 inline constexpr int DEST_KIND_COUNT = 3;
 
 /// The pixel-writing operations, one routine set each.
@@ -35,6 +36,7 @@ enum class RenderOp {
     FillRect,
     DrawLine,
 };
+/// Operations, for table sizes.
 inline constexpr int RENDER_OP_COUNT = 8;
 
 /// A destination in the display's pixel format (16 or 32 bits per pixel).

@@ -44,8 +44,11 @@ public:
 /// kCompressedPixelsPerFileByte (deflate peaks at 1,032 bytes per input byte,
 /// 8 pixels a byte at one bit per pixel).
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
+/// See kMaxPicturePixels.
+///@{
 inline constexpr int64_t kGifPixelsPerFileByte = 2048;
 inline constexpr int64_t kCompressedPixelsPerFileByte = 16384;
+///@}
 
 /// Loads a picture. Without an extension ".tga", ".jpg", ".png" and ".gif"
 /// are tried in that order; with one, only the matching reader is tried.
@@ -53,22 +56,30 @@ inline constexpr int64_t kCompressedPixelsPerFileByte = 16384;
 /// alpha channel through its low byte.
 std::unique_ptr<Image> ReadPicture(const std::string& path, bool lookForAlphaImage = true);
 
+/// One reader each, on a file; null when the file is not a whole picture of
+/// that kind.
+///@{
 std::unique_ptr<Image> ReadTarga(const std::string& fileName);
 std::unique_ptr<Image> ReadJpeg(const std::string& fileName);
 std::unique_ptr<Image> ReadPng(const std::string& fileName);
+///@}
 /// The first image of the file; pixels the data never reaches are 0.
 std::unique_ptr<Image> ReadGif(const std::string& fileName);
 
 /// JPEG at quality 80, baseline, alpha dropped. Both give false (and leave no
 /// file behind) when the picture is empty or the file cannot be written.
+///@{
 [[nodiscard]] bool WriteJpeg(const std::string& fileName, const Image& picture);
 [[nodiscard]] bool WritePng(const std::string& fileName, const Image& picture);
+///@}
 
 /// The decoders behind the readers, on a file's bytes.
+///@{
 std::unique_ptr<Image> DecodeTarga(std::span<const uint8_t> data);
 std::unique_ptr<Image> DecodeGif(std::span<const uint8_t> data);
 std::unique_ptr<Image> DecodePng(std::span<const uint8_t> data);
 std::unique_ptr<Image> DecodeJpeg(std::span<const uint8_t> data);
+///@}
 
 /// True when a width x height picture is within kMaxPicturePixels and at most
 /// `pixelsPerByte` x `fileSize` pixels. Both sizes must be positive.

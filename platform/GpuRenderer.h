@@ -26,6 +26,7 @@ struct GpuVertex {
     ///@}
 };
 
+/// Texture formats the hardware path uses.
 enum class GpuFormat { ARGB8888, ARGB4444, RGB565 };
 
 /// Source and destination factors of the blend stage.

@@ -11,6 +11,7 @@
 
 namespace Kesto {
 
+/// A thread's priority; raising it is best effort.
 enum class ThreadPriority { Normal, AboveNormal };
 
 /// Threads as the framework runs them: priorities (best effort) and an

@@ -134,11 +134,15 @@ struct WindowMessage {
 /// original platform's range of routed messages ends at the middle release.
 constexpr bool IsMouseMessage(uint32_t message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP; }
 
+/// Two 16-bit halves as one parameter, `low` in the low half.
 constexpr uint32_t MakeLParam(int low, int high) {
     return (static_cast<uint32_t>(static_cast<uint16_t>(low))) |
            (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
 }
+/// The low or high half of a parameter, signed.
+///@{
 constexpr int LowWordSigned(uint32_t value) { return static_cast<int16_t>(value & 0xFFFF); }
 constexpr int HighWordSigned(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+///@}
 
 }  // namespace Kesto
