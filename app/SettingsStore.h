@@ -82,7 +82,7 @@ public:
     /// The file's path.
     const std::string& Path() const { return path; }
 
-    /// The file's text for `contents`, with the `%XX` escapes.
+    /// The file's text for `contents`, with the \%XX escapes.
     static std::string Format(const Contents& contents);
     /// Reads what it can; each line it cannot read adds "line N: reason" to
     /// `problems`; `readable` (when given) counts the lines it could read.
