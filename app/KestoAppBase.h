@@ -142,15 +142,18 @@ public:
     virtual std::string GetProgramInfoText();
     /// Ends the program through the normal quit path.
     virtual void Shutdown();
-    /// Reads the command line given to SetCommandLine(), each switch once.
+    /// Reads the command line given to SetCommandLine(), each switch through
+    /// HandleCommandLineParam().
     virtual void ParseCommandLine();
     /// Splits a command line into switches (the program name skipped).
     virtual void ParseCommandLineText(const std::string& text);
     /// One switch ("-play", "-record", ...) and its value; a game adds its own.
     virtual void HandleCommandLineParam(const std::string& key, const std::string& value);
-    /// Runs the program: Init(), the main loop, then shutdown.
+    /// Runs the program after Init(): the cursor and loading threads, the
+    /// window shown, the main loop; then BeforeExit() and the settings written.
     virtual void Start();
-    /// The music back end the game uses; the base makes the one the settings ask for.
+    /// The music back end the game uses; the base's: silent with `noSound`,
+    /// FMOD with `useFmod`, else BASS. The application owns it.
     virtual MusicInterface* MakeMusicInterface(PlatformWindow* window);
     /// Plays a loaded sound effect, panned (hundredths of a decibel).
     virtual void PlaySoundEffect(int id, int pan);
@@ -167,7 +170,8 @@ public:
     std::string UserDataFolder() const;
     /// The switches, one a line, for --help.
     virtual std::string UsageText() const;
-    /// Keeps the working folder at `path` instead of moving to the data folder.
+    /// True keeps the working folder where it is instead of moving into the
+    /// data folder `path`.
     virtual bool KeepWorkingDirectory(const std::string& path) {
         (void)path;
         return false;
@@ -220,7 +224,8 @@ public:
     virtual void AppActivated() {}
     virtual void AppDeactivated() {}
     ///@}
-    /// Alt+key is the application's, not the system's.
+    /// A character the application takes with Alt held instead of the system
+    /// ('r' and 'R' by default).
     virtual bool IsAppSysKey(int ch) { return ch == 'r' || ch == 'R'; }
     /// A key press before the widgets see it: true when the application took
     /// it (the game's Escape opens its options, for example).
@@ -743,7 +748,7 @@ protected:
     void HandleTimerMessage();
     /// A queued mouse move or button message, turned into widget-manager calls.
     void HandleMouseMessage(const WindowMessage& message);
-    /// Appends run statistics to the log.
+    /// Prints the run's statistics (updates, draws, sleeps, times) on stderr.
     void WriteStatistics(double seconds);
     /// The display was lost; presents are tried again.
     bool displayLost = false;
