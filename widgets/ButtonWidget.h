@@ -72,7 +72,7 @@ public:
     bool inverted = false;
     /// Draws nothing (an invisible hot area).
     bool noDraw = false;
-    /// The default look without its frame.
+    /// The default look without its grey face and bevel.
     bool noFrame = false;
     /// Hears the button; may be null. Not owned.
     ButtonListener* listener;
