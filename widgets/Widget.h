@@ -74,10 +74,11 @@ public:
     /// Rows of red, green, blue, all opaque.
     virtual void SetColorTable(const int rgbTable[][3], int count);
     /// Both grow the table to index + 1 entries when needed (new entries opaque black).
+    ///@{
     virtual void SetColor(int index, const Color& color);
-    /// The table's entry, grown with opaque black when needed; a negative index
-    /// reads entry 0.
+    /// The table's entry, grown when needed; a negative index reads entry 0.
     virtual Color& GetColor(int index);
+    ///@}
     /// A floating widget is drawn above the cached layer, after all others.
     virtual void SetFloating(bool isFloating);
     /// A disabled widget loses the mouse and focus until enabled again.
