@@ -30,12 +30,20 @@
 
 namespace Kesto {
 
+/// A demo: the event stream of a recorded run and the file that carries it.
+/// This class knows the bit layout of the records and of the file; applying
+/// the records to a running program is the application's part. A damaged
+/// stream never reads past its end and never allocates by a length it
+/// claims: Damage() then says what was wrong.
 class Demo {
 public:
+    /// The file's first four bytes, and the file format's version.
+    ///@{
     static constexpr uint32_t MAGIC = 0x42BEEF78u;
     static constexpr int VERSION = 2;
+    ///@}
 
-    // Commands of the non-mouse records.
+    /// Commands of the non-mouse records.
     enum Command : int {
         CMD_MOUSE_ABSOLUTE = 0,
         CMD_ACTIVE = 1,
@@ -57,65 +65,85 @@ public:
         CMD_MOUSE_POSITION = 24,
         CMD_FILLER = 31,
     };
-    // Commands of the mouse records.
+    /// Commands of the mouse records.
     enum MouseCommand : int { MOUSE_MOVE = 0, MOUSE_BUTTON = 1 };
 
+    /// A named position in the recording.
     struct Marker {
+        /// Its name and update.
+        ///@{
         std::string name;
         int update = 0;
+        ///@}
     };
 
     // --- recording ---
-    // Fillers first when the gap is over 15 updates; `lastEventUpdate` follows.
+    /// Fillers first when the gap is over 15 updates; `lastEventUpdate` follows.
     void WriteHeader(int updateNumber, bool mouse, int command);
-    // Nothing when unchanged; relative within -31..31 on both axes, else
-    // absolute. `deliver` false: the position of a button message, which the
-    // replay sets without a move of its own.
+    /// Nothing when unchanged; relative within -31..31 on both axes, else
+    /// absolute. `deliver` false: the position of a button message, which the
+    /// replay sets without a move of its own.
     void RecordMousePosition(int updateNumber, int x, int y, bool deliver = true);
+    /// A mouse button went down or up (click code as in Widget::MouseDown()).
     void RecordButton(int updateNumber, bool down, int clickCode);
 
     // --- playback ---
-    // Reads the stream from its start, as a player does.
+    /// Reads the stream from its start, as a player does.
     void StartReading();
-    // Reads the next header when none is pending. True when a record is
-    // pending and stamped with `updateNumber`.
+    /// Reads the next header when none is pending. True when a record is
+    /// pending and stamped with `updateNumber`.
     bool IsDue(int updateNumber);
-    // Takes the pending record when it is the non-mouse record `command` and
-    // due; its payload is then the caller's to read.
+    /// Takes the pending record when it is the non-mouse record `command` and
+    /// due; its payload is then the caller's to read.
     bool Take(int command, int updateNumber);
-    // Marks the pending record as used; the next header is read on demand.
+    /// Marks the pending record as used; the next header is read on demand.
     void Consume() { recordPending = true; }
-    // Reads past the payload of the pending record the caller does not use.
+    /// Reads past the payload of the pending record the caller does not use.
     void SkipPayload();
-    // The stream has no complete record left.
+    /// The stream has no complete record left.
     bool Finished() const { return finished; }
-    // What was wrong when the stream ended early ("" when it ended whole);
-    // `lastEventUpdate` is then the update of the damaged record.
+    /// What was wrong when the stream ended early ("" when it ended whole);
+    /// `lastEventUpdate` is then the update of the damaged record.
     const std::string& Damage() const { return damage; }
-    // Payload readers that never run past the end (a short read ends the stream).
+    /// Payload readers that never run past the end (a short read ends the stream).
     bool ReadBytes(std::vector<uint8_t>& out);  // 32-bit length, then the bytes
+    /// Bits of the stream not read yet.
     int BitsLeft() const { return stream.GetBitLength() - stream.GetReadPos(); }
 
     // --- file ---
+    /// The whole demo file: header, markers and the event stream.
     std::vector<uint8_t> FileBytes() const;
-    // Reads a whole demo file; on failure `error` is "Invalid demo file." or the
-    // product-version text, and the object is unchanged.
+    /// Reads a whole demo file; on failure `error` is "Invalid demo file." or the
+    /// product-version text, and the object is unchanged.
     bool LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion,
                   std::string& error);
 
+    /// The event records.
     Buffer stream;
+    /// The update of the last record written or read.
     int lastEventUpdate = 0;
+    /// The next read takes a new header.
     bool recordPending = true;
+    /// The pending record is a mouse record; its command.
+    ///@{
     bool eventIsMouse = false;
     int eventCommand = 0;
+    ///@}
+    /// The last mouse position recorded or replayed.
+    ///@{
     int mouseX = 0, mouseY = 0;
+    ///@}
+    /// The seed of the shared random generator at the start of the run.
     uint32_t seed = 0;
+    /// The product version that recorded the demo.
     std::string productVersion;
+    /// Named positions, in order.
     std::vector<Marker> markers;
+    /// Updates in the whole run.
     int totalUpdates = 0;
 
 private:
-    // Bits the payload of the pending record needs at least (fixed part).
+    /// Bits the payload of the pending record needs at least (fixed part).
     int PayloadBits() const;
     void Damaged(const std::string& what);
     bool finished = false;

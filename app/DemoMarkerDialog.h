@@ -14,11 +14,15 @@ namespace Kesto {
 
 class ListBox;
 
+/// The "Marker List" dialog of demo playback: the demo's markers that lie
+/// ahead, each with its time before the end of the demo; a double click (or
+/// Enter) jumps to one and closes the dialog, Escape closes it.
 class DemoMarkerDialog : public Dialog {
 public:
+    /// Its number in the dialog registry.
     static constexpr int DIALOG_ID = 9102;
 
-    // `updates[i]` is the update of line i; `onJump` receives the chosen one.
+    /// `updates[i]` is the update of line i; `onJump` receives the chosen one.
     DemoMarkerDialog(std::vector<std::string> lines, std::vector<int> updates,
                      std::function<void(int)> onJump);
     ~DemoMarkerDialog() override;
@@ -31,6 +35,7 @@ public:
 
     static constexpr const char* kEmptyText = "No markers ahead";
 
+    /// The markers' list; owned.
     ListBox* list;  // owned
 
 private:

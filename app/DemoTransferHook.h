@@ -9,8 +9,12 @@ namespace Kesto {
 
 class KestoAppBase;
 
+/// The application's side of an HTTP transfer's demo records: a transfer's
+/// status changes become records in the demo being recorded, and during
+/// playback the transfer takes its results from them.
 class DemoTransferHook : public TransferDemoHook {
 public:
+    /// Works for `application`, which outlives it.
     explicit DemoTransferHook(KestoAppBase& application) : app(application) {}
 
     bool IsRecordingDemo() override;
@@ -19,9 +23,9 @@ public:
     const TransferRecord* PendingTransferRecord() override;
     void ConsumeTransferRecord() override;
 
-    // The pending record's payload was read by a transfer that did not take it.
+    /// The pending record's payload was read by a transfer that did not take it.
     bool HoldsPayload() const { return holding; }
-    // Passes over a record no transfer took (its payload already read).
+    /// Passes over a record no transfer took (its payload already read).
     void Drop();
 
 private:

@@ -23,44 +23,54 @@ class Image;
 class KestoAppBase;
 class MemoryImage;
 
+/// Developer diagnostics, reached through the application's DebugKey() once
+/// the developer keys are on (Ctrl+Alt+D) and always during demo playback:
+/// profiler, frame-rate and mouse overlays, demo clock, acceleration switch,
+/// memory report, screenshots, image dump and live-tunable values. Files go
+/// into the data folder when it may be written, else the user's own folder.
 class Diagnostics {
 public:
+    /// Works for `app`, which outlives it.
     explicit Diagnostics(KestoAppBase& app);
     ~Diagnostics();
     Diagnostics(const Diagnostics&) = delete;
     Diagnostics& operator=(const Diagnostics&) = delete;
 
-    // The key table; true when the key was consumed (it then reaches no widget).
+    /// The key table; true when the key was consumed (it then reaches no widget).
     bool DebugKey(int key);
 
-    // Called by Redraw before drawing: advances the frame-rate measurement
-    // and renders the overlay images that are due.
+    /// Called by Redraw before drawing: advances the frame-rate measurement
+    /// and renders the overlay images that are due.
     void UpdateOverlays();
-    // Draws the overlays in the bottom-right corner of `screen`; the area
-    // they cover (empty when none).
+    /// Draws the overlays in the bottom-right corner of `screen`; the area
+    /// they cover (empty when none).
     Rect DrawOverlays(Image* screen);
+    /// An overlay is shown.
     bool OverlaysShown() const;
 
-    // The memory report's text, with CR LF line ends.
+    /// The memory report's text, with CR LF line ends.
     std::string MemoryReportText() const;
-    // Saves the presented frame as "_screenshots/image<n+1>.png"; the name
-    // written, "" on failure.
+    /// Saves the presented frame as "_screenshots/image<n+1>.png"; the name
+    /// written, "" on failure.
     std::string TakeScreenshot();
-    // Writes every live image, its thumbnail and "_dump\imagelist.html"; the
-    // number of images written, -1 on failure.
+    /// Writes every live image, its thumbnail and "_dump\imagelist.html"; the
+    /// number of images written, -1 on failure.
     int DumpImages();
 
-    // Thousands separated by commas: 1234567 -> "1,234,567".
+    /// Thousands separated by commas: 1234567 -> "1,234,567".
     static std::string Grouped(int64_t value);
 
+    /// The frame-rate overlay is shown.
     bool showFps = false;
+    /// 0 frame rate, 1 mouse coordinates.
     int fpsMode = 0;  // 0 frame rate, 1 mouse coordinates
+    /// The frame rate last measured.
     int lastFps = 0;
 
 private:
     void RestartFrameCounter();
     void RenderText(MemoryImage& image, const std::string& text);
-    // `width` 0: the overlays' own width.
+    /// `width` 0: the overlays' own width.
     MemoryImage& OverlayImage(std::unique_ptr<MemoryImage>& image, int width = 0);
     void PlayMenuSound();
 

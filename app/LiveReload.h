@@ -27,36 +27,46 @@ class KestoAppBase;
 class MemoryImage;
 class SysFont;
 
+/// Live reloading for artists and level designers: with "--watch" (or
+/// KESTO_WATCH=1) the data folder and the per-user write folder are watched,
+/// and a file written there is loaded again while the program runs, never
+/// during demo recording or playback. A file that does not load leaves the
+/// old data in use; its problem goes to stderr and stays on a line at the
+/// top of the window until the file loads again.
 class LiveReload {
 public:
+    /// Works for `app`, which outlives it.
     explicit LiveReload(KestoAppBase& app);
     ~LiveReload();
 
-    // Starts watching the folders (after the data folder is known); false
-    // when it is refused (a demo records or plays) or nothing can be watched,
-    // said on stderr.
+    /// Starts watching the folders (after the data folder is known); false
+    /// when it is refused (a demo records or plays) or nothing can be watched,
+    /// said on stderr.
     bool Start(const std::vector<std::string>& roots);
+    /// Start() succeeded.
     bool Active() const { return watcher != nullptr; }
 
-    // Reloads what settled since the last call; the relative names reloaded.
+    /// Reloads what settled since the last call; the relative names reloaded.
     std::vector<std::string> Poll(double nowMs);
-    // Reloads one file now, as Poll does for what it finds.
+    /// Reloads one file now, as Poll does for what it finds.
     void Reload(const std::string& relativeName);
 
-    // A frame was presented: the first after a reload shows it.
+    /// A frame was presented: the first after a reload shows it.
     void OnPresented(double nowMs) {
         if (lastReloadMs >= 0 && presentedAfterReloadMs < lastReloadMs) presentedAfterReloadMs = nowMs;
     }
 
-    // Files reloaded so far (each settled write counts once), when the last
-    // was, and when the first frame after it was presented (-1: not yet).
+    /// Files reloaded so far (each settled write counts once), when the last
+    /// was, and when the first frame after it was presented (-1: not yet).
+    ///@{
     int reloadCount = 0;
     double lastReloadMs = -1;
     double presentedAfterReloadMs = -1;
+    ///@}
 
-    // The first problem still standing ("" when none).
+    /// The first problem still standing ("" when none).
     std::string ShownProblem() const;
-    // Draws the problem line over the top of `screen`; the area drawn.
+    /// Draws the problem line over the top of `screen`; the area drawn.
     Rect DrawOverlay(Image* screen);
 
 private:

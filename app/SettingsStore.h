@@ -36,41 +36,57 @@
 
 namespace Kesto {
 
+/// The per-user settings file: typed named values grouped in keys, kept in
+/// one text file. Every write replaces the whole file atomically and changes
+/// only the values it names, so two programs sharing the file keep each
+/// other's values; a failed write leaves file and memory as they were. Lines
+/// that cannot be read are skipped and the damaged file is kept beside as
+/// "<file>.damaged"; a file that is not ours is never written.
 class SettingsStore {
 public:
+    /// Value types, as the registry numbered them.
     enum : uint32_t { TYPE_STRING = 1, TYPE_BINARY = 3, TYPE_INTEGER = 4 };
+    /// A typed value: its type and its bytes (an integer as 4 bytes, little-endian).
     struct Value {
+        /// See the TYPE_ constants.
         uint32_t type = 0;
+        /// The value's bytes.
         std::vector<uint8_t> bytes;
+        /// Equal type and bytes.
         bool operator==(const Value&) const = default;
     };
-    // Sub-key path ("" for the product key) -> value name -> value.
+    /// Sub-key path ("" for the product key) -> value name -> value.
     using Contents = std::map<std::string, std::map<std::string, Value>>;
 
-    // Settings are a few hundred bytes; anything this large is not ours.
+    /// Settings are a few hundred bytes; anything this large is not ours.
     static constexpr size_t MAX_FILE_BYTES = 1024 * 1024;
-    // Problem lines said on stderr before the rest are only counted.
+    /// Problem lines said on stderr before the rest are only counted.
     static constexpr size_t MAX_PROBLEM_LINES = 5;
 
+    /// The store of the file at `filePath`; nothing is read before first use.
     explicit SettingsStore(std::string filePath);
 
+    /// The value, read from the file on first use; false when it is missing.
     [[nodiscard]] bool Read(const std::string& subKey, const std::string& name, Value& out);
-    // Inside a batch a write succeeds at once and reaches the file when the
-    // batch ends.
+    /// Inside a batch a write succeeds at once and reaches the file when the
+    /// batch ends.
     [[nodiscard]] bool Write(const std::string& subKey, const std::string& name, const Value& value);
-    // Removing a value that does not exist succeeds.
+    /// Removing a value that does not exist succeeds.
     bool Delete(const std::string& subKey, const std::string& name);
 
-    // Batches nest; the outermost EndBatch writes, and says whether it could.
+    /// Batches nest; the outermost EndBatch writes, and says whether it could.
     void BeginBatch() { ++batchDepth; }
+    /// See BeginBatch().
     bool EndBatch();
 
+    /// The file's path.
     const std::string& Path() const { return path; }
 
+    /// The file's text for `contents`, with the \%XX escapes.
     static std::string Format(const Contents& contents);
-    // Reads what it can; each line it cannot read adds "line N: reason" to
-    // `problems`; `readable` (when given) counts the lines it could read.
-    // A leading UTF-8 byte-order mark is passed over.
+    /// Reads what it can; each line it cannot read adds "line N: reason" to
+    /// `problems`; `readable` (when given) counts the lines it could read.
+    /// A leading UTF-8 byte-order mark is passed over.
     static Contents Parse(std::string_view text, std::vector<std::string>& problems, size_t* readable = nullptr);
 
 private:
@@ -79,7 +95,7 @@ private:
         bool remove = false;
         Value value;
     };
-    // What reading the file found.
+    /// What reading the file found.
     enum class FileState { Missing, Read, Unreadable, TooLarge, Foreign };
     FileState ReadFileContents(Contents& out, std::vector<uint8_t>& bytes, unsigned& mode,
                                std::vector<std::string>& problems, std::string& why);
@@ -93,9 +109,9 @@ private:
     std::string path;
     Contents contents;
     bool loaded = false;
-    // The file exists but may not be written: what it holds would be lost.
+    /// The file exists but may not be written: what it holds would be lost.
     bool unreadable = false;
-    // Damaged lines were skipped: the original goes aside before the next write.
+    /// Damaged lines were skipped: the original goes aside before the next write.
     bool keepDamagedCopy = false;
     std::vector<uint8_t> damagedOriginal;
     unsigned damagedMode = 0600;

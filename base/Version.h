@@ -4,7 +4,7 @@
 
 namespace Kesto {
 
-// "major.minor.patch", for example "0.3.0".
+/// "major.minor.patch", for example "0.3.0".
 const char* Version();
 
 }  // namespace Kesto

@@ -29,56 +29,67 @@
 
 namespace Kesto {
 
-// The number stored for one (form, line) of a file.
+/// The number stored for one (form, line) of a file.
 struct ModValue {
+    /// A number is stored.
     bool set = false;
+    /// The number as an integer; 0 when only the fraction parsed.
     int intValue = 0;        // 0 when only the fraction parsed
+    /// The number as a fraction.
     double floatValue = 0.0;
 };
 
-// One registered source file: per form (0 = M(), n = Mn()) a list indexed by
-// line number, 1-based.
+/// One registered source file: per form (0 = M(), n = Mn()) a list indexed by
+/// line number, 1-based.
 struct ModValFile {
+    /// M() and M1() .. M9().
     static constexpr int FORMS = 10;
+    /// The source file.
     std::string fileName;
+    /// Read by the last RereadTunableValues().
     bool reread = false;
+    /// Per form, the numbers by line.
     std::vector<ModValue> values[FORMS];
 };
 
+/// The live-tunable values' registry: the source files whose use sites have
+/// run, and the numbers re-read from them.
 class TunableValues {
 public:
-    // Shows a message (text, caption); the application routes it to its
-    // message box. Without one, messages go to the debug output (stderr).
+    /// Shows a message (text, caption); the application routes it to its
+    /// message box. Without one, messages go to the debug output (stderr).
     using MessageHook = std::function<void(const std::string& text, const std::string& caption)>;
 
-    // The process-wide registry the macros use.
+    /// The process-wide registry the macros use.
     static TunableValues& Instance();
 
-    // `lastModTime` starts at the modification time of the program file, so
-    // only source edits made after the build count as changes.
+    /// `lastModTime` starts at the modification time of the program file, so
+    /// only source edits made after the build count as changes.
     TunableValues();
 
+    /// Where messages go (see MessageHook).
     void SetMessageHook(MessageHook hook);
 
-    // The file's record, created when the name is new. The reference stays
-    // valid for the registry's lifetime.
+    /// The file's record, created when the name is new. The reference stays
+    /// valid for the registry's lifetime.
     ModValFile& RegisterModValFile(const std::string& fileName);
 
-    // Re-reads every registered file in name order. True when a file is newer
-    // than any seen before; false after an error box (a file cannot be opened,
-    // or a form is used twice on one line) or the "no changes" warning.
+    /// Re-reads every registered file in name order. True when a file is newer
+    /// than any seen before; false after an error box (a file cannot be opened,
+    /// or a form is used twice on one line) or the "no changes" warning.
     bool RereadTunableValues();
 
-    // The stored number for (form, line) of `file`; false when none is set.
+    /// The stored number for (form, line) of `file`; false when none is set.
     bool Lookup(const ModValFile& file, int form, int line, ModValue& value);
 
-    // Newest modification time seen, in the file system's units.
+    /// Newest modification time seen, in the file system's units.
     uint64_t GetLastModTime() const { return lastModTime; }
+    /// See GetLastModTime().
     void SetLastModTime(uint64_t time) { lastModTime = time; }
 
 private:
-    // Parses one line's uses into `file`; false (after the box) on a second
-    // use of a form.
+    /// Parses one line's uses into `file`; false (after the box) on a second
+    /// use of a form.
     bool ParseLine(ModValFile& file, const std::string& line, int lineNumber);
     void SetModValue(ModValFile& file, int form, int line, int intValue, double floatValue);
     void ShowMessage(const std::string& text, const std::string& caption);
@@ -90,18 +101,19 @@ private:
     MessageHook messageHook;
 };
 
-// Re-reads the source files of every use site that has run (a developer key).
+/// Re-reads the source files of every use site that has run (a developer key).
 bool RereadTunableValues();
 
-// A use site's record: the source file's name until its first use, then the
-// file's registry entry.
+/// A use site's record: the source file's name until its first use, then the
+/// file's registry entry.
 class ModValSite {
 public:
+    /// A site in `fileName`, registered with `registry` on first use.
     explicit ModValSite(const char* fileName, TunableValues& registry = TunableValues::Instance())
         : fileName(fileName), registry(registry) {}
 
-    // The re-read number for this site's form and line, or `literal` while
-    // none is stored; converted the way the compiler converts the literal.
+    /// The re-read number for this site's form and line, or `literal` while
+    /// none is stored; converted the way the compiler converts the literal.
     template <class T>
     T Get(int form, int line, T literal) {
         if (file == nullptr) file = &registry.RegisterModValFile(fileName);

@@ -22,6 +22,12 @@ namespace Kesto {
 
 class MemoryImage;
 
+/// The shared, read-only description of an image font: its layers, glyph
+/// images, character map and named values, read once from a font descriptor
+/// (a small command language, one statement per ';') or from the fixed-cell
+/// format (an image plus a file of character widths). Errors go to the
+/// host's fatal error box as "Font Descriptor Error in <file>", the message
+/// and the statement; the first failing statement ends the load.
 class FontData {
 public:
     FontData();
@@ -29,34 +35,50 @@ public:
     FontData(const FontData&) = delete;
     FontData& operator=(const FontData&) = delete;
 
-    // Reads a descriptor. False when already loaded, when the file cannot
-    // be opened (no report) or when a statement fails (reported).
+    /// Reads a descriptor. False when already loaded, when the file cannot
+    /// be opened (no report) or when a statement fails (reported).
     [[nodiscard]] bool Load(FontHost* host, const std::string& fileName);
-    // One layer from `cellImage` (not owned) and a file of widths.
+    /// One layer from `cellImage` (not owned) and a file of widths.
     [[nodiscard]] bool LoadFixedCell(MemoryImage* cellImage, const std::string& fileName);
 
+    /// Parses and runs one statement; false (reported) when it fails.
     bool RunCommand(const std::string& statement);
-    // Splits text from `position` into `list`; `inList` inside parentheses.
+    /// Splits text from `position` into `list`; `inList` inside parentheses.
     bool ParseValues(const std::string& text, ListDataElement& list, bool inList, size_t& position);
+    /// Reports `message` with the file and the statement being run; nothing
+    /// without a host.
     void Error(const std::string& message);
 
+    /// The value defined under `name` (any case); null when none.
     DataElement* FindDefine(const std::string& name);
-    // A single value as written; a list as "(" + items joined by ", " + ")".
+    /// A single value as written; a list as "(" + items joined by ", " + ")".
     static std::string ElementToString(const DataElement* element);
-    // The layer a single token names; reports "Undefined Layer" when none.
+    /// The layer a single token names; reports "Undefined Layer" when none.
     FontLayer* GetLayer(const DataElement* element);
 
+    /// A descriptor has loaded.
     bool initialized = false;
+    /// Fonts sharing this data; the last one deletes it.
     int useCount = 0;
+    /// Loads images and reports errors; not owned, may be null.
     FontHost* app = nullptr;
+    /// The point size the descriptor gives the font.
     int defaultPointSize = 0;
+    /// Byte to character code, through the descriptor's character map.
     std::array<uint8_t, 256> charMap;
+    /// The glyph images by file name; owned.
     std::map<std::string, std::unique_ptr<MemoryImage>> imageMap;
+    /// The layers in the order they were defined; owned.
     std::vector<std::unique_ptr<FontLayer>> layers;
+    /// The layers by name (upper case).
     std::map<std::string, FontLayer*> layerMap;
+    /// The descriptor's folder, where image files are looked up.
     std::string descriptorPath;
+    /// "Font Descriptor Error in <file>" and a line break, before each message.
     std::string errorPrefix;
+    /// The statement being run, for error messages.
     std::string currentStatement;
+    /// Named values (upper-case names); owned.
     std::map<std::string, std::unique_ptr<DataElement>> defines;
 
 private:
@@ -64,8 +86,8 @@ private:
     bool Execute(const std::string& command, const Params& params);
     FontLayer* NewLayer(const std::string& name);
 
-    // Value conversions; each reports "Invalid Paramater Type" itself only
-    // where noted, otherwise the caller does.
+    /// Value conversions; each reports "Invalid Paramater Type" itself only
+    /// where noted, otherwise the caller does.
     std::unique_ptr<ListDataElement> Dereference(const ListDataElement& list);
     bool AsInt(const DataElement* element, int& value);
     bool AsText(const DataElement* element, std::string& text);
@@ -73,8 +95,8 @@ private:
     bool AsTextList(const DataElement* element, std::vector<std::string>& texts);
     bool AsIntList(const DataElement* element, std::vector<int>& values);
     bool AsNumberList(const DataElement* element, std::vector<double>& values);
-    // Characters of a list whose elements must be `length` bytes long;
-    // `allValid` is cleared when some were not (they are left out).
+    /// Characters of a list whose elements must be `length` bytes long;
+    /// `allValid` is cleared when some were not (they are left out).
     bool AsCharList(const DataElement* element, size_t length, std::vector<std::string>& items, bool& allValid);
 };
 

@@ -14,12 +14,19 @@ namespace Kesto {
 
 class ImageRegistry;
 
+/// A system font: a face resolved by name through fontconfig and rasterised
+/// with FreeType, antialiased, at a pixel size of point size x dpi / 72
+/// (rounded like MulDiv()). Text is drawn into the destination DDImage's
+/// surface in the colour's red, green and blue; y is the baseline.
 class SysFont : public Font {
 public:
+    /// The face named, at the display's dpi.
     SysFont(ImageRegistry* app, const std::string& faceName, int pointSize, int charSet = 0, bool bold = false,
             bool italics = false, bool underline = false);
+    /// With `useDevCaps` false the size assumes 96 dpi, not the display's.
     SysFont(ImageRegistry* app, const std::string& faceName, int pointSize, int charSet, bool bold, bool italics,
             bool underline, bool useDevCaps);
+    /// Opens the same face again.
     SysFont(const SysFont& other);
     ~SysFont() override;
 
@@ -27,15 +34,18 @@ public:
     void DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) override;
     Font* Duplicate() override;
 
-    // (a * b) / c rounded half away from zero, as MulDiv rounds.
+    /// (a * b) / c rounded half away from zero, as MulDiv rounds.
     static int MulDiv(int a, int b, int c);
-    // The character height in pixels asked of the rasteriser.
+    /// The character height in pixels asked of the rasteriser.
     static int PixelSize(int pointSize, int dpi) { return MulDiv(pointSize, dpi, 72); }
 
-    // False when no face could be opened (then nothing is drawn or measured).
+    /// False when no face could be opened (then nothing is drawn or measured).
     bool IsValid() const;
+    /// The rasteriser's character height.
     int GetPixelSize() const { return pixelSize; }
+    /// The name asked for.
     const std::string& GetFaceName() const { return faceName; }
+    /// The file fontconfig resolved the name to; empty when none.
     const std::string& GetFilePath() const;
 
 private:

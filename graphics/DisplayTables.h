@@ -12,14 +12,23 @@
 
 namespace Kesto {
 
+/// Per-display lookup tables derived from the PixelFormat: per-channel
+/// saturation tables and the 8-bit to channel-field conversion tables.
 struct DisplayTables {
+    /// The format the tables were built for.
     PixelFormat format;
+    /// Red, green, blue: entry i of a k-bit channel is min(i, 2^k - 1), indexed
+    /// with the sum of two channel values shifted down to bit 0.
     std::array<std::vector<uint8_t>, 3> saturation;  // red, green, blue
+    /// Red, green, blue: the 8-bit value j as a masked channel field,
+    /// (mask * j) / 255.
     std::array<std::array<uint32_t, 256>, 3> conversion;
 
     DisplayTables() { Build(PixelFormat::X8R8G8B8()); }
+    /// The tables for `f`.
     explicit DisplayTables(const PixelFormat& f) { Build(f); }
 
+    /// Rebuilds every table for `f`.
     void Build(const PixelFormat& f) {
         format = f;
         const uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};

@@ -3,6 +3,7 @@
 
 namespace Kesto {
 
+/// The base of display devices: only its destructor is virtual.
 class NativeDisplay {
 public:
     virtual ~NativeDisplay() = default;

@@ -17,27 +17,42 @@ namespace Kesto {
 
 // --- rotation --------------------------------------------------------------
 
-// One row of a rotated blit: samples k = start..end at u = uStart + k * du,
-// v = vStart + k * dv (16.16, relative to the source rectangle), written to
-// destination (x0 + k, y).
+/// One row of a rotated blit: samples k = start..end at u = uStart + k * du,
+/// v = vStart + k * dv (16.16, relative to the source rectangle), written to
+/// destination (x0 + k, y).
 struct RotatedRow {
+    /// Destination row and the column of sample 0.
+    ///@{
     int y = 0;
     int x0 = 0;
+    ///@}
+    /// The samples drawn, first and last; none when end < start.
+    ///@{
     int64_t start = 0;
     int64_t end = -1;
+    ///@}
+    /// Source position of sample 0, 16.16.
+    ///@{
     int64_t uStart = 0;
     int64_t vStart = 0;
+    ///@}
 };
 
+/// A rotated blit laid out as rows: the per-sample source step and the
+/// drawable rows.
 struct RotatedSetup {
+    /// Source step per destination column, 16.16.
+    ///@{
     int64_t du = 0;
     int64_t dv = 0;
+    ///@}
+    /// The rows with something to draw, top to bottom.
     std::vector<RotatedRow> rows;
 };
 
-// Computes the clipped box, the per-row start samples and the drawable spans.
-// Pixels whose 2 x 2 neighbourhood would leave the source rectangle are cut
-// from the ends of a span, so sampling never reads outside the source.
+/// Computes the clipped box, the per-row start samples and the drawable spans.
+/// Pixels whose 2 x 2 neighbourhood would leave the source rectangle are cut
+/// from the ends of a span, so sampling never reads outside the source.
 inline bool SetupRotation(const RenderRequest& q, int destW, int destH, RotatedSetup& setup) {
     const MemoryImage& src = *q.source;
     const Rect& sr = q.sourceRect;
@@ -120,7 +135,7 @@ inline bool SetupRotation(const RenderRequest& q, int destW, int destH, RotatedS
     return true;
 }
 
-// The bilinear sample at (u, v): total weight and per-channel sums (r, g, b).
+/// The bilinear sample at (u, v): total weight and per-channel sums (r, g, b).
 inline void SampleBilinear(const MemoryImage& src, const Rect& sr, int64_t u, int64_t v, uint32_t& weight,
                            uint32_t sum[3]) {
     using namespace PixelMath;
@@ -141,8 +156,8 @@ inline void SampleBilinear(const MemoryImage& src, const Rect& sr, int64_t u, in
     sum[2] = B(p00) * w00 + B(p10) * w10 + B(p01) * w01 + B(p11) * w11;
 }
 
-// The bilinear result scaled by a non-white tint (normal mode): colour and
-// weight both scale, so a tinted rotation composites like a tinted Blit.
+/// The bilinear result scaled by a non-white tint (normal mode): colour and
+/// weight both scale, so a tinted rotation composites like a tinted Blit.
 inline void TintSample(const Color& t, uint32_t& weight, uint32_t q[3]) {
     const int64_t tc[3] = {t.red, t.green, t.blue};
     for (int c = 0; c < 3; ++c)
@@ -150,7 +165,7 @@ inline void TintSample(const Color& t, uint32_t& weight, uint32_t q[3]) {
     weight = static_cast<uint32_t>(std::max<int64_t>(0, (static_cast<int64_t>(weight) * t.alpha) / 255));
 }
 
-// Normal-mode rotation result over an 8-bit destination pixel.
+/// Normal-mode rotation result over an 8-bit destination pixel.
 inline void RotatedOver(uint32_t weight, const uint32_t q[3], const uint32_t dc[3], uint32_t dA, uint32_t out[3],
                  uint32_t& outA) {
     if (weight >= 251) {
@@ -164,6 +179,8 @@ inline void RotatedOver(uint32_t weight, const uint32_t q[3], const uint32_t dc[
     outA = newA - 1;
 }
 
+/// Additive-mode rotation result: the sample added to the destination's
+/// channels, saturated.
 inline void RotatedAdditive(const Color& t, const uint32_t q[3], const uint32_t dc[3], uint32_t out[3]) {
     const bool white = PixelMath::IsWhite(t);
     const int64_t k[3] = {PixelMath::TintFactor(t.red, t.alpha), PixelMath::TintFactor(t.green, t.alpha), PixelMath::TintFactor(t.blue, t.alpha)};
@@ -171,7 +188,7 @@ inline void RotatedAdditive(const Color& t, const uint32_t q[3], const uint32_t 
         out[c] = PixelMath::Sat8(SoftwareRenderer::Saturate8(), dc[c] + (white ? q[c] / 256 : (k[c] * q[c]) / 65536));
 }
 
-// Calls fn(X, Y, weight, sums) for every drawable pixel with weight > 0.
+/// Calls fn(X, Y, weight, sums) for every drawable pixel with weight > 0.
 template <typename Fn>
 void RotateSpans(const RenderRequest& q, int destW, int destH, Fn fn) {
     RotatedSetup setup;
@@ -188,21 +205,45 @@ void RotateSpans(const RenderRequest& q, int destW, int destH, Fn fn) {
 
 // --- stretching ------------------------------------------------------------
 
+/// Where each destination pixel of a stretch samples the source, in
+/// floating point and in 16.16; samples are clamped inside the source.
 struct StretchMapping {
+    /// The clipped destination.
     Rect c;                       // clipped destination
+    /// The source rectangle mapped onto it.
+    ///@{
     double mx = 0, my = 0, mw = 0, mh = 0;  // mapped source rectangle
+    ///@}
+    /// Source pixels per destination pixel.
+    ///@{
     double stepX = 0, stepY = 0;
+    ///@}
+    /// The same mapping in 16.16.
+    ///@{
     int64_t x16 = 0, y16 = 0, stepX16 = 0, stepY16 = 0;
+    ///@}
+    /// The sampling limits, inside the source.
+    ///@{
     int minX = 0, maxX = 0, minY = 0, maxY = 0;  // sampling limits (inside the source)
+    ///@}
 
+    /// A source column or row clamped into the sampling limits.
+    ///@{
     int ClampX(int64_t v) const { return static_cast<int>(std::clamp<int64_t>(v, minX, maxX)); }
     int ClampY(int64_t v) const { return static_cast<int>(std::clamp<int64_t>(v, minY, maxY)); }
+    ///@}
+    /// The source column or row of destination column j or row i of the
+    /// clipped area, from the floating-point or the 16.16 mapping.
+    ///@{
     int SourceColumn(int j) const { return ClampX(static_cast<int64_t>(mx + j * stepX)); }
     int SourceRow(int i) const { return ClampY(static_cast<int64_t>(my + i * stepY)); }
     int SourceColumn16(int j) const { return ClampX((x16 + j * stepX16) >> 16); }
     int SourceRow16(int i) const { return ClampY((y16 + i * stepY16) >> 16); }
+    ///@}
 };
 
+/// Maps the stretch of `q` onto a destination of `destW` by `destH`; false
+/// when nothing is drawn.
 inline bool MapStretch(const RenderRequest& q, int destW, int destH, bool mirrored, StretchMapping& map) {
     const Rect& dr = q.destRect;
     const Rect& sr = q.sourceRect;
@@ -232,9 +273,9 @@ inline bool MapStretch(const RenderRequest& q, int destW, int destH, bool mirror
     return true;
 }
 
-// The smooth (area-weighted when shrinking, linear when enlarging) stretch
-// into a memory destination, always compositing normally; the tint and the
-// mode are not used.
+/// The smooth (area-weighted when shrinking, linear when enlarging) stretch
+/// into a memory destination, always compositing normally; the tint and the
+/// mode are not used.
 inline void SmoothStretchInto(const RenderRequest& q, const MemoryView& dest) {
     using namespace PixelMath;
     StretchMapping map;
@@ -353,19 +394,26 @@ inline void SmoothStretchInto(const RenderRequest& q, const MemoryView& dest) {
 
 // --- surface pixel rules ------------------------------------------------------
 
-// Blit rules onto a display word for one premultiplied source word.
+/// Blit rules onto a display word for one premultiplied source word.
 struct SurfacePixelRules {
+    /// The display's channel layout.
     PixelMath::Channels ch;
+    /// The display's tables.
     const DisplayTables& tables;
+    /// The tint is white.
     bool white;
+    /// The tint's alpha, 0..255.
     uint64_t tintAlpha;
+    /// The tint factor of red, green and blue.
     uint64_t k[3];
+    /// The rules for a tint on a display with these tables.
     SurfacePixelRules(const DisplayTables& t, const Color& tint)
         : ch(t.format), tables(t), white(PixelMath::IsWhite(tint)), tintAlpha(static_cast<uint64_t>(std::clamp(tint.alpha, 0, 255))) {
         k[0] = static_cast<uint64_t>(std::max<int64_t>(0, PixelMath::TintFactor(tint.red, tint.alpha)));
         k[1] = static_cast<uint64_t>(std::max<int64_t>(0, PixelMath::TintFactor(tint.green, tint.alpha)));
         k[2] = static_cast<uint64_t>(std::max<int64_t>(0, PixelMath::TintFactor(tint.blue, tint.alpha)));
     }
+    /// Normal mode: the display word `d` with the premultiplied word `p` over it.
     uint32_t Normal(uint32_t d, uint32_t p) const {
         const uint64_t a = p >> 24;
         if (a == 0) return d;
@@ -390,6 +438,7 @@ struct SurfacePixelRules {
         }
         return static_cast<uint32_t>(out);
     }
+    /// Additive mode: `p`'s channels added to `d`'s, saturated.
     uint32_t Additive(uint32_t d, uint32_t p) const {
         uint32_t out = 0;
         for (int c = 0; c < 3; ++c) {
@@ -404,15 +453,26 @@ struct SurfacePixelRules {
     }
 };
 
-// Fill and line rules onto a display word for one colour.
+/// Fill and line rules onto a display word for one colour.
 struct SurfaceFillRules {
+    /// The display's channel layout.
     PixelMath::Channels ch;
+    /// The display's tables.
     const DisplayTables& tables;
+    /// The colour's alpha and channels, clamped to 0..255.
+    ///@{
     uint64_t a;
     uint64_t c[3];
+    ///@}
+    /// A 16-bit display (its rounding differs).
     bool sixteen;
+    /// Display words precomputed for opaque and translucent fills and lines.
+    ///@{
     uint32_t opaqueFill = 0, sourceFill = 0, opaqueLine = 0, sourceLine = 0;
+    ///@}
+    /// Per-channel amounts added in additive mode.
     uint64_t additive[3];
+    /// The rules for `color` on a display with these tables.
     SurfaceFillRules(const DisplayTables& t, const Color& color, bool is16)
         : ch(t.format), tables(t), a(static_cast<uint64_t>(std::clamp(color.alpha, 0, 255))), sixteen(is16) {
         c[0] = static_cast<uint64_t>(std::clamp(color.red, 0, 255));
@@ -428,6 +488,7 @@ struct SurfaceFillRules {
             additive[i] = ((a * c[i]) / 255) >> (8 - ch.bits[i]);
         }
     }
+    /// A normal-mode fill over the display word `d`.
     uint32_t FillNormal(uint32_t d) const {
         if (a == 255) return opaqueFill;
         uint64_t out = sourceFill;
@@ -437,6 +498,7 @@ struct SurfaceFillRules {
         }
         return static_cast<uint32_t>(out);
     }
+    /// A normal-mode line pixel over the display word `d`.
     uint32_t LineNormal(uint32_t d) const {
         if (a == 255) return opaqueLine;
         uint64_t out = sourceLine;
@@ -446,6 +508,7 @@ struct SurfaceFillRules {
         }
         return static_cast<uint32_t>(out);
     }
+    /// An additive-mode fill or line pixel over the display word `d`.
     uint32_t Additive(uint32_t d) const {
         uint32_t out = 0;
         for (int i = 0; i < 3; ++i) {
@@ -460,9 +523,9 @@ struct SurfaceFillRules {
 
 // --- lines --------------------------------------------------------------------
 
-// Midpoint stepping along the major axis from the end with the smaller major
-// coordinate, both ends included, until the position leaves the bounding box
-// of the end points.
+/// Midpoint stepping along the major axis from the end with the smaller major
+/// coordinate, both ends included, until the position leaves the bounding box
+/// of the end points.
 template <typename Plot>
 void StepLine(double x1, double y1, double x2, double y2, Plot plot) {
     const bool xMajor = std::fabs(x2 - x1) > std::fabs(y2 - y1);

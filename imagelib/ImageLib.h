@@ -16,57 +16,73 @@
 
 namespace ImageLib {
 
-// A decoded picture: `width` x `height` words 0xAARRGGBB, not premultiplied,
-// rows from the top without gaps. Owns `bits`.
+/// A decoded picture: `width` x `height` words 0xAARRGGBB, not premultiplied,
+/// rows from the top without gaps. Owns `bits`.
 class Image {
 public:
     Image() = default;
+    /// Zero-filled pixels, `w` by `h`.
     Image(int w, int h);  // zero-filled pixels
     virtual ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
+    /// Size in pixels.
+    ///@{
     int width = 0;
     int height = 0;
+    ///@}
+    /// The pixels; owned.
     uint32_t* bits = nullptr;
 };
 
-// Limits on the pictures the readers accept. No picture may exceed
-// kMaxPicturePixels (8192 x 8192 words, 256 MiB). Besides, a picture must be
-// plausible for the size of its file: a Targa file has to hold every pixel;
-// a GIF may have at most kGifPixelsPerFileByte pixels per byte of file (the
-// best LZW stream yields about 1,340); PNG and JPEG at most
-// kCompressedPixelsPerFileByte (deflate peaks at 1,032 bytes per input byte,
-// 8 pixels a byte at one bit per pixel).
+/// Limits on the pictures the readers accept. No picture may exceed
+/// kMaxPicturePixels (8192 x 8192 words, 256 MiB). Besides, a picture must be
+/// plausible for the size of its file: a Targa file has to hold every pixel;
+/// a GIF may have at most kGifPixelsPerFileByte pixels per byte of file (the
+/// best LZW stream yields about 1,340); PNG and JPEG at most
+/// kCompressedPixelsPerFileByte (deflate peaks at 1,032 bytes per input byte,
+/// 8 pixels a byte at one bit per pixel).
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
+/// See kMaxPicturePixels.
+///@{
 inline constexpr int64_t kGifPixelsPerFileByte = 2048;
 inline constexpr int64_t kCompressedPixelsPerFileByte = 16384;
+///@}
 
-// Loads a picture. Without an extension ".tga", ".jpg", ".png" and ".gif"
-// are tried in that order; with one, only the matching reader is tried.
-// With `lookForAlphaImage` a companion "_name" (or else "name_") gives the
-// alpha channel through its low byte.
+/// Loads a picture. Without an extension ".tga", ".jpg", ".png" and ".gif"
+/// are tried in that order; with one, only the matching reader is tried.
+/// With `lookForAlphaImage` a companion "_name" (or else "name_") gives the
+/// alpha channel through its low byte.
 std::unique_ptr<Image> ReadPicture(const std::string& path, bool lookForAlphaImage = true);
 
+/// One reader each, on a file; null when the file is not a whole picture of
+/// that kind.
+///@{
 std::unique_ptr<Image> ReadTarga(const std::string& fileName);
 std::unique_ptr<Image> ReadJpeg(const std::string& fileName);
 std::unique_ptr<Image> ReadPng(const std::string& fileName);
-// The first image of the file; pixels the data never reaches are 0.
+///@}
+/// The first image of the file; pixels the data never reaches are 0.
 std::unique_ptr<Image> ReadGif(const std::string& fileName);
 
-// JPEG at quality 80, baseline, alpha dropped. Both give false (and leave no
-// file behind) when the picture is empty or the file cannot be written.
+/// JPEG at quality 80, baseline, alpha dropped. Both give false (and leave no
+/// file behind) when the picture is empty or the file cannot be written.
+///@{
 [[nodiscard]] bool WriteJpeg(const std::string& fileName, const Image& picture);
 [[nodiscard]] bool WritePng(const std::string& fileName, const Image& picture);
+///@}
 
-// The decoders behind the readers, on a file's bytes.
+/// The decoders behind the readers, on a file's bytes.
+///@{
 std::unique_ptr<Image> DecodeTarga(std::span<const uint8_t> data);
 std::unique_ptr<Image> DecodeGif(std::span<const uint8_t> data);
 std::unique_ptr<Image> DecodePng(std::span<const uint8_t> data);
 std::unique_ptr<Image> DecodeJpeg(std::span<const uint8_t> data);
+///@}
 
-// True when a width x height picture is within kMaxPicturePixels and at most
-// `pixelsPerByte` x `fileSize` pixels. Both sizes must be positive.
+/// True when a width x height picture is within kMaxPicturePixels and at most
+/// `pixelsPerByte` x `fileSize` pixels. Both sizes must be positive.
 bool PlausibleSize(int64_t width, int64_t height, size_t fileSize, int64_t pixelsPerByte);
 
 }  // namespace ImageLib

@@ -16,14 +16,20 @@
 
 namespace Kesto {
 
+/// Reads an HTTP/1.x response as it arrives, in pieces of any size: the
+/// status line, the headers that frame the body and the body itself, plain
+/// or chunked. Only 200 is a success; the body is capped, as is a header
+/// line, so a peer that never stops sending ends with BadStatus instead of
+/// exhausting memory.
 class HttpResponseParser {
 public:
-    // The largest body kept (16 MiB); more is a failure.
+    /// The largest body kept (16 MiB); more is a failure.
     static constexpr size_t MAX_CONTENT_BYTES = 16u * 1024u * 1024u;
-    // The longest header or chunk-size line (64 KiB); a line that never ends
-    // is a failure too.
+    /// The longest header or chunk-size line (64 KiB); a line that never ends
+    /// is a failure too.
     static constexpr size_t MAX_LINE_BYTES = 64u * 1024u;
 
+    /// Where the response stands.
     enum class Outcome {
         Continue,   // more input is wanted
         Done,       // the body is complete (declared length reached, or the last chunk)
@@ -31,24 +37,27 @@ public:
         BadStatus,  // another status than 200 and 404, or the content cap was passed
     };
 
+    /// A parser that keeps at most `contentCap` bytes of body.
     explicit HttpResponseParser(size_t contentCap = MAX_CONTENT_BYTES);
 
-    // Consumes `bytes`. Once the result is not Continue the response is over
-    // and further input is ignored (the same outcome is returned).
+    /// Consumes `bytes`. Once the result is not Continue the response is over
+    /// and further input is ignored (the same outcome is returned).
     Outcome Feed(std::string_view bytes);
 
-    // The body received so far.
+    /// The body received so far.
     const std::string& GetContent() const { return content; }
+    /// Moves the body out; GetContent() is empty afterwards.
     std::string TakeContent() { return std::move(content); }
+    /// See Feed().
     Outcome GetOutcome() const { return outcome; }
 
 private:
     enum class Stage { Headers, ChunkSize, ChunkData, ChunkEnd, SizedBody, BodyToClose };
 
-    // One header or chunk-size line, without its line end.
+    /// One header or chunk-size line, without its line end.
     void HandleHeaderLine(std::string_view line);
     void HandleChunkSizeLine(std::string_view line);
-    // Appends to the body unless that passes the cap.
+    /// Appends to the body unless that passes the cap.
     bool Append(std::string_view bytes);
 
     size_t contentCap;

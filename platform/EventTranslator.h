@@ -11,18 +11,21 @@ union SDL_Event;
 
 namespace Kesto {
 
+/// The one place where SDL events become the queued message records of the
+/// window procedure, with Windows message numbers and virtual-key codes.
 class EventTranslator {
 public:
-    // `mainWindowId` is SDL's id of the main window; events of other windows
-    // are ignored.
+    /// `mainWindowId` is SDL's id of the main window; events of other windows
+    /// are ignored.
     explicit EventTranslator(uint32_t mainWindowId = 0) : mainWindowId(mainWindowId) {}
+    /// The window whose events count from now on.
     void SetMainWindowId(uint32_t id) { mainWindowId = id; }
 
-    // Appends the messages one SDL event stands for (often none, sometimes two:
-    // a key press that also types a control character).
+    /// Appends the messages one SDL event stands for (often none, sometimes two:
+    /// a key press that also types a control character).
     void Translate(const SDL_Event& event, std::vector<WindowMessage>& out);
 
-    // The virtual-key code of an SDL key code, 0 for keys without one.
+    /// The virtual-key code of an SDL key code, 0 for keys without one.
     static int VirtualKeyFor(int32_t sdlKeycode);
 
 private:

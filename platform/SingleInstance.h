@@ -8,8 +8,12 @@
 
 namespace Kesto {
 
+/// Keeps one running copy per product. The first copy holds a locked file
+/// and listens on a local socket beside it; a later copy finds the lock
+/// taken, sends the notify message over the socket and leaves.
 class SingleInstance {
 public:
+    /// What Acquire() found.
     enum class Result { First, AlreadyRunning, Failed };
 
     SingleInstance() = default;
@@ -17,24 +21,28 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the lock named after `productName` + "Mutex". When another copy
-    // holds it, that copy is sent `notifyName` and AlreadyRunning is returned.
-    // `folder` overrides where the lock lives (tests); "" picks
-    // $XDG_RUNTIME_DIR, or without it a folder of this user's own below
-    // /tmp (made with mode 0700; refused when it is not ours, not private
-    // or a symbolic link). Failed (with FailureReason) when no lock can be
-    // taken, for example when a symbolic link sits at the lock's path.
+    /// Takes the lock named after `productName` + "Mutex". When another copy
+    /// holds it, that copy is sent `notifyName` and AlreadyRunning is returned.
+    /// `folder` overrides where the lock lives (tests); "" picks
+    /// $XDG_RUNTIME_DIR, or without it a folder of this user's own below
+    /// /tmp (made with mode 0700; refused when it is not ours, not private
+    /// or a symbolic link). Failed (with FailureReason) when no lock can be
+    /// taken, for example when a symbolic link sits at the lock's path.
     Result Acquire(std::string_view productName, std::string_view notifyName, std::string_view folder = {});
+    /// Why Acquire() failed.
     const std::string& FailureReason() const { return failure; }
-    // The private fallback folder below `parent` for this user; "" (with
-    // `reason`) when it cannot be made or is not safely ours.
+    /// The private fallback folder below `parent` for this user; "" (with
+    /// `reason`) when it cannot be made or is not safely ours.
     static std::string PrivateFolder(const std::string& parent, std::string& reason);
 
-    // True once for each notify message a later copy sent since the last call.
+    /// True once for each notify message a later copy sent since the last call.
     bool TakeNotification();
 
+    /// Lets go of the lock and the socket; a later copy may then start.
     void Release();
 
+    /// The name as one harmless path component: letters, digits, '-', '_' and
+    /// '.' kept, everything else '_', never starting with '.'.
     static std::string SafeName(std::string_view name);
 
 private:

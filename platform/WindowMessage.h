@@ -8,7 +8,7 @@
 
 namespace Kesto {
 
-// Window message numbers.
+/// Window message numbers.
 enum : uint32_t {
     WM_NULL = 0x0000,
     WM_CREATE = 0x0001,
@@ -40,19 +40,19 @@ enum : uint32_t {
     WM_MBUTTONUP = 0x0208,
     WM_MBUTTONDBLCLK = 0x0209,
     WM_MOUSEWHEEL = 0x020A,
-    // Registered messages live above this; the single-instance notification is one.
+    /// Registered messages live above this; the single-instance notification is one.
     WM_USER = 0x0400,
     WM_APP_NOTIFY = 0xC000,
 };
 
-// WM_SIZE size types.
+/// WM_SIZE size types.
 enum : uint32_t { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 
-// Mouse-key state bits carried in the first parameter of mouse messages.
+/// Mouse-key state bits carried in the first parameter of mouse messages.
 enum : uint32_t { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008,
                   MK_MBUTTON = 0x0010 };
 
-// Virtual-key codes.
+/// Virtual-key codes.
 enum : int {
     VK_LBUTTON = 0x01,
     VK_RBUTTON = 0x02,
@@ -108,32 +108,41 @@ enum : int {
     VK_OEM_7 = 0xDE,       // '"
 };
 
-// Which of the application's two windows a message belongs to.
+/// Which of the application's two windows a message belongs to.
 enum class WindowId : uint8_t { None, Main, Hidden };
 
-// One queued message: window, message number and the two parameters, packed
-// the way the window procedure of the original platform packs them (mouse
-// positions as signed 16-bit halves of `lParam`, wheel delta in the high half
-// of `wParam`, key codes in `wParam`).
+/// One queued message: window, message number and the two parameters, packed
+/// the way the window procedure of the original platform packs them (mouse
+/// positions as signed 16-bit halves of `lParam`, wheel delta in the high half
+/// of `wParam`, key codes in `wParam`).
 struct WindowMessage {
+    /// The window the message is for.
     WindowId window = WindowId::None;
+    /// The message number (WM_...).
     uint32_t message = WM_NULL;
+    /// The message's parameters.
+    ///@{
     uint32_t wParam = 0;
     uint32_t lParam = 0;
+    ///@}
 
     friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
 };
 
-// Mouse moves and the button messages the application routes (not the wheel).
-// A middle double click is not among them: its press is dropped, as the
-// original platform's range of routed messages ends at the middle release.
+/// Mouse moves and the button messages the application routes (not the wheel).
+/// A middle double click is not among them: its press is dropped, as the
+/// original platform's range of routed messages ends at the middle release.
 constexpr bool IsMouseMessage(uint32_t message) { return message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP; }
 
+/// Two 16-bit halves as one parameter, `low` in the low half.
 constexpr uint32_t MakeLParam(int low, int high) {
     return (static_cast<uint32_t>(static_cast<uint16_t>(low))) |
            (static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
 }
+/// The low or high half of a parameter, signed.
+///@{
 constexpr int LowWordSigned(uint32_t value) { return static_cast<int16_t>(value & 0xFFFF); }
 constexpr int HighWordSigned(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+///@}
 
 }  // namespace Kesto

@@ -16,6 +16,11 @@
 
 namespace Kesto {
 
+/// A small, forgiving XML reader: it turns a file into a flat sequence of
+/// tokens and checks that end tags match the open elements. No tree, no
+/// schema, no namespaces, CDATA, doctype or numeric references. Errors stop
+/// the parse: NextToken() returns false with DidFail() set and a fixed text
+/// in ErrorMessage().
 class XMLParser {
 public:
     XMLParser() = default;
@@ -23,12 +28,18 @@ public:
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
 
+    /// Opens the file through FileSystem; false when it cannot.
     [[nodiscard]] bool OpenFile(const std::string& name);
-    // False at a clean end of input between tokens, or on an error (DidFail).
+    /// False at a clean end of input between tokens, or on an error (DidFail).
     [[nodiscard]] bool NextToken(XMLToken& element);
 
+    /// The parse stopped on an error; its text.
+    ///@{
     bool DidFail() const { return hasFailed; }
     std::string ErrorMessage() const { return errorText; }
+    ///@}
+    /// The current line (from 1) and the file's name, for messages.
+    ///@{
     int GetLineNumber() const { return lineNumber; }
     // The line an error belongs to: where the unclosed tag or quote began
     // for an error found only later (a '<' inside a tag, the end of the
@@ -37,15 +48,20 @@ public:
     // The line the last tag returned by NextToken began on.
     int GetTagLine() const { return lastTagLine; }
     std::string GetFileName() const { return fileName; }
+    ///@}
 
+    /// Sets the attribute, replacing one of the same name.
     static void StoreAttribute(XMLToken& element, const std::string& name, const std::string& value);
+    /// The text with its entities replaced (lt, amp, gt, quot, apos, nbsp, cr;
+    /// any other becomes '&').
     static std::string DecodeEntities(std::string_view text);
 
+    /// Comments are handed out as tokens; otherwise skipped.
     bool allowComments = false;
 
 private:
-    // The next byte, or -1 at the end of input. A carriage return before a
-    // newline is dropped, as a text-mode read does.
+    /// The next byte, or -1 at the end of input. A carriage return before a
+    /// newline is dropped, as a text-mode read does.
     int ReadChar();
     int ReadFileByte();
     void Fail(const char* message, int line = 0);

@@ -15,9 +15,13 @@ namespace Kesto {
 
 class PlatformWindow;
 
+/// Music the way the BASS back end plays it, on our mixer: files ending in
+/// .wav, .ogg or .mp3 are streams (WAV and Ogg Vorbis decode; MP3 does not
+/// in this build), anything else is a module for libopenmpt. Volumes are
+/// whole percents, as the library took them.
 class BassMusicInterface : public MusicInterface {
 public:
-    // Plays through the program's audio output; `player` (tests) replaces it.
+    /// Plays through the program's audio output; `player` (tests) replaces it.
     explicit BassMusicInterface(PlatformWindow* window, std::shared_ptr<MusicPlayer> player = nullptr);
     ~BassMusicInterface() override;
     BassMusicInterface(const BassMusicInterface&) = delete;
@@ -44,8 +48,9 @@ public:
     void Update() override;
     int ReloadSongFile(const std::string& fileName, std::vector<std::string>& problems) override;
 
-    // The song's record; null when the id is not loaded.
+    /// The song's record; null when the id is not loaded.
     const MusicInfo* GetSongInfo(int id) const;
+    /// The channels the songs play on.
     MusicPlayer& GetPlayer() { return *player; }
 
 private:

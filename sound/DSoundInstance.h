@@ -12,9 +12,12 @@ namespace Kesto {
 
 class DSoundManager;
 
+/// A sound manager's playing instance: a voice in the mixer sharing the
+/// loaded sound's data. An instance made without a device has no voice and
+/// is silent.
 class DSoundInstance : public SoundInstance {
 public:
-    // `source` null makes a silent instance.
+    /// `source` null makes a silent instance.
     DSoundInstance(DSoundManager* manager, std::shared_ptr<const SoundBuffer> source);
     ~DSoundInstance() override;
     DSoundInstance(const DSoundInstance&) = delete;
@@ -32,14 +35,17 @@ public:
     bool IsFreed() override;
     double GetVolume() override { return volume; }
 
-    // Applies manager volume x default volume x volume to the voice.
+    /// Applies manager volume x default volume x volume to the voice.
     void RecomputeVolume();
 
-    // What the voice was last given: volume and pan in hundredths of a
-    // decibel, frequency in Hz.
+    /// What the voice was last given: volume and pan in hundredths of a
+    /// decibel, frequency in Hz.
+    ///@{
     int GetDeviceVolume() const { return deviceVolume; }
     int GetDevicePan() const { return devicePan; }
     uint32_t GetFrequency() const { return frequency; }
+    ///@}
+    /// The instance has a voice in the mixer.
     bool HasBuffer() const { return soundBuffer != 0; }
 
 private:

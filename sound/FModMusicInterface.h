@@ -17,9 +17,14 @@ namespace Kesto {
 
 class PlatformWindow;
 
+/// Music the way the FMOD back end plays it, on our mixer: songs are modules
+/// (libopenmpt) or sample songs, a whole decoded sound played on the channel
+/// numbered like the song, optionally an intro followed by a looping part.
+/// Unloading, pausing or resuming all songs, level limits and amplification
+/// do nothing in this back end.
 class FModMusicInterface : public MusicInterface {
 public:
-    // Plays through the program's audio output; `player` (tests) replaces it.
+    /// Plays through the program's audio output; `player` (tests) replaces it.
     explicit FModMusicInterface(PlatformWindow* window, std::shared_ptr<MusicPlayer> player = nullptr);
     ~FModMusicInterface() override;
     FModMusicInterface(const FModMusicInterface&) = delete;
@@ -41,14 +46,16 @@ public:
     // Unloading, pausing or resuming all songs, level limits and
     // amplification do nothing in this back end (the base's no-ops).
 
-    // `first` plays once, then `second` (with `loop`, forever). Both are
-    // sample files without extension; they must share rate and format.
+    /// `first` plays once, then `second` (with `loop`, forever). Both are
+    /// sample files without extension; they must share rate and format.
     [[nodiscard]] bool LoadIntroLoopMusic(int id, const std::string& first, const std::string& second, bool loop);
-    // A sample file without extension: its "cached_" WAV, else its ".ogg"
-    // (which then writes that cache).
+    /// A sample file without extension: its "cached_" WAV, else its ".ogg"
+    /// (which then writes that cache).
     [[nodiscard]] bool LoadSampleMusic(int id, const std::string& fileName, bool loop);
 
+    /// The song's record; null when the id is not loaded.
     const MusicInfo* GetSongInfo(int id) const;
+    /// The channels the songs play on.
     MusicPlayer& GetPlayer() { return *player; }
 
 private:

@@ -12,7 +12,7 @@ packages=(
   libpixman-1-dev clang
   desktop-file-utils appstream
   xvfb xauth libgl1-mesa-dri
-  chromium
+  chromium doxygen
 )
 
 missing=()

@@ -37,10 +37,15 @@ cmake --build "$release" -j"$jobs" --target zorbit game_tests
 "$release/zorbit" --check="$root/data"
 echo "optimised build smoke: $(( $(date +%s) - release_start ))s"
 
-# The framework as game developers get it: folders that point one way, and
-# the installed package (headers alone, pkg-config, find_package).
+# The framework as game developers get it: folders that point one way, the
+# API reference (every public class and function documented, the page opens
+# in a browser) and the installed package (headers alone, pkg-config,
+# find_package).
 bash "$root/tools/check-layers.sh"
 bash "$root/tools/check-guide.sh"
+reference_start=$(date +%s)
+bash "$root/tools/check-reference.sh" "$release"
+echo "API reference: $(( $(date +%s) - reference_start ))s"
 package_start=$(date +%s)
 bash "$root/tools/check-package.sh" "$release"
 echo "package checks: $(( $(date +%s) - package_start ))s"

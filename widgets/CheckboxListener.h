@@ -3,8 +3,10 @@
 
 namespace Kesto {
 
+/// What a check box reports to whoever listens to it.
 class CheckboxListener {
 public:
+    /// The box changed state, by a click or by SetChecked() with notification.
     virtual void OnCheckboxToggled(int id, bool checked) { (void)id, (void)checked; }
 
 protected:

@@ -7,6 +7,9 @@
 
 namespace Kesto {
 
+/// A widget that can draw a mouse-cursor image. It never takes the mouse and
+/// is drawn above the cached layer; whoever shows it moves it so that its hot
+/// spot lies at the mouse position.
 class CursorWidget : public Widget {
 public:
     CursorWidget() {
@@ -14,9 +17,10 @@ public:
         floating = true;
     }
     void Draw(Graphics* g) override;
-    // The centre of the image; (0, 0) without one.
+    /// The centre of the image; (0, 0) without one.
     Point GetHotSpot() const;
 
+    /// The cursor's image; not owned.
     Image* image = nullptr;  // not owned
 };
 

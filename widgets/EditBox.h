@@ -9,14 +9,21 @@
 
 namespace Kesto {
 
+/// A multi-line box the user types into: printable characters and Enter
+/// (stored as CR LF) are appended at the end, Backspace removes the last
+/// character (a CR LF as one). The text never grows past `maxLength` bytes.
+/// It wraps and scrolls as a TextView and keeps its last line in view.
 class EditBox : public TextView {
 public:
+    /// The text may never grow past `maxLength` bytes.
     explicit EditBox(size_t maxLength) : maxLength(maxLength) {}
 
+    /// Cut to `maxLength` bytes, last line in view.
     void SetText(const std::string& newText) override;
     void KeyChar(char c) override;
     void Draw(Graphics* g) override;
 
+    /// The most bytes the text may hold.
     size_t maxLength;
 
 private:

@@ -16,14 +16,21 @@ namespace Kesto {
 
 class Font;
 
+/// A one-line text field: typed characters are inserted at the caret, the
+/// whole text can be selected (typing then replaces it), Backspace, Delete,
+/// the arrows, Home and End edit and move; Enter and Escape are reported.
+/// Colour table: 0 background, 1 border, 2 text, 3 selection.
 class EditField : public Widget {
 public:
     EditField();
     ~EditField() override;
 
+    /// Replaces the text (cut to `maxLength`), caret at its end; `selectAll`
+    /// selects a text that is not empty.
     void SetText(const std::string& newText, bool selectAll);
+    /// The text as typed.
     const std::string& GetText() const { return text; }
-    // Keeps a duplicate of the font given.
+    /// Keeps a duplicate of the font given.
     void SetFont(Font* newFont);
 
     void Draw(Graphics* g) override;
@@ -34,12 +41,19 @@ public:
     void OnFocusGained() override;
     void OnFocusLost() override;
 
+    /// The text; see SetText().
     std::string text;
+    /// Byte offset of the caret in the text.
     size_t caret = 0;
+    /// The whole text is selected: typing replaces it.
     bool allSelected = false;
+    /// The most bytes the text may hold.
     size_t maxLength = 255;
+    /// Owned; made on first use.
     Font* font = nullptr;  // owned; made on first use
+    /// Enter was typed; unset does nothing.
     std::function<void()> onEnter;
+    /// Escape was typed; unset does nothing.
     std::function<void()> onEscape;
 
 private:

@@ -3,8 +3,10 @@
 
 namespace Kesto {
 
+/// What a slider reports to whoever listens to it.
 class SliderListener {
 public:
+    /// The user moved the thumb; the value runs from 0 (left) to 1 (right).
     virtual void OnSliderMoved(int id, double value) { (void)id, (void)value; }
 
 protected:
