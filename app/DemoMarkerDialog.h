@@ -33,6 +33,7 @@ public:
     using Dialog::OnButtonClicked;
     void OnButtonClicked(int buttonId) override;
 
+    /// What the list says when no marker lies ahead of the replay.
     static constexpr const char* kEmptyText = "No markers ahead";
 
     /// The markers' list; owned.

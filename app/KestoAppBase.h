@@ -92,7 +92,7 @@ public:
     virtual void OnDataFileChanged(const std::string& file, std::vector<std::string>& problems) {
         (void)file, (void)problems;
     }
-    // The live reload, when --watch (or KESTO_WATCH=1) started one; null otherwise.
+    /// The live reload, when --watch (or KESTO_WATCH=1) started one; null otherwise.
     LiveReload* GetLiveReload() const { return liveReload.get(); }
 
     // --- lifecycle ---
