@@ -184,7 +184,11 @@ std::string SettingsStore::Format(const Contents& contents) {
     if (auto root = contents.find(""); root != contents.end()) writeValues(root->second);
     for (const auto& [key, values] : contents) {
         if (key.empty() || values.empty()) continue;
-        out += "[" + Escape(key, false) + "]\n";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
+        // literal added to a temporary string when optimising.
+        out += '[';
+        out += Escape(key, false);
+        out += "]\n";
         writeValues(values);
     }
     return out;
@@ -213,7 +217,7 @@ SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<
             if (line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), name)) {
                 problems.push_back("line " + std::to_string(lineNumber) + ": bad key name");
                 // Values under a key that cannot be named must not land in another key.
-                key = "\n";
+                key.assign(1, '\n');
                 continue;
             }
             key = name;
