@@ -258,7 +258,6 @@ bool ResourceManager::ReloadManifest(const std::string& fileName, std::vector<st
             if (wasLoaded) load(current);
         }
     };
-    std::vector<std::string> ignored;
     merge(imageMap, fresh.imageMap, [](const ImageRes& r) { return r.image != nullptr; },
           [](ImageRes& to, const ImageRes& from) { to.image = from.image; },
           [&](ImageRes& r) {
@@ -289,7 +288,6 @@ bool ResourceManager::ReloadManifest(const std::string& fileName, std::vector<st
                   problems.push_back(Problem(FileSystem::NativePath(r.path), 1, errorText));
               }
           });
-    (void)ignored;
     return true;
 }
 
