@@ -138,8 +138,10 @@ void Board::Draw(Graphics* g) {
         std::vector<Image*> sizes;
         for (const auto& [kind, picture] : {std::pair{1, art.imageInfoTinyBalls}, std::pair{2, art.imageInfoBalls},
                                             std::pair{3, art.imageInfoBigBalls}}) {
+            // A copy: lambdas may not capture structured bindings before C++20 clang 16.
+            const int wanted = kind;
             const bool present =
-                std::any_of(balls.begin(), balls.end(), [&](const Ball* b) { return b->sizeKind == kind; });
+                std::any_of(balls.begin(), balls.end(), [&](const Ball* b) { return b->sizeKind == wanted; });
             if (present && picture != nullptr) sizes.push_back(picture);
         }
         if (sizes.empty() && art.imageInfoBalls != nullptr) sizes.push_back(art.imageInfoBalls);
