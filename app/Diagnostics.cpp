@@ -144,15 +144,20 @@ void Diagnostics::RestartFrameCounter() {
 
 bool Diagnostics::OverlaysShown() const { return showFps || app.playingDemo; }
 
-MemoryImage& Diagnostics::OverlayImage(std::unique_ptr<MemoryImage>& image, int width) {
+Font& Diagnostics::OverlayFont() {
     if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false);
+    return *font;
+}
+
+MemoryImage& Diagnostics::OverlayImage(std::unique_ptr<MemoryImage>& image, int width) {
+    const int height = OverlayFont().GetHeight() + 4;
     // The system font draws only onto images with a display surface; one
     // made before the display had none and is made again.
     if (image && app.display != nullptr && dynamic_cast<DDImage*>(image.get()) == nullptr) image.reset();
     if (!image) {
         if (app.display != nullptr) image = std::make_unique<DDImage>(app.display, &app);
         else image = std::make_unique<MemoryImage>(&app);
-        image->Create(width > 0 ? width : kOverlayWidth, font->GetHeight() + 4);
+        image->Create(width > 0 ? width : kOverlayWidth, height);
         image->MarkVolatile(true);
     }
     return *image;
@@ -201,9 +206,8 @@ void Diagnostics::UpdateOverlays() {
         if (app.desyncUpdate >= 0 && desyncShown != app.desyncUpdate) {
             desyncShown = app.desyncUpdate;
             const std::string text = FormatText("demo desynchronised at update %d", app.desyncUpdate);
-            if (!font) font = std::make_unique<SysFont>(&app, "Tahoma", 8, 0, false);
             desyncImage.reset();
-            RenderText(OverlayImage(desyncImage, font->StringWidth(text) + 4), text);
+            RenderText(OverlayImage(desyncImage, OverlayFont().StringWidth(text) + 4), text);
         }
     }
 }

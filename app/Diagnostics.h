@@ -70,7 +70,9 @@ public:
 private:
     void RestartFrameCounter();
     void RenderText(MemoryImage& image, const std::string& text);
-    /// `width` 0: the overlays' own width.
+    // The system font the overlays are written in, made on first use.
+    Font& OverlayFont();
+    // `width` 0: the overlays' own width.
     MemoryImage& OverlayImage(std::unique_ptr<MemoryImage>& image, int width = 0);
     void PlayMenuSound();
 

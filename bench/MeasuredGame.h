@@ -42,6 +42,16 @@ public:
         ProcessMessageQueue();
         if (!quitting) RunFramePass(true);
     }
+    // Starts the game as `main` does and runs it until its resources are
+    // loaded: the title screen waiting for its click.
+    void StartToTitle(char** argv) {
+        SetCommandLine(1, argv);
+        Init();
+        MainWindow().Show(true);
+        inMainLoop = true;
+        LaunchLoadingThread();
+        while (!quitting && !loadingCompleted) Pass();
+    }
     void RunFor(double seconds) {
         const double end = Now() + seconds;
         while (!quitting && Now() < end) Pass();

@@ -51,12 +51,7 @@ int main(int argc, char** argv) {
     const double playSeconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     const double titleSeconds = argc > 2 ? std::atof(argv[2]) : 5.0;
     auto* game = new MeasuredGame();
-    game->SetCommandLine(1, argv);
-    game->Init();
-    game->MainWindow().Show(true);
-    game->inMainLoop = true;
-    game->LaunchLoadingThread();
-    while (!game->quitting && !game->loadingCompleted) game->Pass();
+    game->StartToTitle(argv);
 
     // The title screen, loaded and waiting for the click.
     const Span title = Measure(*game, titleSeconds, [] {});

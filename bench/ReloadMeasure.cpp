@@ -35,12 +35,7 @@ MeasuredGame* Start(bool watch, char** argv) {
     auto* game = new MeasuredGame();
     game->watchRequested = watch;
     game->keepWorkingDirectory = true;
-    game->SetCommandLine(1, argv);
-    game->Init();
-    game->MainWindow().Show(true);
-    game->inMainLoop = true;
-    game->LaunchLoadingThread();
-    while (!game->quitting && !game->loadingCompleted) game->Pass();
+    game->StartToTitle(argv);
     return game;
 }
 

@@ -89,8 +89,9 @@ public:
     /// report never starts itself again.
     static void EnableReporter();
     /// Gives the calling thread an alternate signal stack, so a stack
-    /// overflow on it is reported too (the thread that installed the handler
-    /// has one already). The stack lives until the process ends.
+    /// overflow on it is reported too; released when the thread ends. Threads
+    /// started with Threads::Start have one already, as does the thread that
+    /// installed the handler.
     static void PrepareThread();
 
     /// The folder that receives "crash.txt" and the raw facts; empty means

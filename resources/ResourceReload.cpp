@@ -131,7 +131,7 @@ bool ResourceManager::GroupLoaded(const std::string& group) const {
 int ResourceManager::ReloadFile(const std::string& file, std::vector<std::string>& problems) {
     const std::string changed = FileSystem::NativePath(file);
     int reloaded = 0;
-    for (const std::string& manifest : std::vector<std::string>(manifestFiles))
+    for (const std::string& manifest : manifestFiles)
         if (FileSystem::NativePath(manifest) == changed && ReloadManifest(manifest, problems)) ++reloaded;
     for (auto& [id, res] : imageMap) {
         const bool reads = NamesFile(res->path, changed, res->searchAlphaCompanion) ||
@@ -239,13 +239,22 @@ bool ResourceManager::ReloadManifest(const std::string& fileName, std::vector<st
         return false;
     }
     // New records join; changed ones take their new description and load
-    // again; the loaded object itself never changes hands.
-    auto merge = [&](auto& mine, auto& theirs, auto loaded, auto keepObject, auto load) {
+    // again; the loaded object itself never changes hands. `reload` brings a
+    // loaded record up to date, `load` loads one for the first time.
+    auto merge = [&](auto& mine, auto& theirs, auto loaded, auto keepObject, auto reload, auto load) {
+        auto bringIn = [&](auto& record) {
+            FreshErrors errors(hadError, errorText);
+            if (loaded(record)) {
+                reload(record);
+            } else if (!load(record)) {
+                problems.push_back(Problem(FileSystem::NativePath(record.path), 1, errorText));
+            }
+        };
         for (auto& [id, record] : theirs) {
             auto found = mine.find(id);
             if (found == mine.end()) {
                 auto& added = *mine.emplace(id, std::move(record)).first->second;
-                if (GroupLoaded(added.groupId)) load(added);
+                if (GroupLoaded(added.groupId)) bringIn(added);
                 continue;
             }
             auto& current = *found->second;
@@ -255,39 +264,33 @@ bool ResourceManager::ReloadManifest(const std::string& fileName, std::vector<st
             const bool wasLoaded = loaded(current);
             keepObject(*record, current);
             *found->second = *record;
-            if (wasLoaded) load(current);
+            if (wasLoaded) bringIn(current);
         }
     };
-    merge(imageMap, fresh.imageMap, [](const ImageRes& r) { return r.image != nullptr; },
-          [](ImageRes& to, const ImageRes& from) { to.image = from.image; },
-          [&](ImageRes& r) {
-              FreshErrors errors(hadError, errorText);
-              if (r.image != nullptr) {
-                  (void)ReloadImage(r, FileSystem::NativePath(r.path), problems);
-              } else if (!LoadImageRecord(r)) {
-                  problems.push_back(Problem(FileSystem::NativePath(r.path), 1, errorText));
-              }
-          });
-    merge(soundMap, fresh.soundMap, [](const SoundRes& r) { return r.soundId != -1; },
-          [](SoundRes& to, const SoundRes& from) { to.soundId = from.soundId; },
-          [&](SoundRes& r) {
-              FreshErrors errors(hadError, errorText);
-              if (r.soundId == -1 && !LoadSoundRecord(r))
-                  problems.push_back(Problem(FileSystem::NativePath(r.path), 1, errorText));
-          });
-    merge(fontMap, fresh.fontMap, [](const FontRes& r) { return r.font != nullptr; },
-          [](FontRes& to, const FontRes& from) {
-              to.font = from.font;
-              to.image = from.image;
-          },
-          [&](FontRes& r) {
-              FreshErrors errors(hadError, errorText);
-              if (r.font != nullptr) {
-                  (void)ReloadFont(r, FileSystem::NativePath(r.path), problems);
-              } else if (!LoadFontRecord(r)) {
-                  problems.push_back(Problem(FileSystem::NativePath(r.path), 1, errorText));
-              }
-          });
+    merge(
+        imageMap, fresh.imageMap, [](const ImageRes& r) { return r.image != nullptr; },
+        [](ImageRes& to, const ImageRes& from) { to.image = from.image; },
+        [&](ImageRes& r) { (void)ReloadImage(r, FileSystem::NativePath(r.path), problems); },
+        [&](ImageRes& r) { return LoadImageRecord(r); });
+    merge(
+        soundMap, fresh.soundMap, [](const SoundRes& r) { return r.soundId != -1; },
+        [](SoundRes& to, const SoundRes& from) { to.soundId = from.soundId; },
+        // A loaded sound keeps its samples; its id takes the new defaults.
+        [&](SoundRes& r) {
+            if (soundManager == nullptr) return;
+            const unsigned id = static_cast<unsigned>(r.soundId);
+            if (r.volume >= 0) (void)soundManager->SetDefaultVolume(id, r.volume);
+            (void)soundManager->SetDefaultPan(id, r.pan);
+        },
+        [&](SoundRes& r) { return LoadSoundRecord(r); });
+    merge(
+        fontMap, fresh.fontMap, [](const FontRes& r) { return r.font != nullptr; },
+        [](FontRes& to, const FontRes& from) {
+            to.font = from.font;
+            to.image = from.image;
+        },
+        [&](FontRes& r) { (void)ReloadFont(r, FileSystem::NativePath(r.path), problems); },
+        [&](FontRes& r) { return LoadFontRecord(r); });
     return true;
 }
 

@@ -4,6 +4,7 @@
 // clicks that travel the desktop's event queue like real ones.
 #pragma once
 
+#include "app/FakeClock.h"
 #include "app/KestoAppBase.h"
 #include "platform/EventInjector.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace Kesto {
 
@@ -71,6 +73,36 @@ protected:
         }
         return done();
     }
+    // A new game on the scripted clock, recording or replaying `demo` when
+    // asked, run until its resources are loaded (the title screen's links).
+    void StartLoaded(bool record = false, bool play = false, const std::string& demo = "") {
+        game = new Game();
+        game->SetClock(&clock);
+        game->SetCommandLine(0, nullptr);
+        game->recordingDemo = record;
+        game->playingDemo = play;
+        if (!demo.empty()) game->demoPath = demo;
+        game->Init();
+        game->inMainLoop = true;
+        game->LaunchLoadingThread();
+        while (!game->loadingThreadDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }));
+    }
+    void Wait(int updates) {
+        const int target = game->updateNumber + updates;
+        RunUntil([&] { return game->updateNumber >= target; });
+    }
+    // Closes the window as a player does and ends the game.
+    void Quit() {
+        ASSERT_TRUE(EventInjector::CloseWindow(game->MainWindow().Id()));
+        ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
+        EndGame();
+    }
+    void EndGame() {
+        game->AwaitLoadingThread();
+        delete game;
+        game = nullptr;
+    }
     // A left click at (x, y): move, press and release in one pass.
     void Click(int x, int y) {
         const uint32_t window = game->MainWindow().Id();
@@ -82,6 +114,7 @@ protected:
 
     std::filesystem::path previous, folder;
     Game* game = nullptr;
+    FakeClock clock;
 };
 
 }  // namespace Kesto

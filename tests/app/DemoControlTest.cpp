@@ -165,6 +165,19 @@ protected:
         app.Send(WM_CLOSE, 0, 0);
         app.ProcessMessageQueue();
     }
+    // The scripted session recorded into the demo file, and `player` opened
+    // on it with loading done, as fast-forward finds it.
+    static void RecordThenOpen(TestApp& player) {
+        {
+            TestApp app;
+            RecordSession(app);
+            app.WriteDemoFile();
+        }
+        player.playingDemo = true;
+        player.loadingCompleted = true;
+        std::string error;
+        ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    }
     std::filesystem::path previous, folder;
 };
 
@@ -241,16 +254,8 @@ TEST_F(DemoControlTest, SettingsWrittenAtShutdownAreRecordedAndReplayed) {
 }
 
 TEST_F(DemoControlTest, FastForwardToTheEndStopsAtTheRecordedQuit) {
-    {
-        TestApp app;
-        RecordSession(app);
-        app.WriteDemoFile();
-    }
     TestApp player;
-    player.playingDemo = true;
-    player.loadingCompleted = true;
-    std::string error;
-    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(RecordThenOpen(player));
     player.jumpToEnd = true;
     for (int pass = 0; pass < 50 && !player.quitting; ++pass) {
         player.ProcessDemoEvents();
@@ -497,16 +502,8 @@ TEST_F(DemoControlTest, PlaybackKeys) {
 }
 
 TEST_F(DemoControlTest, FastForwardRunsToTheTargetWithoutSleeping) {
-    {
-        TestApp app;
-        RecordSession(app);
-        app.WriteDemoFile();
-    }
     TestApp player;
-    player.playingDemo = true;
-    player.loadingCompleted = true;
-    std::string error;
-    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(RecordThenOpen(player));
     player.jumpTarget = 100;
     for (int pass = 0; pass < 50 && player.updateNumber < 100; ++pass) {
         player.ProcessDemoEvents();

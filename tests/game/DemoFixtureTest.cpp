@@ -76,10 +76,6 @@ bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
 
 class DemoFixtureTest : public LiveGameTest<HeadlessGame> {
 protected:
-    void Wait(int updates) {
-        const int target = game->updateNumber + updates;
-        RunUntil([&] { return game->updateNumber >= target; });
-    }
     void Move(int x, int y) {
         ASSERT_TRUE(EventInjector::MouseMove(game->MainWindow().Id(), x, y));
         Pass();
@@ -109,11 +105,6 @@ protected:
     void StartLoop() {
         game->inMainLoop = true;
         game->LaunchLoadingThread();
-    }
-    void EndGame() {
-        game->AwaitLoadingThread();
-        delete game;
-        game = nullptr;
     }
 
     // Records a scripted session into tests/game/data/NAME.dmo and NAME.expect.
@@ -216,8 +207,6 @@ protected:
         EXPECT_EQ(differing, 0) << name << " frame " << frame << ": first difference at ("
                                 << first % screen->width << ", " << first / screen->width << ")";
     }
-
-    FakeClock clock;
 };
 
 void WriteLevels() {

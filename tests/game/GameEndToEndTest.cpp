@@ -37,8 +37,6 @@ protected:
         // A ball close to the top edge, straight above the hero.
         WriteLevel("name \"Test\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
     }
-
-    FakeClock clock;
 };
 
 TEST_F(GameEndToEndTest, TitleToLevelCompletedToNextIntro) {

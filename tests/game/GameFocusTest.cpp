@@ -31,33 +31,9 @@ protected:
         LiveGameTest::SetUp();
         WriteLevel("name \"Test\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
     }
-    void Start(bool record, bool play, const std::string& demo = "") {
-        game = new FocusGame();
-        game->SetClock(&clock);
-        game->SetCommandLine(0, nullptr);
-        game->recordingDemo = record;
-        game->playingDemo = play;
-        if (!demo.empty()) game->demoPath = demo;
-        game->Init();
-        game->inMainLoop = true;
-        game->LaunchLoadingThread();
-        while (!game->loadingThreadDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }));
-    }
-    void Wait(int updates) {
-        const int target = game->updateNumber + updates;
-        RunUntil([&] { return game->updateNumber >= target; });
-    }
     void Send(uint32_t message, uint32_t wParam) {
         game->WindowProc({WindowId::Main, message, wParam, 0});
         Pass();
-    }
-    void Quit() {
-        ASSERT_TRUE(EventInjector::CloseWindow(game->MainWindow().Id()));
-        ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
-        game->AwaitLoadingThread();
-        delete game;
-        game = nullptr;
     }
     // Into play, with the hero shot and rolling.
     void Play() {
@@ -70,11 +46,10 @@ protected:
         Click(100, 500);
         Wait(5);
     }
-    FakeClock clock;
 };
 
 TEST_F(GameFocusTest, LosingTheFocusOrMinimisingPausesAndMutesUntilReturn) {
-    Start(false, false);
+    StartLoaded();
     Play();
     Board* board = game->board;
     struct Case {
@@ -109,7 +84,7 @@ TEST_F(GameFocusTest, LosingTheFocusOrMinimisingPausesAndMutesUntilReturn) {
 }
 
 TEST_F(GameFocusTest, ASecondLaunchRestoresTheWindowAndTheBoardTakesKeysAgain) {
-    Start(false, false);
+    StartLoaded();
     Play();
     Board* board = game->board;
     Send(WM_ACTIVATEAPP, 0);
@@ -130,7 +105,7 @@ TEST_F(GameFocusTest, ASecondLaunchRestoresTheWindowAndTheBoardTakesKeysAgain) {
 
 TEST_F(GameFocusTest, ARecordedFocusChangeReplaysTheSamePause) {
     const std::string demo = (folder / "focus.dmo").string();
-    Start(true, false, demo);
+    StartLoaded(true, false, demo);
     Play();
     Send(WM_ACTIVATEAPP, 0);
     Wait(150);
@@ -141,7 +116,7 @@ TEST_F(GameFocusTest, ARecordedFocusChangeReplaysTheSamePause) {
     const int updates = game->updateNumber;
     Quit();
 
-    Start(false, true, demo);
+    StartLoaded(false, true, demo);
     // The replaying window's own focus plays no part.
     game->WindowProc({WindowId::Main, WM_ACTIVATEAPP, 0, 0});
     game->jumpToEnd = true;
@@ -153,13 +128,11 @@ TEST_F(GameFocusTest, ARecordedFocusChangeReplaysTheSamePause) {
     EXPECT_EQ(game->board->hero->x, heroX);
     RunUntil([&] { return game->quitting.load(); });
     EXPECT_EQ(game->desyncUpdate, -1);
-    game->AwaitLoadingThread();
-    delete game;
-    game = nullptr;
+    EndGame();
 }
 
 TEST_F(GameFocusTest, CustomCursorsAreDrawnAndTheSightTakesTheCrosshairsPlace) {
-    Start(false, false);
+    StartLoaded();
     ASSERT_NE(game->cursorImages[GameApp::CURSOR_ARROW], nullptr);
     ASSERT_NE(game->cursorImages[GameApp::CURSOR_HAND], nullptr);
     ASSERT_NE(game->cursorImages[GameApp::CURSOR_AIM], nullptr);

@@ -46,27 +46,6 @@ protected:
         if (!FileSystem::ReadFile(settingsFolder + "/settings.ini", bytes)) return {};
         return std::string(bytes.begin(), bytes.end());
     }
-    // A new game up to its title screen's links, recording or replaying `demo`.
-    void Start(bool record, bool play, const std::string& demo = "") {
-        game = new ProgressGame();
-        game->SetClock(&clock);
-        game->SetCommandLine(0, nullptr);
-        game->recordingDemo = record;
-        game->playingDemo = play;
-        if (!demo.empty()) game->demoPath = demo;
-        game->Init();
-        game->inMainLoop = true;
-        game->LaunchLoadingThread();
-        while (!game->loadingThreadDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }));
-    }
-    void Quit() {
-        ASSERT_TRUE(EventInjector::CloseWindow(game->MainWindow().Id()));
-        ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
-        game->AwaitLoadingThread();
-        delete game;
-        game = nullptr;
-    }
     void ClickLink(HyperlinkWidget* link) {
         ASSERT_NE(link, nullptr);
         ASSERT_TRUE(link->visible);
@@ -83,12 +62,11 @@ protected:
         ASSERT_EQ(board->state, STATE_COMPLETED);
     }
 
-    FakeClock clock;
     std::string settingsFolder;
 };
 
 TEST_F(GameProgressTest, AWonLevelIsKeptAtOnceAndOfferedAtTheNextStart) {
-    Start(false, false);
+    StartLoaded();
     EXPECT_EQ(game->titleScreen->continueLink->label, "click to continue");
     WinLevelOne();
     // Written at once: a kill now keeps it.
@@ -96,7 +74,7 @@ TEST_F(GameProgressTest, AWonLevelIsKeptAtOnceAndOfferedAtTheNextStart) {
     EXPECT_NE(SettingsText().find("LastLevel = int:2\n"), std::string::npos) << SettingsText();
     Quit();
 
-    Start(false, false);
+    StartLoaded();
     EXPECT_EQ(game->titleScreen->continueLink->label, "Continue (Level 2)");
     ClickLink(game->titleScreen->levelsLink);
     auto* menu = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
@@ -121,12 +99,12 @@ TEST_F(GameProgressTest, AWonLevelIsKeptAtOnceAndOfferedAtTheNextStart) {
 }
 
 TEST_F(GameProgressTest, ADemoReplaysTheProgressItRecordedWithoutTheDisk) {
-    Start(false, false);
+    StartLoaded();
     WinLevelOne();
     Quit();
 
     const std::string demo = (folder / "progress.dmo").string();
-    Start(true, false, demo);
+    StartLoaded(true, false, demo);
     ClickLink(game->titleScreen->continueLink);
     ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
     EXPECT_EQ(game->board->levelNumber, 2);
@@ -134,21 +112,19 @@ TEST_F(GameProgressTest, ADemoReplaysTheProgressItRecordedWithoutTheDisk) {
 
     // The replay reads the recorded progress, not the (now empty) settings.
     std::filesystem::remove_all(settingsFolder);
-    Start(false, true, demo);
+    StartLoaded(false, true, demo);
     EXPECT_EQ(game->highestLevel, 2);
     game->jumpToEnd = true;
     RunUntil([&] { return game->quitting.load(); });
     EXPECT_EQ(game->desyncUpdate, -1);
     ASSERT_NE(game->board, nullptr);
     EXPECT_EQ(game->board->levelNumber, 2);
-    game->AwaitLoadingThread();
-    delete game;
-    game = nullptr;
+    EndGame();
     EXPECT_EQ(SettingsText().find("HighestLevel"), std::string::npos) << SettingsText();
 }
 
 TEST_F(GameProgressTest, ChangedOptionsAreWrittenWhenTheDialogCloses) {
-    Start(false, false);
+    StartLoaded();
     ClickLink(game->titleScreen->continueLink);
     ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
     const uint32_t window = game->MainWindow().Id();

@@ -45,15 +45,8 @@ protected:
             std::filesystem::copy(SourceDir() / "data" / name, folder / name, std::filesystem::copy_options::recursive);
         }
         WriteLevel("name \"Live\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
-        game = new WatchingGame();
-        game->SetClock(&clock);
-        game->SetCommandLine(0, nullptr);
-        game->Init();
+        StartLoaded();
         ASSERT_NE(game->GetLiveReload(), nullptr) << "the watch did not start";
-        game->inMainLoop = true;
-        game->LaunchLoadingThread();
-        while (!game->loadingThreadDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }));
         HyperlinkWidget* link = game->titleScreen->continueLink;
         Click(link->x + link->width / 2, link->y + link->height / 2);
         ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 200));
@@ -61,9 +54,7 @@ protected:
     void TearDown() override {
         if (game != nullptr) {
             game->Shutdown();
-            game->AwaitLoadingThread();
-            delete game;
-            game = nullptr;
+            EndGame();
         }
         LiveGameTest::TearDown();
     }
@@ -91,7 +82,6 @@ protected:
     bool ReloadsWithin(Done done) {
         return RunUntil(done, 400);
     }
-    FakeClock clock;
 };
 
 TEST_F(LiveReloadGameTest, ChangedFilesShowInTheRunningGame) {
@@ -181,9 +171,7 @@ TEST_F(LiveReloadGameTest, ABrokenFileLeavesTheOldOneAndSaysWhere) {
 
 TEST_F(LiveReloadGameTest, NoWatchWhileADemoRecordsOrPlays) {
     game->Shutdown();
-    game->AwaitLoadingThread();
-    delete game;
-    game = nullptr;
+    EndGame();
     ::testing::internal::CaptureStderr();
     WatchingGame recording;
     recording.SetClock(&clock);

@@ -61,8 +61,6 @@ protected:
         for (uint32_t& p : out) p &= 0xFFFFFF;
         return out;
     }
-
-    FakeClock clock;
 };
 
 TEST_F(GameHardwareTest, UnlistedLlvmpipeStaysInSoftwareAndTheVerdictIsStored) {
