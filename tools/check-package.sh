@@ -14,6 +14,8 @@ prefix="$stage/usr"
 include="$prefix/include/kesto"
 [ -f "$prefix/lib/libkesto.a" ] || [ -f "$prefix/lib/libkesto.so" ] || { echo "no library installed"; exit 1; }
 [ -f "$prefix/lib/cmake/Kesto/KestoConfig.cmake" ] || { echo "no CMake package installed"; exit 1; }
+[ -f "$prefix/lib/cmake/Kesto/KestoDemoTest.cmake" ] || { echo "no kesto_add_demo_test installed"; exit 1; }
+[ -x "$prefix/bin/kesto-demo" ] || { echo "no kesto-demo script installed"; exit 1; }
 
 # Every header on its own, as the first line of a translation unit.
 count=$(find "$include" -name '*.h' | wc -l)
