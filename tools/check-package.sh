@@ -53,8 +53,15 @@ PROGRAM
 c++ -std=c++20 -o "$work/open" "$work/open.cpp" $(pkg-config --cflags --libs kesto)
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTO_HEADLESS=1 "$work/open"
 
-# find_package, as examples/ build.
-cmake -S "$root/examples/hello" -B "$work/hello" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$work/hello" -j"$(nproc)" >/dev/null
-(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTO_HEADLESS=1 "$work/hello/hello" --smoke)
-echo "package: pkg-config and find_package builds run"
+# find_package: every example game, configured from examples/ alone with
+# nothing of the source tree on its paths, built and tested.
+cmake -S "$root/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build "$work/examples" -j"$(nproc)" >/dev/null
+# Headers come from the staged install only, never from the framework's sources.
+if grep -Eq -- "(-I|-isystem )$root/(app|base|crash|devtools|fonts|graphics|imagelib|net|platform|resources|sound|widgets)" \
+     "$work/examples/compile_commands.json"; then
+  echo "package: an example includes the framework's source tree"; exit 1
+fi
+(cd "$work/examples" && ctest --output-on-failure -j"$(nproc)")
+echo "package: pkg-config and find_package builds run, the examples' tests pass"
