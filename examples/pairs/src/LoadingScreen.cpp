@@ -24,7 +24,7 @@ void LoadingScreen::Ready() {
     playButton = MakeButton(app.art, kPlayButton, this, "Play");
     playButton->Move((width - playButton->width) / 2, kBarTop - 10);
     manager->AddWidget(playButton);
-    dirty = true;
+    Invalidate();
 }
 
 void LoadingScreen::OnRemovedFromManager(Kesto::WidgetManager* theManager) {
@@ -35,7 +35,7 @@ void LoadingScreen::OnRemovedFromManager(Kesto::WidgetManager* theManager) {
 void LoadingScreen::Update() {
     Widget::Update();
     // The bar moves with every resource loaded.
-    if (playButton == nullptr) dirty = true;
+    if (playButton == nullptr) Invalidate();
 }
 
 void LoadingScreen::Draw(Kesto::Graphics* g) {

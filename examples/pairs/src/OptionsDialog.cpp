@@ -14,7 +14,7 @@ namespace Pairs {
 namespace {
 // Rows of the controls from the dialog's top, and their columns.
 constexpr int kMusicRow = 70, kSoundRow = 112, kHardwareRow = 150;
-constexpr int kLabelX = 36, kControlX = 200, kSliderWidth = 150;
+constexpr int kLabelX = 36, kControlX = 230, kSliderWidth = 114;
 }  // namespace
 
 OptionsDialog::OptionsDialog(PairsApp& application)

@@ -37,7 +37,7 @@ void Table::NewRound() {
     round.Deal([](int n) { return Kesto::NextRandom() % n; });
     for (int& t : turn) t = 0;
     wonPause = 0;
-    dirty = true;
+    Invalidate();
 }
 
 Kesto::Rect Table::CardRect(int index) {
@@ -71,13 +71,13 @@ void Table::Update() {
     if (app.CountDialogs() == 0) {
         const int before = round.Updates() / 10;
         round.Update();
-        if (round.Updates() / 10 != before) dirty = true;
+        if (round.Updates() / 10 != before) Invalidate();
     }
     for (int i = 0; i < Round::kCards; ++i) {
         const int target = round.State(i) == Round::Card::Down ? 0 : kTurnUpdates;
         if (turn[i] == target) continue;
         turn[i] += turn[i] < target ? 1 : -1;
-        dirty = true;
+        Invalidate();
     }
     if (wonPause > 0 && --wonPause == 0) app.OpenWonDialog();
 }
@@ -87,7 +87,7 @@ void Table::MouseDown(int mx, int my, int clickCode) {
     if (clickCode != 1 || app.CountDialogs() > 0) return;
     const Round::Flip flip = round.TurnUp(CardAt(mx, my));
     if (flip == Round::Flip::Ignored) return;
-    dirty = true;
+    Invalidate();
     app.PlaySound(app.art.soundFlip);
     if (flip == Round::Flip::Miss) app.PlaySound(app.art.soundMiss);
     if (flip != Round::Flip::Match) return;

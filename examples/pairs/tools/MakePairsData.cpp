@@ -234,7 +234,7 @@ void Table() {
 
 // Three looks side by side: normal, mouse over, pressed.
 void Button() {
-    const int w = 124, h = 40;
+    const int w = 136, h = 40;
     Canvas c(w * 3, h);
     const std::array<std::pair<uint32_t, uint32_t>, 3> looks = {{{0xF7B733, 0xE0841A}, {0xFFD15C, 0xF29A2E}, {0xC96E12, 0xE89A34}}};
     for (int i = 0; i < 3; ++i) {
@@ -616,10 +616,11 @@ int main(int argc, char** argv) {
         }
     }
     Faces(), Back(), Glow(), Table(), Button(), Controls(), Icon();
-    Frame("images/dialog.png", 60, 60, 16, Hex(0x27466E, 0.97f), Hex(0x172A45, 0.97f), Hex(0xF7B733));
+    // The dialog's middle is one colour: the framework tiles it to any size.
+    Frame("images/dialog.png", 60, 60, 16, Hex(0x1F3A5C, 0.97f), Hex(0x1F3A5C, 0.97f), Hex(0xF7B733));
     Frame("images/dialog_button.png", 30, 30, 10, Hex(0xF7B733), Hex(0xE0841A), Hex(0x5A3208));
     MakeFont("title", "DejaVu Sans:bold", 40, 3, true, "(0.1 0.05 0 0.9)");
-    MakeFont("body", "DejaVu Sans:bold", 20, 2, false, "(0 0 0 0.7)");
+    MakeFont("body", "DejaVu Sans:bold", 18, 2, false, "(0 0 0 0.7)");
     Sounds();
     Music();
     if (!gOk) std::fprintf(stderr, "some data could not be made\n");
