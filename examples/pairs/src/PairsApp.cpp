@@ -161,6 +161,7 @@ Kesto::Dialog* PairsApp::MakeDialog(int dialogId, bool isModal, const std::strin
     dialog->SetTextFont(art.small);
     dialog->SetButtonLabelFont(art.body);
     dialog->SetColor(0, Kesto::Color(255, 213, 79));
+    dialog->SetColor(1, Kesto::Color(230, 236, 255));
     dialog->lineSpacingOffset = 4;
     const int w = 420, h = dialog->ComputeHeight(w);
     dialog->Resize((width - w) / 2, (height - h) / 2, w, h);
