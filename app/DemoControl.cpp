@@ -353,6 +353,7 @@ void KestoAppBase::ApplyDemoRecord() {
         }
         case Demo::CMD_QUIT:
             demo.Consume();
+            demoQuitReplayed = true;
             Shutdown();
             break;
         case Demo::CMD_MOUSE_ENTER:

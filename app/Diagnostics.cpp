@@ -38,9 +38,13 @@ constexpr int VK_F2 = VK_F1 + 1, VK_F3 = VK_F1 + 2, VK_F4 = VK_F1 + 3, VK_F8 = V
 // The framework's own short sound for a successful re-read (Alt+R); the last id.
 constexpr unsigned kMenuSoundId = 255;
 
-// The display's picture as 0xAARRGGBB words, opaque: the frame the card
-// drew while the hardware path is on (the draw surface is then not drawn).
-std::unique_ptr<ImageLib::Image> ReadScreen(DDInterface& display) {
+std::string Kilobytes(int64_t bytes) { return Diagnostics::Grouped(bytes / 1024); }
+
+}  // namespace
+
+// While the hardware path is on the draw surface is not drawn: the card's
+// frame is the picture.
+std::unique_ptr<ImageLib::Image> Diagnostics::ReadScreen(DDInterface& display) {
     if (display.Is3DActive() && display.GetD3D() != nullptr) {
         const int w = display.GetWidth(), h = display.GetHeight();
         if (w <= 0 || h <= 0) return nullptr;
@@ -62,10 +66,6 @@ std::unique_ptr<ImageLib::Image> ReadScreen(DDInterface& display) {
     }
     return out;
 }
-
-std::string Kilobytes(int64_t bytes) { return Diagnostics::Grouped(bytes / 1024); }
-
-}  // namespace
 
 Diagnostics::Diagnostics(KestoAppBase& application) : app(application) {}
 

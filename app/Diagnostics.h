@@ -15,8 +15,13 @@
 #include <memory>
 #include <string>
 
+namespace ImageLib {
+class Image;
+}
+
 namespace Kesto {
 
+class DDInterface;
 class Font;
 class Graphics;
 class Image;
@@ -56,6 +61,11 @@ public:
     /// Writes every live image, its thumbnail and "_dump\imagelist.html"; the
     /// number of images written, -1 on failure.
     int DumpImages();
+
+    /// The picture on the display as opaque 0xFFRRGGBB words: the frame the
+    /// card drew while the hardware path is on, else the draw surface;
+    /// null when there is none yet.
+    static std::unique_ptr<ImageLib::Image> ReadScreen(DDInterface& display);
 
     /// Thousands separated by commas: 1234567 -> "1,234,567".
     static std::string Grouped(int64_t value);

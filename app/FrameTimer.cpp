@@ -48,6 +48,7 @@ void KestoAppBase::RunUpdateSequence() {
         EmptyDeferredDeletes();
         UpdateSmooth(1.0f);
         EmptyDeferredDeletes();
+        if (demoGoldens) demoGoldens->AfterUpdate();
     }
 }
 
@@ -71,6 +72,13 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
             const int before = updateNumber;
             ProcessDemoEvents();
             if (quitting) break;
+            if (demo.Finished()) {
+                // A recording without its quit (its program ended otherwise)
+                // has no end to run to: the replay goes on live from here.
+                jumpToEnd = false;
+                jumpTarget = 0;
+                break;
+            }
             RunUpdateSequence();
             hadUpdateSinceDraw = true;
             if (updateNumber == before) return true;

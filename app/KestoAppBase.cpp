@@ -33,6 +33,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -44,6 +45,14 @@ namespace Kesto {
 KestoAppBase* gApp = nullptr;
 
 namespace {
+
+// Folders named on the command line are relative to where the program was
+// started; it moves into its data folder before it uses them.
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(FileSystem::NativePath(path), error);
+    return error ? path : absolute.lexically_normal().string();
+}
 
 // GetProgramInfoText for the fault handler: the same lines, formatted without
 // allocating, since it runs inside the signal handler.
@@ -258,6 +267,13 @@ std::string KestoAppBase::UsageText() const {
                        "  -crash               fault at once, to try the crash report\n"
                        "  -screensaver         run as a screen saver: any input ends it\n"
                        "  --watch              reload data files as they are written (also KESTO_WATCH=1)\n"
+                       "  --data=FOLDER        read the data from FOLDER\n"
+                       "  --goldens=FOLDER     with -play: compare the frames FOLDER/<update>.png with the\n"
+                       "                       replay's and end with status 1 on a difference or a desync\n"
+                       "  --update-goldens     write those frames instead (the ones in FOLDER, the updates of\n"
+                       "                       --golden-frames=N,N,..., or four spread over the demo)\n"
+                       "  --golden-realtime    replay at the recording's pace, not as fast as possible\n"
+                       "  --golden-failures=FOLDER  write a frame that differs into FOLDER\n"
                        "  --help               show this text and quit\n"
                        "  --version            show the name and version and quit\n";
     return text;
@@ -351,6 +367,22 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         screensaverMode = true;
     } else if (key == "--watch") {
         watchRequested = true;
+    } else if (key == "--data" && !value.empty()) {
+        dataFolderSwitch = AbsolutePath(value);
+    } else if (key == "--goldens" && !value.empty()) {
+        goldenOptions.folder = AbsolutePath(value);
+    } else if (key == "--update-goldens") {
+        goldenOptions.update = true;
+    } else if (key == "--golden-realtime") {
+        goldenOptions.realTime = true;
+    } else if (key == "--golden-failures" && !value.empty()) {
+        goldenOptions.failureFolder = AbsolutePath(value);
+    } else if (key == "--golden-frames") {
+        if (!DemoGoldens::ParseFrames(value, goldenOptions.frames)) {
+            std::fprintf(stderr, "%s: --golden-frames wants updates above 0 separated by commas, not \"%s\"\n",
+                         DataFolderName().c_str(), value.c_str());
+            ExitProcess(1);
+        }
     } else if (key == "--help") {
         std::fputs(UsageText().c_str(), stdout);
         ExitProcess(0);
@@ -383,6 +415,15 @@ void KestoAppBase::Init() {
     }
 
     if (screensaverMode) singleInstance = false;
+    const bool goldenTest = !goldenOptions.folder.empty();
+    if (goldenTest) {
+        if (!playingDemo) {
+            std::fprintf(stderr, "%s: --goldens needs a replay (-play or -playnum)\n", DataFolderName().c_str());
+            ExitProcess(1);
+        }
+        // Tests run side by side, and a copy already running must not make one pass unseen.
+        singleInstance = false;
+    }
     if (singleInstance) {
         const SingleInstance::Result taken = instance.Acquire(productName, "Notify" + productName);
         if (taken == SingleInstance::Result::AlreadyRunning) ExitProcess(0);
@@ -392,8 +433,16 @@ void KestoAppBase::Init() {
         }
     }
 
-    const std::string folder = FindDataFolder();
-    if (!folder.empty() && !KeepWorkingDirectory(folder)) FileSystem::SetWorkingDirectory(folder);
+    if (!dataFolderSwitch.empty()) {
+        if (!FileSystem::SetWorkingDirectory(dataFolderSwitch)) {
+            std::fprintf(stderr, "%s: cannot read the data folder %s\n", DataFolderName().c_str(),
+                         dataFolderSwitch.c_str());
+            ExitProcess(1);
+        }
+    } else {
+        const std::string folder = FindDataFolder();
+        if (!folder.empty() && !KeepWorkingDirectory(folder)) FileSystem::SetWorkingDirectory(folder);
+    }
     // An installed program's data folder is read-only: what it writes goes
     // to the user's own folder and is read back from there.
     FileSystem::SetUserFolder(UserDataFolder());
@@ -420,6 +469,10 @@ void KestoAppBase::Init() {
             playingDemo = false;
             FatalErrorBox(reason);
             ExitProcess(1);
+        }
+        if (goldenTest) {
+            demoGoldens = std::make_unique<DemoGoldens>(*this, goldenOptions);
+            if (!demoGoldens->Begin()) ExitProcess(1);
         }
     }
 
@@ -488,6 +541,7 @@ void KestoAppBase::Start() {
     WriteStatistics((clock->GetPreciseMs() - started) / 1000.0);
     BeforeExit();
     WriteSettings();
+    if (demoGoldens) exitStatus = demoGoldens->Finish(exitStatus);
 }
 
 void KestoAppBase::WriteStatistics(double seconds) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/AccelerationPolicy.h"
+#include "app/DemoGoldens.h"
 #include "base/Buffer.h"
 #include "app/Demo.h"
 #include "app/DemoTransferHook.h"
@@ -429,6 +430,10 @@ public:
     int stateHashInterval = 100;
     /// First update at which the replayed state differed; -1 while it matches.
     int desyncUpdate = -1;
+    /// The replay reached the recording's quit record.
+    bool demoQuitReplayed = false;
+    /// The replay is a test against golden frames (--goldens=); null otherwise.
+    std::unique_ptr<DemoGoldens> demoGoldens;
 
     // --- non-virtual services ---
     /// The command line as the process received it (program name first).
@@ -783,6 +788,10 @@ protected:
     std::unique_ptr<Diagnostics> diagnostics;
     /// Live reloading: asked for by --watch or KESTO_WATCH=1; made in Init.
     bool watchRequested = false;
+    /// What --goldens= and its companions asked for; `folder` empty: nothing.
+    DemoGoldens::Options goldenOptions;
+    /// The data folder named by --data= (absolute); empty: found as usual.
+    std::string dataFolderSwitch;
     /// The file watcher of --watch.
     std::unique_ptr<LiveReload> liveReload;
     /// The loading and cursor threads.

@@ -7,8 +7,8 @@
 #   tools/record-demo.sh --scripted      re-record the scripted fixtures
 #                                        ("play" and "edit") headless
 #
-# Afterwards run tools/update-goldens.sh to write the golden frames, look at
-# them, and commit tests/game/data/NAME.*.
+# A played demo gets its golden frames at once; after --scripted run
+# tools/update-goldens.sh. Look at the pictures before committing them.
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD:-build-test}
@@ -23,15 +23,7 @@ fi
 
 name=${1:?usage: tools/record-demo.sh NAME | --scripted}
 cmake --build "$build" -j2 --target zorbit
-exe=$(find "$build" data -maxdepth 1 -name zorbit -type f | head -n 1)
-[ -n "$exe" ] || { echo "no zorbit executable in $build or data/" >&2; exit 1; }
-# The game runs from data/ (its working folder) and writes the demo where we ask.
-cp "$exe" data/zorbit.recording
-trap 'rm -f data/zorbit.recording' EXIT
-(cd data && ./zorbit.recording -record -demofile="$PWD/../$data/$name.dmo")
-# The end state the replay must reach and the frame updates are taken from a
-# first replay (update-goldens.sh writes NAME.expect when it is missing); the
-# state hashes inside the demo tie that replay to the recorded session.
+tools/kesto-demo record "$build/zorbit" "$data/$name.dmo" --data data
 rm -f "$data/$name.expect"
-tools/update-goldens.sh "$build"
-echo "Recorded $data/$name.dmo; look at $data/${name}_*.png and commit $data/$name.*"
+tools/update-goldens.sh "$build" "$name"
+echo "Recorded $data/$name.dmo; look at $data/$name/*.png and commit $data/$name.* and $data/$name/"

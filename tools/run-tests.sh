@@ -25,15 +25,16 @@ cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
 # The optimised build that players run and install: what an optimiser may
-# remove or change is caught here. The demo fixtures replay against their
-# golden frames, -crash leaves a report naming our function, the switches
-# answer and the shipped data checks clean.
+# remove or change is caught here. The demo fixtures replay in the game
+# program against their golden frames (as kesto_add_demo_test runs them),
+# -crash leaves a report naming our function, the switches answer and the
+# shipped data checks clean.
 release="$root/build-release"
 release_start=$(date +%s)
 cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DKESTO_SANITIZE=OFF -DKESTO_TESTS=ON \
       -DZORBIT_IN_DATA=OFF "${launcher[@]}" >/dev/null
 cmake --build "$release" -j"$jobs" --target zorbit game_tests
-(cd "$release" && ctest --output-on-failure -j"$jobs" -R 'GameSwitchesTest|DemoFixture')
+(cd "$release" && ctest --output-on-failure -j"$jobs" -R 'GameSwitchesTest|DemoFixture|DemoGoldens|ZorbitDemo')
 "$release/zorbit" --check="$root/data"
 echo "optimised build smoke: $(( $(date +%s) - release_start ))s"
 

@@ -537,6 +537,32 @@ TEST_F(DemoControlTest, ACrashSaveEndsTheFileAtTheUpdateOfTheCrash) {
     EXPECT_TRUE(player.demo.Finished());
 }
 
+TEST_F(DemoControlTest, FastForwardToTheEndOfARecordingWithoutItsQuitStopsAtItsLastRecord) {
+    {
+        TestApp app;
+        app.recordingDemo = true;
+        for (int i = 0; i < 40; ++i) app.Step();
+        app.WriteDemoFileAfterCrash();
+        app.WriteDemoFile();
+    }
+    TestApp player;
+    player.playingDemo = true;
+    player.loadingCompleted = true;
+    std::string error;
+    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    // Past the last record there is nothing to run to: the pass returns and
+    // the replay goes on live instead of updating without end.
+    player.jumpToEnd = true;
+    for (int pass = 0; pass < 50 && player.jumpToEnd; ++pass) {
+        player.ProcessDemoEvents();
+        player.RunFramePass(true);
+    }
+    EXPECT_FALSE(player.jumpToEnd);
+    EXPECT_FALSE(player.quitting);
+    EXPECT_EQ(player.updateNumber, 40);
+    EXPECT_TRUE(player.demo.Finished());
+}
+
 TEST_F(DemoControlTest, AReadOnlyDataFolderSendsDemosToTheUserFolder) {
     const std::filesystem::path user = folder / "user";
     std::filesystem::create_directory(folder / "data");

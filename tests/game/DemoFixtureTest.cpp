@@ -1,14 +1,14 @@
 // Recorded demos of the real game as regression fixtures. Each demo in
-// tests/game/data replays headless with the real GameApp and the game's data
-// (art and image fonts only, so no font package can change a pixel): no
-// desynchronisation may be reported, the run must end where the recording
-// ended, and frames at fixed updates must equal the committed golden PNGs.
+// tests/game/data replays with the real GameApp: no desynchronisation may be
+// reported, and the replay must end where the recording ended, in the
+// recorded level and state. Their golden frames (tests/game/data/NAME/
+// <update>.png) are compared by the demo tests that replay them in the game
+// program (kesto_add_demo_test, ZorbitDemo.*).
 //
-// Files per demo NAME: NAME.dmo (the recording), NAME.expect (final update,
-// level, balls out, state and the frame updates) and NAME_<update>.png.
-// tools/update-goldens.sh rewrites the PNGs (KESTO_UPDATE_GOLDENS=1);
-// tools/record-demo.sh records new demos (the scripted ones below are the
-// disabled Record tests).
+// Files per demo NAME: NAME.dmo (the recording) and NAME.expect (final
+// update, level, balls out and state). tools/record-demo.sh records new
+// demos (the scripted ones below are the disabled Record tests) and
+// tools/update-goldens.sh rewrites the golden frames.
 #include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
@@ -18,8 +18,6 @@
 #include "app/DemoMarkerDialog.h"
 #include "widgets/DialogButton.h"
 #include "widgets/ListBox.h"
-#include "graphics/MemoryImage.h"
-#include "imagelib/ImageLib.h"
 #include "platform/EventInjector.h"
 #include "platform/FileSystem.h"
 #include "widgets/HyperlinkWidget.h"
@@ -33,7 +31,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace Kesto {
@@ -47,7 +44,6 @@ public:
 
 struct Expectation {
     int finalUpdate = -1, level = -1, ballsOut = -1, state = -1;
-    std::vector<int> frames;
 };
 
 std::filesystem::path FixtureDir() {
@@ -63,13 +59,6 @@ bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
         if (word == "level") in >> e.level;
         if (word == "balls_out") in >> e.ballsOut;
         if (word == "state") in >> e.state;
-        if (word == "frames") {
-            std::string rest;
-            std::getline(in, rest);
-            std::istringstream numbers(rest);
-            int f;
-            while (numbers >> f) e.frames.push_back(f);
-        }
     }
     return e.finalUpdate >= 0;
 }
@@ -136,8 +125,7 @@ protected:
     static void WriteExpectation(const std::string& name, int total, const Board* board) {
         std::ofstream out(FixtureDir() / (name + ".expect"));
         out << "final_update " << total << "\nlevel " << (board ? board->levelNumber : 0) << "\nballs_out "
-            << (board ? board->ballsOutTotal : 0) << "\nstate " << (board ? board->state : -1) << "\nframes "
-            << total / 4 << " " << total / 2 << " " << total * 3 / 4 << " " << total << "\n";
+            << (board ? board->ballsOutTotal : 0) << "\nstate " << (board ? board->state : -1) << "\n";
     }
 
     // A demo recorded from a play session has no expectation yet: the first
@@ -155,57 +143,20 @@ protected:
         EndGame();
     }
 
-    // Replays NAME; `fastForward` jumps from frame to frame without drawing.
-    void Replay(const std::string& name, bool fastForward) {
-        const bool updateGoldens = std::getenv("KESTO_UPDATE_GOLDENS") != nullptr;
-        Expectation expect;
-        if (updateGoldens && !std::filesystem::exists(FixtureDir() / (name + ".expect")))
+    // Replays NAME to its end as fast as it goes.
+    void Replay(const std::string& name) {
+        if (std::getenv("KESTO_UPDATE_GOLDENS") != nullptr &&
+            !std::filesystem::exists(FixtureDir() / (name + ".expect"))) {
             ExpectationFromReplay(name);
-        ASSERT_TRUE(ReadExpectation(FixtureDir() / (name + ".expect"), expect))
-            << name << ".expect is missing";
+        }
         StartGame();
         game->playingDemo = true;
         game->demoPath = (FixtureDir() / (name + ".dmo")).string();
         game->Init();
         StartLoop();
-        for (const int frame : expect.frames) {
-            if (fastForward) game->jumpTarget = frame;
-            ASSERT_TRUE(RunUntil([&] { return game->updateNumber >= frame; }))
-                << name << " ended before " << frame;
-            ASSERT_EQ(game->updateNumber, frame);
-            CheckFrame(name, frame, updateGoldens);
-        }
+        game->jumpToEnd = true;
         RunUntil([&] { return false; });
         EXPECT_TRUE(game->quitting) << name << " did not reach its quit record";
-    }
-
-    void CheckFrame(const std::string& name, int frame, bool write) {
-        auto* screen = dynamic_cast<MemoryImage*>(game->widgetManager->screenImage);
-        ASSERT_NE(screen, nullptr);
-        game->widgetManager->InvalidateAll();
-        game->widgetManager->PaintScreen();
-        const uint32_t* pixels = screen->GetPixels();
-        const std::string png = (FixtureDir() / (name + "_" + std::to_string(frame) + ".png")).string();
-        if (write) {
-            ImageLib::Image picture(screen->width, screen->height);
-            for (int i = 0; i < screen->width * screen->height; ++i)
-                picture.bits[i] = pixels[i] | 0xFF000000u;
-            ASSERT_TRUE(ImageLib::WritePng(png, picture)) << png;
-            return;
-        }
-        const auto golden = ImageLib::ReadPicture(png, false);
-        ASSERT_NE(golden, nullptr) << png << " is missing: run tools/update-goldens.sh";
-        ASSERT_EQ(golden->width, screen->width);
-        ASSERT_EQ(golden->height, screen->height);
-        int differing = 0, first = -1;
-        for (int i = 0; i < screen->width * screen->height; ++i) {
-            if ((golden->bits[i] & 0xFFFFFFu) != (pixels[i] & 0xFFFFFFu)) {
-                if (first < 0) first = i;
-                ++differing;
-            }
-        }
-        EXPECT_EQ(differing, 0) << name << " frame " << frame << ": first difference at ("
-                                << first % screen->width << ", " << first / screen->width << ")";
     }
 };
 
@@ -282,8 +233,8 @@ TEST_F(DemoFixtureTest, DISABLED_RecordEditFixture) {
 
 class DemoFixtureReplay : public DemoFixtureTest, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(DemoFixtureReplay, FastForwardMatchesTheRecording) {
-    Replay(GetParam(), true);
+TEST_P(DemoFixtureReplay, FastForwardEndsWhereTheRecordingEnded) {
+    Replay(GetParam());
     Board* board = game->board;
     ASSERT_NE(board, nullptr);
     Expectation expect;
@@ -366,15 +317,6 @@ TEST_F(DemoFixtureTest, ReplayDialogsCloseWithEscapeOrTheirButtonAndTheReplayGoe
     }
     RunUntil([&] { return false; });
     EXPECT_EQ(game->desyncUpdate, -1);
-    EndGame();
-}
-
-TEST_F(DemoFixtureTest, PlayFixtureAtNormalSpeedMatchesToo) {
-    Replay("play", false);
-    EXPECT_EQ(game->desyncUpdate, -1);
-    Expectation expect;
-    ASSERT_TRUE(ReadExpectation(FixtureDir() / "play.expect", expect));
-    EXPECT_EQ(game->updateNumber, expect.finalUpdate);
     EndGame();
 }
 

@@ -1,6 +1,8 @@
 // The game program's switches, run as a player runs it: --help and --version
 // answer and quit, an unknown switch fails with a hint, and --check reports
 // a data folder's problems through its exit status.
+#include "RunProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,24 +17,12 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using Kesto::ProgramOutcome;
 
-Outcome RunGame(const std::string& arguments, const std::string& environment = "") {
+ProgramOutcome RunGame(const std::string& arguments, const std::string& environment = "") {
     const char* game = std::getenv("KESTO_GAME_EXE");
-    Outcome outcome;
-    if (game == nullptr) return outcome;
-    const std::string command = environment + "'" + game + "' " + arguments + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    std::array<char, 4096> chunk;
-    size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) outcome.output.append(chunk.data(), got);
-    const int status = ::pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    if (game == nullptr) return {};
+    return Kesto::RunProgram(environment + "'" + game + "' " + arguments);
 }
 
 TEST(GameSwitchesTest, StatusAndFirstLine) {
@@ -51,14 +41,15 @@ TEST(GameSwitchesTest, StatusAndFirstLine) {
         {"--check=/nonexistent-folder", 1, "zorbit: cannot enter the data folder /nonexistent-folder"},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = RunGame(c.arguments);
+        const ProgramOutcome outcome = RunGame(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.output;
         EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.arguments;
     }
     // The usage names every switch.
     const std::string usage = RunGame("--help").output;
     for (const char* name : {"-record", "-recnum", "-play ", "-playnum", "-demofile", "-crash", "-screensaver",
-                             "--help", "--version", "--check", "--reset-level"}) {
+                             "--help", "--version", "--check", "--reset-level", "--data=", "--goldens=", "--update-goldens",
+                             "--golden-frames", "--golden-realtime", "--golden-failures="}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }
@@ -94,7 +85,7 @@ TEST(GameSwitchesTest, CheckNamesFilesFromWhereItWasStarted) {
         {sub + "/levels", "--check=" + sub, sub + "/levels/lev01.txt:1: no name: the intro shows \"<empty>\""},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = RunGame(c.argument, "cd '" + c.startIn + "' && ");
+        const ProgramOutcome outcome = RunGame(c.argument, "cd '" + c.startIn + "' && ");
         EXPECT_EQ(outcome.status, 1) << outcome.output;
         EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.startIn;
     }
@@ -125,7 +116,7 @@ TEST(GameSwitchesTest, ResetLevelRemovesOnlyThePerUserCopyAndSaysWhich) {
         {"--reset-level=x", 1, "zorbit: --reset-level wants a level number or \"all\", not \"x\"\n", false, false},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = RunGame(c.argument, environment);
+        const ProgramOutcome outcome = RunGame(c.argument, environment);
         EXPECT_EQ(outcome.status, c.status) << c.argument;
         EXPECT_EQ(outcome.output, c.output) << c.argument;
         EXPECT_EQ(exists("map03.txt"), c.map03) << c.argument;
@@ -142,7 +133,7 @@ TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     // The sanitizers must leave the fault to the program's own handler; the
     // reporter runs headless and prints the report too.
-    const Outcome outcome = RunGame("-crash", "KESTO_CRASH_FOLDER='" + folder +
+    const ProgramOutcome outcome = RunGame("-crash", "KESTO_CRASH_FOLDER='" + folder +
                                                   "' ASAN_OPTIONS=handle_segv=0:detect_leaks=0 KESTO_HEADLESS=1 ");
     EXPECT_EQ(outcome.status, 128 + SIGSEGV);
     std::FILE* file = std::fopen((folder + "/crash.txt").c_str(), "rb");

@@ -1,0 +1,192 @@
+#include "app/DemoGoldens.h"
+
+#include "app/Diagnostics.h"
+#include "app/KestoAppBase.h"
+#include "graphics/DDInterface.h"
+#include "imagelib/ImageLib.h"
+#include "widgets/WidgetManager.h"
+#include "base/StringUtil.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace Kesto {
+
+DemoGoldens::DemoGoldens(KestoAppBase& application, Options chosen)
+    : app(application), options(std::move(chosen)) {}
+
+DemoGoldens::~DemoGoldens() = default;
+
+bool DemoGoldens::ParseFrames(const std::string& text, std::vector<int>& out) {
+    std::vector<int> parsed;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        int update = 0;
+        if (!ParseInteger(std::string_view(text).substr(start, comma - start), update) || update < 1) return false;
+        parsed.push_back(update);
+        start = comma + 1;
+    }
+    std::sort(parsed.begin(), parsed.end());
+    parsed.erase(std::unique(parsed.begin(), parsed.end()), parsed.end());
+    out = std::move(parsed);
+    return true;
+}
+
+std::vector<int> DemoGoldens::FramesInFolder(const std::string& folder) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".png") continue;
+        int update = 0;
+        // Only plain numbers name frames: a "172.actual.png" left beside them is not one.
+        if (ParseInteger(entry.path().stem().string(), update) && update >= 1 &&
+            entry.path().stem().string() == std::to_string(update)) {
+            found.push_back(update);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool DemoGoldens::Begin() {
+    begun = true;
+    std::error_code error;
+    if (options.update) {
+        frames = options.frames;
+        if (frames.empty()) frames = FramesInFolder(options.folder);
+        if (frames.empty()) {
+            const int total = app.demoTotalUpdates;
+            for (const int part : {1, 2, 3, 4}) {
+                const int update = total * part / 4;
+                if (update >= 1 && (frames.empty() || frames.back() != update)) frames.push_back(update);
+            }
+        }
+        if (!std::filesystem::is_directory(options.folder, error) &&
+            !std::filesystem::create_directories(options.folder, error)) {
+            Fail("cannot make the folder " + options.folder + ": " + error.message());
+            return false;
+        }
+    } else {
+        if (!std::filesystem::is_directory(options.folder, error)) {
+            Fail("there is no golden folder " + options.folder);
+            return false;
+        }
+        frames = FramesInFolder(options.folder);
+        if (frames.empty()) {
+            // A test that compares nothing must not pass.
+            Fail("no golden frames (<update>.png) in " + options.folder + "; write them with --update-goldens");
+            return false;
+        }
+    }
+    AimAtNextFrame();
+    return true;
+}
+
+void DemoGoldens::AimAtNextFrame() {
+    if (options.realTime) return;
+    if (next < frames.size()) {
+        app.jumpTarget = frames[next];
+    } else {
+        // What follows the last frame still has to replay without a desync.
+        app.jumpToEnd = true;
+    }
+}
+
+void DemoGoldens::AfterUpdate() {
+    if (!begun) return;
+    if (app.demo.Finished() && app.demo.Damage().empty() && !app.demoQuitReplayed && !app.quitting) {
+        // Past the last record the game would wait for live input forever.
+        Fail(FormatText("the recording ends at update %d without its quit record", app.updateNumber));
+        app.Shutdown();
+        return;
+    }
+    if (next >= frames.size() || app.updateNumber != frames[next]) return;
+    const int update = frames[next++];
+    ++checked;
+    if (!CheckFrame(update)) ++failed;
+    AimAtNextFrame();
+}
+
+bool DemoGoldens::CheckFrame(int update) {
+    if (app.widgetManager == nullptr || app.display == nullptr) {
+        Fail("frame " + std::to_string(update) + ": there is no screen to read");
+        return false;
+    }
+    // The whole screen is painted anew, so what it shows depends on the
+    // game's state alone, not on which frames the replay happened to draw.
+    app.widgetManager->InvalidateAll();
+    app.widgetManager->PaintScreen();
+    const std::unique_ptr<ImageLib::Image> screen = Diagnostics::ReadScreen(*app.display);
+    if (!screen) {
+        Fail("frame " + std::to_string(update) + ": the screen could not be read");
+        return false;
+    }
+    const std::string path = options.folder + "/" + std::to_string(update) + ".png";
+    if (options.update) {
+        if (!ImageLib::WritePng(path, *screen)) {
+            Fail("cannot write " + path);
+            return false;
+        }
+        std::printf("wrote %s\n", path.c_str());
+        return true;
+    }
+    const std::unique_ptr<ImageLib::Image> golden = ImageLib::ReadPicture(path, false);
+    if (!golden) {
+        Fail("cannot read " + path);
+        return false;
+    }
+    if (golden->width != screen->width || golden->height != screen->height) {
+        Fail(FormatText("frame %d: the screen is %d x %d, %s is %d x %d", update, screen->width, screen->height,
+                        path.c_str(), golden->width, golden->height));
+        return false;
+    }
+    const int count = screen->width * screen->height;
+    int differing = 0, first = -1;
+    for (int i = 0; i < count; ++i) {
+        if (((golden->bits[i] ^ screen->bits[i]) & 0xFFFFFFu) == 0) continue;
+        if (first < 0) first = i;
+        ++differing;
+    }
+    if (differing == 0) return true;
+    std::string text = FormatText("frame %d: %d pixels differ from %s, the first at (%d, %d)", update, differing,
+                                  path.c_str(), first % screen->width, first / screen->width);
+    if (!options.failureFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.failureFolder, error);
+        const std::string actual = options.failureFolder + "/" + std::to_string(update) + ".png";
+        text += ImageLib::WritePng(actual, *screen) ? "; this run's frame is " + actual
+                                                     : "; this run's frame could not be written to " + actual;
+    }
+    Fail(text);
+    return false;
+}
+
+void DemoGoldens::Fail(const std::string& text) {
+    problems.push_back(text);
+    std::fprintf(stderr, "demo test: %s\n", text.c_str());
+}
+
+int DemoGoldens::Finish(int status) {
+    if (app.desyncUpdate >= 0) {
+        Fail(FormatText("the replay desynchronised at update %d", app.desyncUpdate));
+    }
+    if (begun && next < frames.size() && problems.empty()) {
+        Fail(FormatText("the replay ended at update %d, before frame %d", app.updateNumber, frames[next]));
+    }
+    // A replay that stopped early (a closed window, a fatal error) proves
+    // nothing about the rest of the recording.
+    if (app.userClosed || !app.demoQuitReplayed) {
+        Fail(FormatText("the replay stopped at update %d before the recording's end", app.updateNumber));
+    }
+    if (status != 0 && problems.empty()) Fail(FormatText("the game ended with status %d", status));
+    std::printf("demo test: %d frame%s %s, %d update%s replayed%s\n", checked, checked == 1 ? "" : "s",
+                options.update ? "written" : "compared", app.updateNumber, app.updateNumber == 1 ? "" : "s",
+                problems.empty() ? "" : ", FAILED");
+    std::fflush(stdout);
+    return problems.empty() ? status : 1;
+}
+
+}  // namespace Kesto
