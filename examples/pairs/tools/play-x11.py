@@ -4,8 +4,11 @@ memory would: clicks "Play", turns cards two at a time, remembers what each
 card showed (from a screenshot of the window) and clicks pairs it knows.
 Needs xdotool and ImageMagick's import/convert; the game must be running.
 
-Usage: DISPLAY=:77 play-x11.py [SCREENSHOT.png]  (the screenshot is taken
-of the "Well done!" dialog at the end)
+Usage: DISPLAY=:77 play-x11.py [--tour] [SCREENSHOT.png]
+  --tour   also visits the options (drags the music slider, switches the
+           sound off and on, "Done"), asks for a new game and declines
+           (Escape) and, once won, plays again: what the recorded demo shows
+  SCREENSHOT.png  is taken of the "Well done!" dialog at the end
 """
 import subprocess
 import sys
@@ -26,6 +29,24 @@ def click(x, y, pause=0.15):
     time.sleep(pause)
 
 
+def drag(x0, y0, x1, y1):
+    run("xdotool", "mousemove", "--window", window, str(x0), str(y0), "mousedown", "1")
+    for step in range(1, 6):
+        run("xdotool", "mousemove", "--window", window, str(x0 + (x1 - x0) * step // 5), str(y1))
+        time.sleep(0.05)
+    run("xdotool", "mouseup", "1")
+    time.sleep(0.2)
+
+
+def key(name):
+    run("xdotool", "key", "--window", window, name)
+    time.sleep(0.4)
+
+
+tour = "--tour" in sys.argv[1:]
+args = [a for a in sys.argv[1:] if a != "--tour"]
+
+
 def card_centre(i):
     return LEFT + i % COLUMNS * (W + GAP) + W // 2, TOP + i // COLUMNS * (H + GAP) + H // 2
 
@@ -40,8 +61,17 @@ def face(i):
 
 
 click(400, 350, 1.0)  # "Play" on the loading screen
+if tour:
+    click(713, 542, 0.5)  # "Options"
+    drag(497, 258, 460, 258)  # the music slider's thumb, to the left
+    click(454, 301, 0.3)  # sound effects off
+    click(454, 301, 0.3)  # and on again
+    click(400, 386, 0.5)  # "Done"
 seen, done, moves = {}, set(), 0
 while len(done) < CARDS:
+    if tour and moves == 2:
+        click(713, 490, 0.5)  # "New game" while a round is under way: asks first
+        key("Escape")  # no, play on
     pair = next(((a, b) for a in seen for b in seen if a < b and a not in done and b not in done
                  and seen[a] == seen[b]), None)
     if pair:
@@ -65,5 +95,8 @@ while len(done) < CARDS:
     moves += 1
 print(f"won in {moves} moves")
 time.sleep(1.5)  # the "Well done!" dialog opens after a short pause
-if len(sys.argv) > 1:
-    run("import", "-window", window, sys.argv[1])
+if args:
+    run("import", "-window", window, args[0])
+if tour:
+    click(304, 344, 1.0)  # "Play again": a fresh deal
+    click(*card_centre(0), 1.0)
