@@ -2,7 +2,8 @@
 # Checks the installed framework as a game developer meets it: stages an
 # install of the "kesto" component from a build folder, compiles every
 # installed header alone, builds and runs a program through pkg-config and
-# the example in examples/hello through find_package, headless.
+# the examples in examples/hello and examples/pairs through find_package,
+# headless (the second game with its own tests).
 # Usage: tools/check-package.sh BUILD_FOLDER (an optimised build of kesto)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,3 +57,10 @@ cmake -S "$root/examples/hello" -B "$work/hello" -DCMAKE_PREFIX_PATH="$prefix" -
 cmake --build "$work/hello" -j"$(nproc)" >/dev/null
 (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KESTO_HEADLESS=1 "$work/hello/hello" --smoke)
 echo "package: pkg-config and find_package builds run"
+
+# The second game, examples/pairs, built the same way; its own tests include
+# a recorded session replayed against golden frames and its installed copy.
+cmake -S "$root/examples/pairs" -B "$work/pairs" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/pairs" -j"$(nproc)" >/dev/null
+ctest --test-dir "$work/pairs" --output-on-failure -j"$(nproc)" | tail -n 3
+echo "package: examples/pairs builds and its tests pass"
