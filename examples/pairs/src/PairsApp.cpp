@@ -171,9 +171,8 @@ Kesto::Dialog* PairsApp::MakeDialog(int dialogId, bool isModal, const std::strin
 bool PairsApp::PreviewKeyDown(int key) {
     // With a dialog open, Escape belongs to the dialog (the framework closes it).
     if (table == nullptr || CountDialogs() > 0) return false;
-    if (key == Kesto::VK_ESCAPE) ToggleOptions();
-    else if (key == Kesto::VK_F1 + 1) AskNewGame();
-    else return false;
+    if (key != Kesto::VK_ESCAPE) return false;
+    ToggleOptions();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 namespace Pairs {
@@ -54,6 +55,9 @@ struct Game {
     const char* name;
     std::vector<Step> steps;
 };
+
+// Names the game in gtest's messages instead of dumping its bytes.
+void PrintTo(const Game& game, std::ostream* out) { *out << game.name; }
 
 class RoundGameTest : public testing::TestWithParam<Game> {};
 
