@@ -62,5 +62,7 @@ echo "package: pkg-config and find_package builds run"
 # a recorded session replayed against golden frames and its installed copy.
 cmake -S "$root/examples/pairs" -B "$work/pairs" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/pairs" -j"$(nproc)" >/dev/null
-ctest --test-dir "$work/pairs" --output-on-failure -j"$(nproc)" | tail -n 3
+ctest --test-dir "$work/pairs" --output-on-failure -j"$(nproc)" >"$work/pairs-tests.log" \
+  || { cat "$work/pairs-tests.log"; exit 1; }
+grep "tests passed" "$work/pairs-tests.log"
 echo "package: examples/pairs builds and its tests pass"
