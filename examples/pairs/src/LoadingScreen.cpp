@@ -6,6 +6,7 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
@@ -15,9 +16,23 @@ namespace {
 constexpr int kBarTop = 340;
 }
 
-LoadingScreen::LoadingScreen(PairsApp& application) : app(application) {}
+LoadingScreen::LoadingScreen(PairsApp& application) : app(application) {
+    Kesto::MemoryImage* gradient = app.Compose(nullptr, {});
+    Kesto::Graphics g(gradient);
+    for (int y = 0; y < app.height; y += 4) {
+        const int shade = 40 - 30 * y / app.height;
+        g.SetColor(Kesto::Color(shade / 2, shade, shade + 20));
+        g.FillRect(0, y, app.width, 4);
+    }
+    background = app.Compose(gradient, {{"Turn two cards. Find every pair. Beat your time.", app.width / 2, 270,
+                                         Kesto::Color(180, 200, 230)}});
+    delete gradient;
+}
 
-LoadingScreen::~LoadingScreen() { delete playButton; }
+LoadingScreen::~LoadingScreen() {
+    delete playButton;
+    delete background;
+}
 
 void LoadingScreen::Ready() {
     if (playButton != nullptr || manager == nullptr) return;
@@ -39,18 +54,11 @@ void LoadingScreen::Update() {
 }
 
 void LoadingScreen::Draw(Kesto::Graphics* g) {
-    for (int y = 0; y < height; y += 4) {
-        const int shade = 40 - 30 * y / height;
-        g->SetColor(Kesto::Color(shade / 2, shade, shade + 20));
-        g->FillRect(0, y, width, 4);
-    }
+    g->DrawImage(background, 0, 0);
     const Art& art = app.art;
     g->SetFont(art.title);
     g->SetColor(Kesto::Color(255, 213, 79));
     DrawCenteredText(g, 230, "Pairs");
-    g->SetFont(art.small);
-    g->SetColor(Kesto::Color(180, 200, 230));
-    DrawCenteredText(g, 270, "Turn two cards. Find every pair. Beat your time.");
     if (playButton != nullptr) return;
     const int barWidth = art.loaderBar->width, barHeight = art.loaderBar->height;
     const int x = (width - barWidth) / 2;

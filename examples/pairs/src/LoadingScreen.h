@@ -7,7 +7,8 @@
 
 namespace Kesto {
 class ButtonWidget;
-}
+class MemoryImage;
+}  // namespace Kesto
 
 namespace Pairs {
 
@@ -30,6 +31,8 @@ public:
 private:
     PairsApp& app;
     Kesto::ButtonWidget* playButton = nullptr;  // owned
+    // The gradient, the name and the line under it; owned.
+    Kesto::MemoryImage* background = nullptr;
 };
 
 }  // namespace Pairs

@@ -23,7 +23,7 @@ OptionsDialog::OptionsDialog(PairsApp& application)
       app(application) {
     const Art& art = app.art;
     SetTitleFont(art.body);
-    SetTextFont(art.small);
+    SetTextFont(art.body);
     SetButtonLabelFont(art.body);
     SetColor(0, Kesto::Color(255, 213, 79));
     musicSlider = new Kesto::Slider(art.sliderTrack, art.sliderThumb, kMusicSlider, this);
@@ -68,7 +68,7 @@ void OptionsDialog::Draw(Kesto::Graphics* g) {
     };
     label("Music volume", musicSlider);
     label("Sound effects", soundBox);
-    label("Use the graphics card", hardwareBox);
+    label("Graphics card", hardwareBox);
 }
 
 void OptionsDialog::OnSliderMoved(int id, double value) {

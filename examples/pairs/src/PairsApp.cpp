@@ -8,6 +8,7 @@
 #include "app/MTRand.h"
 #include "fonts/SysFont.h"
 #include "graphics/DDImage.h"
+#include "graphics/Graphics.h"
 #include "platform/WindowMessage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerException.h"
@@ -158,12 +159,12 @@ Kesto::Dialog* PairsApp::MakeDialog(int dialogId, bool isModal, const std::strin
                                     const std::string& footer, int buttonSet) {
     auto* dialog = new Kesto::Dialog(art.dialog, art.dialogButton, dialogId, isModal, header, lines, footer, buttonSet);
     dialog->SetTitleFont(art.body);
-    dialog->SetTextFont(art.small);
+    dialog->SetTextFont(art.body);
     dialog->SetButtonLabelFont(art.body);
     dialog->SetColor(0, Kesto::Color(255, 213, 79));
     dialog->SetColor(1, Kesto::Color(230, 236, 255));
     dialog->lineSpacingOffset = 4;
-    const int w = 420, h = dialog->ComputeHeight(w);
+    const int w = 480, h = dialog->ComputeHeight(w);
     dialog->Resize((width - w) / 2, (height - h) / 2, w, h);
     return dialog;
 }
@@ -194,6 +195,23 @@ bool PairsApp::GetStateHash(uint32_t& hash) {
     for (uint64_t value : {draws, static_cast<uint64_t>(CountDialogs()), static_cast<uint64_t>(loadingCompleted)})
         hash = (hash ^ static_cast<uint32_t>(value)) * 16777619u;
     return true;
+}
+
+Kesto::MemoryImage* PairsApp::Compose(Kesto::MemoryImage* picture, const std::vector<Text>& texts) {
+    Kesto::MemoryImage* composed = picture != nullptr ? CopyImage(picture) : nullptr;
+    if (composed == nullptr) {
+        const std::vector<uint32_t> black(static_cast<size_t>(width) * height, 0xFF000000u);
+        auto* blank = new Kesto::DDImage(display);
+        blank->SetPixels(black.data(), width, height);
+        composed = blank;
+    }
+    Kesto::Graphics g(composed);
+    g.SetFont(art.small);
+    for (const Text& text : texts) {
+        g.SetColor(text.colour);
+        g.DrawString(text.text, text.x - art.small->StringWidth(text.text) / 2, text.y);
+    }
+    return composed;
 }
 
 // --- binding the resources by id -------------------------------------------

@@ -6,15 +6,18 @@
 #pragma once
 
 #include "app/KestoAppBase.h"
+#include "graphics/Color.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Kesto {
 class ButtonListener;
 class ButtonWidget;
 class Font;
 class Image;
+class MemoryImage;
 }  // namespace Kesto
 
 namespace Pairs {
@@ -64,6 +67,17 @@ public:
     void RoundWon(int updates, int moves);
     void OpenWonDialog();
     void ToggleOptions();
+    // A copy of `picture` (null: an opaque black one of the game's size)
+    // with `texts` drawn on it in the system font, centred on x, y the
+    // baseline. The system font draws only into an image's own pixels, which
+    // the hardware path's screen has none of, so its text is drawn once into
+    // a picture that either path can show. The caller owns it.
+    struct Text {
+        std::string text;
+        int x, y;
+        Kesto::Color colour;
+    };
+    Kesto::MemoryImage* Compose(Kesto::MemoryImage* picture, const std::vector<Text>& texts);
     // Plays an effect at the player's effects volume (0 when switched off).
     void PlaySound(int id) { PlaySoundEffect(id); }
 

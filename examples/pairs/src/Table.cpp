@@ -7,23 +7,39 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace Pairs {
 
 namespace {
 // The side panel's middle column, as the table picture draws the panel.
 constexpr int kPanelCentre = 713;
+// The panel's rows: a label in the system font over a value in the body font.
+constexpr const char* kLabels[] = {"TIME", "MOVES", "PAIRS", "BEST", "ROUNDS WON"};
+constexpr int kFirstRow = 130, kRowHeight = 64;
+
+std::vector<PairsApp::Text> PanelLabels() {
+    std::vector<PairsApp::Text> labels;
+    int y = kFirstRow;
+    for (const char* label : kLabels) {
+        labels.push_back({label, kPanelCentre, y, Kesto::Color(150, 175, 205)});
+        y += kRowHeight;
+    }
+    return labels;
+}
 }  // namespace
 
 Table::Table(PairsApp& application)
     : app(application),
       newButton(MakeButton(application.art, kNewButton, this, "New game")),
-      optionsButton(MakeButton(application.art, kOptionsButton, this, "Options")) {
+      optionsButton(MakeButton(application.art, kOptionsButton, this, "Options")),
+      background(application.Compose(dynamic_cast<Kesto::MemoryImage*>(application.art.table), PanelLabels())) {
     newButton->Move(kPanelCentre - newButton->width / 2, 470);
     optionsButton->Move(kPanelCentre - optionsButton->width / 2, 522);
 }
@@ -31,6 +47,7 @@ Table::Table(PairsApp& application)
 Table::~Table() {
     delete newButton;
     delete optionsButton;
+    delete background;
 }
 
 void Table::NewRound() {
@@ -110,7 +127,7 @@ void Table::OnButtonClicked(int id) {
 }
 
 void Table::Draw(Kesto::Graphics* g) {
-    g->DrawImage(app.art.table, 0, 0);
+    g->DrawImage(background, 0, 0);
     for (int i = 0; i < Round::kCards; ++i) DrawCard(g, i);
     DrawPanel(g);
 }
@@ -141,20 +158,18 @@ void Table::DrawPanel(Kesto::Graphics* g) {
         g->DrawString(text, kPanelCentre - font->StringWidth(text) / 2, baseline);
     };
     centred(art.title, "Pairs", 76, Kesto::Color(255, 213, 79));
-    const Kesto::Color label(150, 175, 205), value(255, 255, 255);
-    const std::string best = app.bestTime > 0 ? Round::ClockText(app.bestTime) : "-";
-    const std::pair<const char*, std::string> rows[] = {
-        {"TIME", Round::ClockText(round.Updates())},
-        {"MOVES", std::to_string(round.Moves())},
-        {"PAIRS", std::to_string(round.PairsFound()) + " / " + std::to_string(Round::kFaces)},
-        {"BEST", best},
-        {"ROUNDS WON", std::to_string(app.roundsWon)},
+    // The values under the labels the background holds, in kLabels' order.
+    const std::string values[] = {
+        Round::ClockText(round.Updates()),
+        std::to_string(round.Moves()),
+        std::to_string(round.PairsFound()) + " / " + std::to_string(Round::kFaces),
+        app.bestTime > 0 ? Round::ClockText(app.bestTime) : "-",
+        std::to_string(app.roundsWon),
     };
-    int y = 130;
-    for (const auto& [name, text] : rows) {
-        centred(art.small, name, y, label);
-        centred(art.body, text, y + 26, value);
-        y += 64;
+    int y = kFirstRow + 26;
+    for (const std::string& value : values) {
+        centred(art.body, value, y, Kesto::Color(255, 255, 255));
+        y += kRowHeight;
     }
 }
 

@@ -13,7 +13,8 @@
 
 namespace Kesto {
 class ButtonWidget;
-}
+class MemoryImage;
+}  // namespace Kesto
 
 namespace Pairs {
 
@@ -56,6 +57,8 @@ private:
     PairsApp& app;
     Kesto::ButtonWidget* newButton;      // owned
     Kesto::ButtonWidget* optionsButton;  // owned
+    // The table picture with the panel's labels in the system font; owned.
+    Kesto::MemoryImage* background;
 };
 
 }  // namespace Pairs
