@@ -10,7 +10,7 @@ block=""
 inside=0
 checked=0
 while IFS= read -r line || [ -n "$line" ]; do
-  if [ $inside -eq 0 ] && [[ "$line" =~ ^\`\`\`(cpp|cmake)$ ]]; then
+  if [ $inside -eq 0 ] && [[ "$line" =~ ^\`\`\`(cpp|cmake|xml)$ ]]; then
     inside=1
     block=""
     continue
@@ -21,7 +21,8 @@ while IFS= read -r line || [ -n "$line" ]; do
     found=0
     while IFS= read -r -d '' file; do
       # The block's lines, in order and next to each other, somewhere in the file.
-      if awk -v block="$block" 'BEGIN { n = split(block, want, "\n") }
+      # The block travels in the environment: awk -v would read its backslashes as escapes.
+      if BLOCK="$block" awk 'BEGIN { n = split(ENVIRON["BLOCK"], want, "\n") }
            { lines[NR] = $0 }
            END { for (i = 1; i + n - 1 <= NR; ++i) { ok = 1
                    for (j = 1; j <= n; ++j) if (lines[i + j - 1] != want[j]) { ok = 0; break }
@@ -30,7 +31,7 @@ while IFS= read -r line || [ -n "$line" ]; do
         found=1
         break
       fi
-    done < <(find "$root/examples" -type f \( -name '*.cpp' -o -name '*.h' -o -name 'CMakeLists.txt' -o -name '*.cmake' \) -print0)
+    done < <(find "$root/examples" -type f \( -name '*.cpp' -o -name '*.h' -o -name 'CMakeLists.txt' -o -name '*.cmake' -o -name '*.xml' \) -print0)
     if [ $found -eq 0 ]; then
       echo "check-guide: a block of docs/guide.md is in no file of examples/: $(head -n 1 <<<"$block")"
       status=1
