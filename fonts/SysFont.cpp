@@ -1,10 +1,13 @@
 // SysFont on FreeType: the face comes from fontconfig, metrics from the
 // face at the requested pixel size, widths from the glyph advances, and
-// drawing blends antialiased coverage into the destination surface.
+// drawing blends antialiased coverage into the destination surface (or,
+// onto the hardware path's screen, draws it as a picture).
 #include "fonts/SysFont.h"
 
 #include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
 #include "graphics/Surface.h"
 #include "platform/Desktop.h"
@@ -17,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace Kesto {
 
@@ -141,32 +146,8 @@ int SysFont::StringWidth(const std::string& s) {
     return width;
 }
 
-void SysFont::DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) {
-    if (g == nullptr || !IsValid()) return;
-    auto* target = dynamic_cast<DDImage*>(g->targetImage);
-    if (target == nullptr) return;
-    if (!target->HasSurface() && !target->CreateSurfaceCopy()) return;
-    if (target->noLock || !target->LockSurface()) return;
-    Surface& surface = *target->GetSurface();
-    const Rect area = clip.Intersection(Rect(0, 0, surface.width, surface.height));
-    const int left = static_cast<int>(static_cast<float>(x) + g->originX);
-    const int top = static_cast<int>(static_cast<float>(y - ascent + 1) + g->originY);
-    const int baseline = top + ascent;
-    const PixelMath::Channels ch(surface.format);
-    const int colour[3] = {std::clamp(color.red, 0, 255), std::clamp(color.green, 0, 255), std::clamp(color.blue, 0, 255)};
-
-    auto blend = [&](int px, int py, int coverage) {
-        if (coverage <= 0 || !area.Contains(px, py)) return;
-        const uint32_t word = surface.Get(px, py);
-        uint32_t out = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = static_cast<int>(ch.Read(word, c));
-            const int v = d + ((colour[c] - d) * coverage) / 255;
-            out |= ch.Write(static_cast<uint32_t>(v), c);
-        }
-        surface.Set(px, py, out);
-    };
-
+void SysFont::ForEachCoverage(int left, int baseline, const std::string& s,
+                              const std::function<void(int x, int y, int coverage)>& plot) {
     int pen = left;
     for (const char c : s) {
         if (!hFont->Load(c, true)) continue;
@@ -177,7 +158,7 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& s, const 
         for (unsigned row = 0; row < bitmap.rows; ++row) {
             const unsigned char* line = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
             for (unsigned col = 0; col < bitmap.width; ++col)
-                blend(gx + static_cast<int>(col), gy + static_cast<int>(row), line[col]);
+                plot(gx + static_cast<int>(col), gy + static_cast<int>(row), line[col]);
         }
         pen += hFont->Advance();
     }
@@ -186,11 +167,80 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& s, const 
         const int thickness = std::max(1, static_cast<int>(FT_MulFix(face->underline_thickness, face->size->metrics.y_scale) >> 6));
         const int offset = static_cast<int>(-FT_MulFix(face->underline_position, face->size->metrics.y_scale) >> 6);
         for (int row = 0; row < thickness; ++row)
-            for (int px = left; px < pen; ++px) blend(px, baseline + offset + row, 255);
+            for (int px = left; px < pen; ++px) plot(px, baseline + offset + row, 255);
     }
+}
+
+void SysFont::DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) {
+    if (g == nullptr || !IsValid()) return;
+    auto* target = dynamic_cast<DDImage*>(g->targetImage);
+    if (target == nullptr) return;
+    // The screen while the hardware path draws (and a surface that cannot
+    // be locked) has no pixels of its own to blend into: the text goes
+    // there as a picture instead.
+    const bool onCard = target->display != nullptr && target->display->Is3DActive() &&
+                        target == target->display->GetScreenImage();
+    if (target->noLock || onCard) {
+        DrawAsPicture(g, x, y, s, color);
+        return;
+    }
+    if (!target->HasSurface() && !target->CreateSurfaceCopy()) return;
+    if (!target->LockSurface()) return;
+    Surface& surface = *target->GetSurface();
+    const Rect area = clip.Intersection(Rect(0, 0, surface.width, surface.height));
+    const int left = static_cast<int>(static_cast<float>(x) + g->originX);
+    const int top = static_cast<int>(static_cast<float>(y - ascent + 1) + g->originY);
+    const PixelMath::Channels ch(surface.format);
+    const int colour[3] = {std::clamp(color.red, 0, 255), std::clamp(color.green, 0, 255), std::clamp(color.blue, 0, 255)};
+
+    ForEachCoverage(left, top + ascent, s, [&](int px, int py, int coverage) {
+        if (coverage <= 0 || !area.Contains(px, py)) return;
+        const uint32_t word = surface.Get(px, py);
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = static_cast<int>(ch.Read(word, c));
+            const int v = d + ((colour[c] - d) * coverage) / 255;
+            out |= ch.Write(static_cast<uint32_t>(v), c);
+        }
+        surface.Set(px, py, out);
+    });
     target->UnlockSurface();
     target->DropMemoryCopies();
     ++target->pixelChangeCount;
+}
+
+void SysFont::DrawAsPicture(Graphics* g, int x, int y, const std::string& s, const Color& color) {
+    // The ink's extent first (glyphs may reach left of the pen or past the
+    // advance), then the coverage as the alpha of the text's colour.
+    const int baseline = ascent;
+    int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
+    ForEachCoverage(0, baseline, s, [&](int px, int py, int coverage) {
+        if (coverage <= 0) return;
+        minX = std::min(minX, px), maxX = std::max(maxX, px);
+        minY = std::min(minY, py), maxY = std::max(maxY, py);
+    });
+    if (maxX < minX) return;
+    const int w = maxX - minX + 1, h = maxY - minY + 1;
+    const uint32_t rgb = (static_cast<uint32_t>(std::clamp(color.red, 0, 255)) << 16) |
+                         (static_cast<uint32_t>(std::clamp(color.green, 0, 255)) << 8) |
+                         static_cast<uint32_t>(std::clamp(color.blue, 0, 255));
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, rgb);
+    ForEachCoverage(0, baseline, s, [&](int px, int py, int coverage) {
+        if (coverage <= 0) return;
+        uint32_t& pixel = pixels[static_cast<size_t>(py - minY) * w + (px - minX)];
+        // Overlapping glyphs keep the stronger ink, as blending twice would not.
+        pixel = std::max(pixel, rgb | static_cast<uint32_t>(coverage) << 24);
+    });
+    MemoryImage picture(app);
+    picture.SetPixels(pixels.data(), w, h);
+    // Text is drawn as text is, whatever tint or mode the pictures have.
+    const bool tint = g->tintImages;
+    const int mode = g->drawMode;
+    g->tintImages = false;
+    g->drawMode = 0;
+    g->DrawImage(&picture, x + minX, y - ascent + 1 + minY);
+    g->tintImages = tint;
+    g->drawMode = mode;
 }
 
 }  // namespace Kesto

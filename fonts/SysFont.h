@@ -7,6 +7,7 @@
 
 #include "graphics/Font.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,13 @@ public:
 private:
     struct Face;
     void Open();
+    // Calls `plot` with every pixel of the text's ink and its coverage
+    // (0..255), the pen starting at `left` on `baseline`.
+    void ForEachCoverage(int left, int baseline, const std::string& s,
+                         const std::function<void(int x, int y, int coverage)>& plot);
+    // The text as a picture of its colour with the coverage as alpha, drawn
+    // through `g`: for targets without pixels to blend into.
+    void DrawAsPicture(Graphics* g, int x, int y, const std::string& s, const Color& color);
 
     ImageRegistry* app;
     std::string faceName;

@@ -193,7 +193,9 @@ TEST_F(ImageFontTest, LongStringsAreCutAt4096GlyphLayerPairs) {
     for (int layerCount : {1, 2}) {
         std::string descriptor;
         for (int i = 0; i < layerCount; ++i) {
-            const std::string name = "L" + std::to_string(i);
+            // Appended rather than "L" + ...: GCC 12's optimiser warns (wrongly) on that form.
+            std::string name = "L";
+            name += std::to_string(i);
             descriptor += "CreateLayer " + name + "; LayerSetImage " + name + " 'sheet'; LayerSetImageMap " + name +
                           " ('A') ((0 0 1 1)); LayerSetCharWidths " + name + " ('A') (1);\n";
         }

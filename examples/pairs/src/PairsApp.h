@@ -69,9 +69,8 @@ public:
     void ToggleOptions();
     // A copy of `picture` (null: an opaque black one of the game's size)
     // with `texts` drawn on it in the system font, centred on x, y the
-    // baseline. The system font draws only into an image's own pixels, which
-    // the hardware path's screen has none of, so its text is drawn once into
-    // a picture that either path can show. The caller owns it.
+    // baseline. The labels never change, so they are rasterised once rather
+    // than every frame. The caller owns it.
     struct Text {
         std::string text;
         int x, y;
