@@ -112,10 +112,6 @@ KESTO_AVX2 inline __m256i AlphaToHalves() {
                             -1, 11, -1, 15, -1, 15, -1);
 }
 
-KESTO_AVX2 inline __m256i BroadcastAlpha16(__m256i v16) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF);
-}
-
 KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
     // Red and blue, then green and alpha, sit in the two 16-bit halves of
     // each pixel, so one vector carries eight pixels without unpacking (a
@@ -248,36 +244,44 @@ KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t
 }
 
 KESTO_AVX2 void AdditiveWhiteAvx2(const uint32_t* s, uint32_t* d, int n, bool sourceHasAlpha) {
-    const __m256i zero = _mm256_setzero_si256();
+    // (c * a) >> 8 is the high half of c * (a << 8): blue and red straight
+    // from the masked word, green as the whole product c * a of its shifted
+    // byte, masked to its upper byte. The alpha byte adds 0.
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i green = _mm256_set1_epi32(0x0000FF00);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphaHigh = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
+                                               -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         __m256i add;
         if (sourceHasAlpha) {
-            const __m256i lo = _mm256_unpacklo_epi8(sv, zero), hi = _mm256_unpackhi_epi8(sv, zero);
-            const __m256i plo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, BroadcastAlpha16(lo)), 8);
-            const __m256i phi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, BroadcastAlpha16(hi)), 8);
-            add = _mm256_packus_epi16(plo, phi);
+            const __m256i a8 = _mm256_shuffle_epi8(sv, alphaHigh);
+            const __m256i rb = _mm256_mulhi_epu16(_mm256_and_si256(sv, low), a8);
+            const __m256i g = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(sv, green), a8), green);
+            add = _mm256_or_si256(rb, g);
         } else {
-            add = sv;
+            add = _mm256_and_si256(sv, colour);
         }
-        const __m256i out = _mm256_adds_epu8(dv, _mm256_and_si256(add, colour));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(dv, add));
     }
     _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     AdditiveScalar(s + i, d + i, n - i, AdditiveAmounts(Color::White, sourceHasAlpha));
 }
 
 KESTO_AVX2 void FreshOverAvx2(const uint32_t* s, uint32_t* d, int n) {
-    // Red and blue in one vector, green and alpha in the other, each channel
-    // in a 16-bit half: products up to 255 * 256 fit.
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    // Each channel in a 16-bit half, moved to its top byte: (c * m) >> 8 is
+    // then the high half of (c << 8) * m, one multiply and no shift (m = a + 1
+    // and 256 - a fit 16 bits). Red and blue come from a 16-bit shift left,
+    // green and alpha from a mask; the two parts of a channel sum to at most
+    // 255, so no field carries.
     const __m256i one = _mm256_set1_epi16(1);
     const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i highBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i green = _mm256_set1_epi32(0xFF);
+    const __m256i green = _mm256_set1_epi32(0xFF00);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaToHalves = AlphaToHalves();
     int i = 0;
@@ -287,16 +291,16 @@ KESTO_AVX2 void FreshOverAvx2(const uint32_t* s, uint32_t* d, int n) {
         const __m256i a = _mm256_shuffle_epi8(sv, alphaToHalves);
         const __m256i m = _mm256_add_epi16(a, one);
         const __m256i ia = _mm256_sub_epi16(c256, a);
-        const __m256i rb = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(sv, low), m), 8),
-                                            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), ia), 8));
-        const __m256i ga = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), m), 8),
-                                            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), ia), 8));
-        const __m256i g = _mm256_slli_epi32(_mm256_and_si256(ga, green), 8);
+        const __m256i rb = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(sv, 8), m),
+                                            _mm256_mulhi_epu16(_mm256_slli_epi16(dv, 8), ia));
+        const __m256i ga = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sv, highBytes), m),
+                                            _mm256_mulhi_epu16(_mm256_and_si256(dv, highBytes), ia));
+        const __m256i g = _mm256_and_si256(_mm256_slli_epi32(ga, 8), green);
         const __m256i sa = _mm256_and_si256(sv, alpha);
         const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
         const __m256i opaque = _mm256_cmpeq_epi32(sa, alpha);
         const __m256i top = _mm256_and_si256(_mm256_or_si256(_mm256_and_si256(dv, transparent), opaque), alpha);
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(rb, low), g), top);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
     _mm256_zeroupper();
@@ -538,6 +542,42 @@ KESTO_AVX2 void SurfaceAdditiveAvx2(const uint32_t* p, uint32_t* d, int n, const
     }
     _mm256_zeroupper();
     SurfaceAdditiveScalar(p + i, d + i, n - i, t);
+}
+
+// MemoryImage's copy and scan, eight words at a time: whether any alpha is
+// 0, and whether every alpha is 0 or 255 (partial is its negation). A scan
+// alone stops at the first block that has answered both.
+KESTO_AVX2 void CopyAndScanAlphaAvx2(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i anyZero = zero, allEdge = _mm256_set1_epi32(-1);
+    size_t i = 0;
+    for (size_t start = 0; start < count; start += 4096) {
+        if (to == nullptr && _mm256_movemask_epi8(anyZero) != 0 && _mm256_movemask_epi8(allEdge) != -1) {
+            _mm256_zeroupper();
+            trans = partial = true;
+            return;
+        }
+        const size_t end = std::min(count, start + 4096) & ~size_t{7};
+        for (i = start; i < end; i += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+            if (to != nullptr) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
+            const __m256i a = _mm256_and_si256(v, alpha);
+            const __m256i isZero = _mm256_cmpeq_epi32(a, zero);
+            anyZero = _mm256_or_si256(anyZero, isZero);
+            allEdge = _mm256_and_si256(allEdge, _mm256_or_si256(isZero, _mm256_cmpeq_epi32(a, alpha)));
+        }
+        if (end < start + 4096) break;  // the last block, its tail left for the scalar loop
+    }
+    trans = _mm256_movemask_epi8(anyZero) != 0;
+    partial = _mm256_movemask_epi8(allEdge) != -1;
+    _mm256_zeroupper();
+    for (; i < count; ++i) {
+        const uint32_t a = from[i] >> 24;
+        if (to != nullptr) to[i] = from[i];
+        trans = trans || a == 0;
+        partial = partial || a - 1u < 254u;
+    }
 }
 
 // Dispatch of the span kernels by processor.
@@ -1089,6 +1129,12 @@ void StretchSmoothMemory(const RenderRequest& q) {
 }
 
 }  // namespace
+
+bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
+    if (!HasAvx2()) return false;
+    CopyAndScanAlphaAvx2(from, to, count, trans, partial);
+    return true;
+}
 
 void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     auto set = [&](RenderOp op, int mode, DestKind kind, RenderRoutine routine) {

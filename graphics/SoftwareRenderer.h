@@ -189,6 +189,10 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]);
 }
 namespace FastRoutines {
 void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]);
+/// MemoryImage's copy and alpha scan with wide registers: the same answers
+/// and words as the plain loop; false (nothing done) where the processor has
+/// no AVX2.
+bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial);
 }
 
 }  // namespace Kesto
