@@ -1,7 +1,8 @@
 // Fast routines: the same pixels as the plain routines, reached through run
 // tables, premultiplied native words and wide arithmetic. AVX2 kernels are
 // chosen at run time when the processor has AVX2 (one binary for any
-// x86-64); otherwise scalar kernels with the same formulas run. Each routine
+// x86-64), and the arithmetic-bound ones have AVX-512 twins taken where it
+// has AVX-512BW; otherwise scalar kernels with the same formulas run. Each routine
 // is registered beside the plain routine it must equal; the renderer tests
 // compare the two over randomised inputs.
 //
@@ -10,7 +11,7 @@
 // single-precision quotient (the rounding error stays below the distance to
 // the next integer).
 //
-// Sections: span kernels (scalar, AVX2); memory blits; surface blits;
+// Sections: span kernels (scalar, AVX2, AVX-512); memory blits; surface blits;
 // rotation; registration.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -20,6 +21,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,6 +35,13 @@ namespace {
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
+}
+
+std::atomic<bool> avx512Enabled{true};
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has && avx512Enabled.load(std::memory_order_relaxed);
 }
 
 bool TintInRange(const Color& t) {
@@ -580,17 +589,146 @@ KESTO_AVX2 void CopyAndScanAlphaAvx2(const uint32_t* from, uint32_t* to, size_t 
     }
 }
 
+// --- AVX-512 span kernels ------------------------------------------------------------
+//
+// The AVX2 kernels' formulas sixteen pixels at a time, where the processor
+// has AVX-512BW; each hands its tail to the AVX2 kernel.
+
+#define KESTO_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+
+// GCC 12's unmasked AVX-512 intrinsics start from a deliberately undefined
+// vector, which its optimiser then reports as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+KESTO_AVX512 inline __m512i Div255Low512(__m512i x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(32897))), 7);
+}
+
+KESTO_AVX512 inline __m512i DivExact512(__m512i n, __m512i d) {
+    return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(d)));
+}
+
+// BlendHalves with sixteen pixels.
+KESTO_AVX512 inline __m512i BlendHalves512(__m512i sRB, __m512i sG, __m512i dRB, __m512i dG, __m512i w2, __m512i iw2) {
+    const __m512i saRB = _mm512_mullo_epi16(sRB, w2), dbRB = _mm512_mullo_epi16(dRB, iw2);
+    const __m512i saG = _mm512_mullo_epi16(sG, w2), dbG = _mm512_mullo_epi16(dG, iw2);
+    const __m512i summedRB = _mm512_srli_epi16(_mm512_add_epi16(saRB, dbRB), 8);
+    const __m512i separateRB = _mm512_add_epi16(_mm512_srli_epi16(saRB, 8), _mm512_srli_epi16(dbRB, 8));
+    const __m512i rb = _mm512_mask_blend_epi16(0x55555555u, summedRB, separateRB);
+    const __m512i g = _mm512_and_si512(_mm512_add_epi16(saG, dbG), _mm512_set1_epi32(0x0000FF00));
+    return _mm512_or_si512(rb, g);
+}
+
+KESTO_AVX512 void CompositeAvx512(const uint32_t* s, uint32_t* d, int n) {
+    const __m512i c255 = _mm512_set1_epi32(255), c256 = _mm512_set1_epi16(256), zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF), one = _mm512_set1_epi32(1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i sv = _mm512_loadu_si512(s + i);
+        const __m512i dv = _mm512_loadu_si512(d + i);
+        const __m512i a = _mm512_srli_epi32(sv, 24);
+        const __mmask16 skip = _mm512_cmpeq_epi32_mask(a, zero);
+        if (skip == 0xFFFF) continue;
+        const __m512i dA = _mm512_srli_epi32(dv, 24);
+        __m512i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a
+        if (_mm512_cmpeq_epi32_mask(dA, c255) != 0xFFFF) {
+            outA = _mm512_add_epi32(dA, Div255Low512(_mm512_mullo_epi16(_mm512_sub_epi32(c255, dA), a)));
+            w = DivExact512(_mm512_mullo_epi16(a, c255), _mm512_max_epi32(outA, one));
+        }
+        const __m512i w2 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+        const __m512i iw2 = _mm512_sub_epi16(c256, w2);
+        const __m512i colour = BlendHalves512(_mm512_and_si512(sv, low), _mm512_srli_epi16(sv, 8),
+                                              _mm512_and_si512(dv, low), _mm512_srli_epi16(dv, 8), w2, iw2);
+        const __m512i out = _mm512_or_si512(colour, _mm512_slli_epi32(outA, 24));
+        _mm512_storeu_si512(d + i, _mm512_mask_blend_epi32(skip, out, dv));
+    }
+    _mm256_zeroupper();
+    CompositeAvx2(s + i, d + i, n - i);
+}
+
+KESTO_AVX512 void TintedAvx512(const uint32_t* s, uint32_t* d, int n, const Color& t) {
+    const __m512i c255 = _mm512_set1_epi32(255), c256 = _mm512_set1_epi16(256), zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF), one = _mm512_set1_epi32(1);
+    const __m512i ta = _mm512_set1_epi32(t.alpha);
+    const __m512i tRB = _mm512_set1_epi32(t.blue | (t.red << 16)), tG = _mm512_set1_epi32(t.green);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i sv = _mm512_loadu_si512(s + i);
+        const __m512i dv = _mm512_loadu_si512(d + i);
+        const __m512i a = Div255Low512(_mm512_mullo_epi16(ta, _mm512_srli_epi32(sv, 24)));
+        const __mmask16 skip = _mm512_cmpeq_epi32_mask(a, zero);
+        if (skip == 0xFFFF) continue;
+        const __m512i dA = _mm512_srli_epi32(dv, 24);
+        __m512i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a'
+        if (_mm512_cmpeq_epi32_mask(dA, c255) != 0xFFFF) {
+            outA = _mm512_add_epi32(dA, Div255Low512(_mm512_mullo_epi16(_mm512_sub_epi32(c255, dA), a)));
+            w = DivExact512(_mm512_mullo_epi16(a, c255), _mm512_max_epi32(outA, one));
+        }
+        const __m512i w2 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+        const __m512i iw2 = _mm512_sub_epi16(c256, w2);
+        const __m512i w8 = _mm512_slli_epi16(w2, 8);
+        const __m512i pRB = _mm512_mulhi_epu16(_mm512_mullo_epi16(_mm512_and_si512(sv, low), tRB), w8);
+        const __m512i pG = _mm512_mulhi_epu16(_mm512_mullo_epi16(_mm512_srli_epi16(sv, 8), tG), w8);
+        const __m512i dRB = _mm512_mullo_epi16(_mm512_and_si512(dv, low), iw2);
+        const __m512i dG = _mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), iw2);
+        const __m512i summedRB = _mm512_srli_epi16(_mm512_add_epi16(pRB, dRB), 8);
+        const __m512i separateRB = _mm512_add_epi16(_mm512_srli_epi16(pRB, 8), _mm512_srli_epi16(dRB, 8));
+        const __m512i rb = _mm512_mask_blend_epi16(0x55555555u, summedRB, separateRB);
+        const __m512i g = _mm512_and_si512(_mm512_add_epi16(pG, dG), _mm512_set1_epi32(0x0000FF00));
+        const __m512i out = _mm512_or_si512(_mm512_or_si512(rb, g), _mm512_slli_epi32(outA, 24));
+        _mm512_storeu_si512(d + i, _mm512_mask_blend_epi32(skip, out, dv));
+    }
+    _mm256_zeroupper();
+    TintedAvx2(s + i, d + i, n - i, t);
+}
+
+KESTO_AVX512 void FreshOverAvx512(const uint32_t* s, uint32_t* d, int n) {
+    const __m512i one = _mm512_set1_epi16(1);
+    const __m512i c256 = _mm512_set1_epi16(256);
+    const __m512i highBytes = _mm512_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i green = _mm512_set1_epi32(0xFF00);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alphaToHalves = _mm512_broadcast_i64x4(AlphaToHalves());
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i sv = _mm512_loadu_si512(s + i);
+        const __m512i dv = _mm512_loadu_si512(d + i);
+        const __m512i a = _mm512_shuffle_epi8(sv, alphaToHalves);
+        const __m512i m = _mm512_add_epi16(a, one);
+        const __m512i ia = _mm512_sub_epi16(c256, a);
+        const __m512i rb = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(sv, 8), m),
+                                            _mm512_mulhi_epu16(_mm512_slli_epi16(dv, 8), ia));
+        const __m512i ga = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_and_si512(sv, highBytes), m),
+                                            _mm512_mulhi_epu16(_mm512_and_si512(dv, highBytes), ia));
+        const __m512i g = _mm512_and_si512(_mm512_slli_epi32(ga, 8), green);
+        const __m512i sa = _mm512_and_si512(sv, alpha);
+        // The unused top byte: kept under transparent pixels, 0xFF under opaque ones, 0 elsewhere.
+        __m512i top = _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(sa, alpha), alpha);
+        top = _mm512_mask_mov_epi32(top, _mm512_cmpeq_epi32_mask(sa, zero), _mm512_and_si512(dv, alpha));
+        _mm512_storeu_si512(d + i, _mm512_or_si512(_mm512_or_si512(rb, g), top));
+    }
+    _mm256_zeroupper();
+    FreshOverAvx2(s + i, d + i, n - i);
+}
+
+#pragma GCC diagnostic pop
+
 // Dispatch of the span kernels by processor.
 void OverOpaqueSpan(const uint32_t* s, uint32_t* d, int n) {
     if (HasAvx2()) OverOpaqueAvx2(s, d, n);
     else OverOpaqueScalar(s, d, n);
 }
 void CompositeSpan(const uint32_t* s, uint32_t* d, int n) {
-    if (HasAvx2()) CompositeAvx2(s, d, n);
+    if (HasAvx512()) CompositeAvx512(s, d, n);
+    else if (HasAvx2()) CompositeAvx2(s, d, n);
     else CompositeScalar(s, d, n);
 }
 void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
-    if (HasAvx2()) TintedAvx2(s, d, n, t);
+    if (HasAvx512()) TintedAvx512(s, d, n, t);
+    else if (HasAvx2()) TintedAvx2(s, d, n, t);
     else TintedScalar(s, d, n, t);
 }
 void Surface565OverSpan(const uint32_t* p, uint16_t* d, int n) {
@@ -677,6 +815,7 @@ void BlitAdditiveMemory(const RenderRequest& q) {
     for (int j = 0; j < sr.height; ++j) {
         const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y + j) * src.width + sr.x;
         uint32_t* d = dest.bits + static_cast<size_t>(q.y + j) * dest.width + q.x;
+        // No AVX-512 kernel: this one is bound by memory, and wider vectors measured slower.
         if (white && HasAvx2()) AdditiveWhiteAvx2(s, d, sr.width, src.hasAlpha);
         else AdditiveScalar(s, d, sr.width, amounts);
     }
@@ -713,7 +852,8 @@ void BlitNormalSurface(const RenderRequest& q) {
             for (int j = 0; j < sr.height; ++j) {
                 const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y + j) * src.width + sr.x;
                 auto* d = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
-                FreshOverAvx2(s, d, sr.width);
+                if (HasAvx512()) FreshOverAvx512(s, d, sr.width);
+                else FreshOverAvx2(s, d, sr.width);
             }
             return;
         }
@@ -1129,6 +1269,8 @@ void StretchSmoothMemory(const RenderRequest& q) {
 }
 
 }  // namespace
+
+void SetAvx512Enabled(bool enabled) { avx512Enabled = enabled; }
 
 bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
     if (!HasAvx2()) return false;

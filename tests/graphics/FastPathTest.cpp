@@ -175,7 +175,15 @@ void CompareCase(unsigned seed) {
     ASSERT_EQ(plain.sourceAlpha, fast.sourceAlpha) << "case " << seed << ": " << description;
 }
 
-TEST(FastPathTest, FastRoutinesMatchPlainRoutines) {
+// Where the processor has AVX-512 its kernels run, and the AVX2 ones only
+// with it switched off: every comparison is made at both widths.
+class FastPathWidthTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { FastRoutines::SetAvx512Enabled(GetParam()); }
+    void TearDown() override { FastRoutines::SetAvx512Enabled(true); }
+};
+
+TEST_P(FastPathWidthTest, FastRoutinesMatchPlainRoutines) {
     if (const char* one = std::getenv("KESTO_RENDER_CASE")) {
         CompareCase(static_cast<unsigned>(std::strtoul(one, nullptr, 10)));
         return;
@@ -186,7 +194,7 @@ TEST(FastPathTest, FastRoutinesMatchPlainRoutines) {
     }
 }
 
-TEST(FastPathTest, WideSpansMatch) {
+TEST_P(FastPathWidthTest, WideSpansMatch) {
     // Long rows exercise the vector bodies and their tails on every path.
     std::mt19937 rng(7);
     for (int round = 0; round < 40; ++round) {
@@ -320,7 +328,7 @@ TEST(FastPathTest, StretchesOntoMemoryDrawEveryModeAsNormal) {
     }
 }
 
-TEST(FastPathTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
+TEST_P(FastPathWidthTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
     // Row y, column x: source alpha x over destination alpha y, so one blit
     // meets all 65,536 pairs, each with its own colours; the weight
     // a * 255 / outA comes from a reciprocal in the vector kernels.
@@ -351,6 +359,9 @@ TEST(FastPathTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
         EXPECT_EQ(differing, 0) << "tint " << tint.red << "," << tint.green << "," << tint.blue << "," << tint.alpha;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, FastPathWidthTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx512" : "Avx2"; });
 
 }  // namespace
 }  // namespace Kesto
