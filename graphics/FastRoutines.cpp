@@ -553,6 +553,18 @@ KESTO_AVX2 void SurfaceAdditiveAvx2(const uint32_t* p, uint32_t* d, int n, const
     SurfaceAdditiveScalar(p + i, d + i, n - i, t);
 }
 
+// Palette words looked up for a run of 8-bit indices, eight at a time.
+KESTO_AVX2 void PaletteCopyAvx2(const uint32_t* table, const uint8_t* indices, uint32_t* d, int n) {
+    const int* words = reinterpret_cast<const int*>(table);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_i32gather_epi32(words, at, 4));
+    }
+    _mm256_zeroupper();
+    for (; i < n; ++i) d[i] = table[indices[i]];
+}
+
 // MemoryImage's copy and scan, eight words at a time: whether any alpha is
 // 0, and whether every alpha is 0 or 255 (partial is its negation). A scan
 // alone stops at the first block that has answered both.
@@ -735,6 +747,13 @@ void Surface565OverSpan(const uint32_t* p, uint16_t* d, int n) {
     if (HasAvx2()) Surface565OverAvx2(p, d, n);
     else Surface565OverScalar(p, d, n);
 }
+void PaletteCopySpan(const uint32_t* table, const uint8_t* indices, uint32_t* d, int n) {
+    if (HasAvx2()) {
+        PaletteCopyAvx2(table, indices, d, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) d[i] = table[indices[i]];
+}
 void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
     if (HasAvx2()) SurfaceOverAvx2(p, d, n);
     else SurfaceOverScalar(p, d, n);
@@ -877,7 +896,17 @@ void BlitNormalSurface(const RenderRequest& q) {
             const int run = std::min<int>(rowRuns[i], sr.width - i);
             const uint32_t* p = native + srcIndex + i;
             if (palettised) {
-                for (int k = 0; k < run; ++k) rowWords[k] = native[src.paletteIndices[srcIndex + i + k]];
+                const uint8_t* indices = src.paletteIndices.get() + srcIndex + i;
+                if constexpr (sizeof(Word) == 4) {
+                    // An opaque run goes from the palette straight to the surface:
+                    // the copy through the row buffer cost as much as the lookup.
+                    if (white && (native[indices[0]] >> 24) == 255) {
+                        PaletteCopySpan(native, indices, reinterpret_cast<uint32_t*>(d + i), run);
+                        i += run;
+                        continue;
+                    }
+                }
+                for (int k = 0; k < run; ++k) rowWords[k] = native[indices[k]];
                 p = rowWords;
             }
             const uint32_t a = p[0] >> 24;
