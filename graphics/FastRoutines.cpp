@@ -877,15 +877,29 @@ void BlitNormalSurface(const RenderRequest& q) {
             return;
         }
     }
-    const uint32_t* native = src.GetPremultipliedPixels(format);
-    const uint8_t* runs = src.GetAlphaRuns();
+    const uint32_t* native = src.GetPremultipliedPixels(format);  // commits: the flags below are current
     const bool palettised = !src.bits;
+    const Rect& sr = q.sourceRect;
+    if constexpr (sizeof(Word) == 4) {
+        // A picture with every alpha 255 under a white tint is copied row by
+        // row without its run table: a large picture's table bytes at the
+        // start of each run missed the cache and cost more than the copy.
+        if (white && !src.hasAlpha && !src.hasTrans && !src.forcedMode) {
+            for (int j = 0; j < sr.height; ++j) {
+                const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
+                auto* d = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
+                if (palettised) PaletteCopySpan(native, src.paletteIndices.get() + srcIndex, d, sr.width);
+                else std::memcpy(d, native + srcIndex, static_cast<size_t>(sr.width) * 4);
+            }
+            return;
+        }
+    }
+    const uint8_t* runs = src.GetAlphaRuns();
     const SurfacePixelRules rules(*dest.tables, q.color);
     const bool wide = sizeof(Word) == 4 && Is888(format) && white;
     const bool wide565 = sizeof(Word) == 2 && Is565(format) && white;
     const bool tintedWide = sizeof(Word) == 4 && Is888(format) && !white && TintInRange(q.color);
     const SurfaceTint tint(q.color);
-    const Rect& sr = q.sourceRect;
     uint32_t rowWords[256];
     for (int j = 0; j < sr.height; ++j) {
         const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;

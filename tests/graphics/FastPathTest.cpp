@@ -159,7 +159,14 @@ Outcome RunCase(unsigned seed, bool fast, std::string& description) {
 
     SoftwareRenderer::SetFastPathsEnabled(fast);
     SoftwareRenderer::Run(op, q);
-    if (twice) SoftwareRenderer::Run(op, q);
+    if (twice) {
+        // One pixel down and right of the first, so that a second draw
+        // leaving a pixel out cannot hide behind the first draw's pixel.
+        RenderRequest again = q;
+        again.x += 1;
+        again.y += 1;
+        SoftwareRenderer::Run(op, again);
+    }
     SoftwareRenderer::SetFastPathsEnabled(true);
     if (surface) out.surface = surface->bytes;
     return out;
