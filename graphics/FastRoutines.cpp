@@ -609,10 +609,13 @@ KESTO_AVX2 void CopyAndScanAlphaAvx2(const uint32_t* from, uint32_t* to, size_t 
 #define KESTO_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 // GCC 12's unmasked AVX-512 intrinsics start from a deliberately undefined
-// vector, which its optimiser then reports as uninitialised.
+// vector, which its optimiser then reports as uninitialised (Clang has no
+// such warning, nor its name).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 KESTO_AVX512 inline __m512i Div255Low512(__m512i x) {
     return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(32897))), 7);
@@ -726,7 +729,9 @@ KESTO_AVX512 void FreshOverAvx512(const uint32_t* s, uint32_t* d, int n) {
     FreshOverAvx2(s + i, d + i, n - i);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // Dispatch of the span kernels by processor.
 void OverOpaqueSpan(const uint32_t* s, uint32_t* d, int n) {
