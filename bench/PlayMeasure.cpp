@@ -18,7 +18,6 @@
 #include "platform/EventInjector.h"
 #include "widgets/HyperlinkWidget.h"
 
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -67,9 +66,11 @@ Span Measure(MeasuredGame& game, double seconds, Step step) {
 }
 
 void Print(const char* what, const Span& span) {
-    std::printf("%-14s %6.1f s wall  %6.3f s CPU  = %5.2f%% of one core (mixer %4.2f%%)  %5.1f frames presented a second\n",
-                what, span.wall, span.cpu, 100.0 * span.cpu / span.wall, 100.0 * span.mixer / span.wall,
-                span.frames / span.wall);
+    std::printf(
+        "%-14s %6.1f s wall  %6.3f s CPU  = %5.2f%% of one core (mixer %4.2f%%)  %5.1f frames presented a "
+        "second\n",
+        what, span.wall, span.cpu, 100.0 * span.cpu / span.wall, 100.0 * span.mixer / span.wall,
+        span.frames / span.wall);
 }
 
 double Median(std::vector<double> values) {
@@ -80,8 +81,8 @@ double Median(std::vector<double> values) {
 // Runs the game once per process (it is started once per process) and
 // prints the medians of three runs against the goals.
 int RunThree(const char* playSeconds, const char* titleSeconds) {
-    const std::string command =
-        std::filesystem::read_symlink("/proc/self/exe").string() + " --one-run " + playSeconds + " " + titleSeconds;
+    const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --one-run " +
+                                playSeconds + " " + titleSeconds;
     std::vector<double> titleShare, mixerShare, playShare, frames;
     for (int run = 1; run <= 3; ++run) {
         FILE* child = popen(command.c_str(), "r");
@@ -89,8 +90,8 @@ int RunThree(const char* playSeconds, const char* titleSeconds) {
         std::array<char, 512> line{};
         while (std::fgets(line.data(), static_cast<int>(line.size()), child) != nullptr) {
             std::array<double, 7> v{};
-            if (std::sscanf(line.data(), "RESULT %lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                            &v[6]) == 7) {
+            if (std::sscanf(line.data(), "RESULT %lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3],
+                            &v[4], &v[5], &v[6]) == 7) {
                 titleShare.push_back(100.0 * v[0] / v[1]);
                 mixerShare.push_back(100.0 * v[2] / v[1]);
                 playShare.push_back(100.0 * v[3] / v[4]);
@@ -109,10 +110,11 @@ int RunThree(const char* playSeconds, const char* titleSeconds) {
     const double title = Median(titleShare), mixer = Median(mixerShare), playing = Median(playShare);
     const double playGoal = dummy ? 3.0 : 4.0;
     std::printf("\nmedians of 3 runs, video driver %s:\n", driver != nullptr ? driver : "(SDL's choice)");
-    std::printf("title, idle: %.2f%% of one core; the mixer's own threads %.2f%%: %.2fx the mixer (goal 2x): %s\n", title,
-                mixer, mixer > 0 ? title / mixer : 0.0, mixer > 0 && title <= 2 * mixer ? "met" : "missed");
-    std::printf("play: %.2f%% of one core (goal %.0f%%): %s; %.1f frames presented a second\n", playing, playGoal,
-                playing <= playGoal ? "met" : "missed", Median(frames));
+    std::printf(
+        "title, idle: %.2f%% of one core; the mixer's own threads %.2f%%: %.2fx the mixer (goal 2x): %s\n",
+        title, mixer, mixer > 0 ? title / mixer : 0.0, mixer > 0 && title <= 2 * mixer ? "met" : "missed");
+    std::printf("play: %.2f%% of one core (goal %.0f%%): %s; %.1f frames presented a second\n", playing,
+                playGoal, playing <= playGoal ? "met" : "missed", Median(frames));
     return 0;
 }
 
@@ -157,8 +159,8 @@ int main(int argc, char** argv) {
     Print("title, idle", title);
     Print("play", play);
     std::printf("reached level %d, %d balls knocked out; peak memory %ld KiB\n", level, out, PeakKilobytes());
-    std::printf("RESULT %f %f %f %f %f %f %d\n", title.cpu, title.wall, title.mixer, play.cpu, play.wall, play.mixer,
-                play.frames);
+    std::printf("RESULT %f %f %f %f %f %f %d\n", title.cpu, title.wall, title.mixer, play.cpu, play.wall,
+                play.mixer, play.frames);
     std::fflush(stdout);
     delete game;
     return 0;

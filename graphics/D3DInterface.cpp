@@ -518,8 +518,8 @@ bool D3DInterface::DrawImage(MemoryImage* image, const Rect& source, const Matri
     // blend's (alpha 255 gives the source's colour and alpha 255). Its own
     // textures need calls of their own anyway; atlas cells keep the blend
     // of the sprites they batch with.
-    const bool opaque = mode == 0 && a == 255 && filter == Filter::Any && data->atlasPage < 0 && !image->hasAlpha &&
-                        !image->hasTrans && !image->forcedMode;
+    const bool opaque = mode == 0 && a == 255 && filter == Filter::Any && data->atlasPage < 0 &&
+                        !image->hasAlpha && !image->hasTrans && !image->forcedMode;
     const GpuBlend blend = opaque ? GpuBlend::Replace : BlendFor(mode);
     static const int quad[6] = {0, 1, 2, 0, 2, 3};
     for (int row = 0; row < data->rows; ++row) {

@@ -259,8 +259,8 @@ KESTO_AVX2 void AdditiveWhiteAvx2(const uint32_t* s, uint32_t* d, int n, bool so
     const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i green = _mm256_set1_epi32(0x0000FF00);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256i alphaHigh = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3,
-                                               -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
+    const __m256i alphaHigh = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                               3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
@@ -558,7 +558,8 @@ KESTO_AVX2 void PaletteCopyAvx2(const uint32_t* table, const uint8_t* indices, u
     const int* words = reinterpret_cast<const int*>(table);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i at = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)));
+        const __m256i at =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_i32gather_epi32(words, at, 4));
     }
     _mm256_zeroupper();
@@ -568,7 +569,8 @@ KESTO_AVX2 void PaletteCopyAvx2(const uint32_t* table, const uint8_t* indices, u
 // MemoryImage's copy and scan, eight words at a time: whether any alpha is
 // 0, and whether every alpha is 0 or 255 (partial is its negation). A scan
 // alone stops at the first block that has answered both.
-KESTO_AVX2 void CopyAndScanAlphaAvx2(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
+KESTO_AVX2 void CopyAndScanAlphaAvx2(const uint32_t* from, uint32_t* to, size_t count, bool& trans,
+                                     bool& partial) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i zero = _mm256_setzero_si256();
     __m256i anyZero = zero, allEdge = _mm256_set1_epi32(-1);
@@ -626,7 +628,8 @@ KESTO_AVX512 inline __m512i DivExact512(__m512i n, __m512i d) {
 }
 
 // BlendHalves with sixteen pixels.
-KESTO_AVX512 inline __m512i BlendHalves512(__m512i sRB, __m512i sG, __m512i dRB, __m512i dG, __m512i w2, __m512i iw2) {
+KESTO_AVX512 inline __m512i BlendHalves512(__m512i sRB, __m512i sG, __m512i dRB, __m512i dG, __m512i w2,
+                                           __m512i iw2) {
     const __m512i saRB = _mm512_mullo_epi16(sRB, w2), dbRB = _mm512_mullo_epi16(dRB, iw2);
     const __m512i saG = _mm512_mullo_epi16(sG, w2), dbG = _mm512_mullo_epi16(dG, iw2);
     const __m512i summedRB = _mm512_srli_epi16(_mm512_add_epi16(saRB, dbRB), 8);
@@ -739,13 +742,17 @@ void OverOpaqueSpan(const uint32_t* s, uint32_t* d, int n) {
     else OverOpaqueScalar(s, d, n);
 }
 void CompositeSpan(const uint32_t* s, uint32_t* d, int n) {
-    if (HasAvx512()) CompositeAvx512(s, d, n);
-    else if (HasAvx2()) CompositeAvx2(s, d, n);
+    if (HasAvx512())
+        CompositeAvx512(s, d, n);
+    else if (HasAvx2())
+        CompositeAvx2(s, d, n);
     else CompositeScalar(s, d, n);
 }
 void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
-    if (HasAvx512()) TintedAvx512(s, d, n, t);
-    else if (HasAvx2()) TintedAvx2(s, d, n, t);
+    if (HasAvx512())
+        TintedAvx512(s, d, n, t);
+    else if (HasAvx2())
+        TintedAvx2(s, d, n, t);
     else TintedScalar(s, d, n, t);
 }
 void Surface565OverSpan(const uint32_t* p, uint16_t* d, int n) {
@@ -876,8 +883,10 @@ void BlitNormalSurface(const RenderRequest& q) {
             for (int j = 0; j < sr.height; ++j) {
                 const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y + j) * src.width + sr.x;
                 auto* d = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
-                if (HasAvx512()) FreshOverAvx512(s, d, sr.width);
-                else FreshOverAvx2(s, d, sr.width);
+                if (HasAvx512())
+                    FreshOverAvx512(s, d, sr.width);
+                else
+                    FreshOverAvx2(s, d, sr.width);
             }
             return;
         }
@@ -892,9 +901,13 @@ void BlitNormalSurface(const RenderRequest& q) {
         if (white && !src.hasAlpha && !src.hasTrans && !src.forcedMode) {
             for (int j = 0; j < sr.height; ++j) {
                 const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
-                auto* d = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
-                if (palettised) PaletteCopySpan(native, src.paletteIndices.get() + srcIndex, d, sr.width);
-                else std::memcpy(d, native + srcIndex, static_cast<size_t>(sr.width) * 4);
+                auto* d =
+                    reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) +
+                    q.x;
+                if (palettised)
+                    PaletteCopySpan(native, src.paletteIndices.get() + srcIndex, d, sr.width);
+                else
+                    std::memcpy(d, native + srcIndex, static_cast<size_t>(sr.width) * 4);
             }
             return;
         }
@@ -1318,7 +1331,9 @@ void StretchSmoothMemory(const RenderRequest& q) {
 
 }  // namespace
 
-void SetAvx512Enabled(bool enabled) { avx512Enabled = enabled; }
+void SetAvx512Enabled(bool enabled) {
+    avx512Enabled = enabled;
+}
 
 bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
     if (!HasAvx2()) return false;

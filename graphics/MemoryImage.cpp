@@ -46,7 +46,9 @@ void CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& tr
 // The wide loop when the renderer's fast routines are on: a fresh picture's
 // copy is half the cost of drawing it once.
 void ScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
-    if (SoftwareRenderer::FastPathsEnabled() && FastRoutines::CopyAndScanAlpha(from, to, count, trans, partial)) return;
+    if (SoftwareRenderer::FastPathsEnabled() &&
+        FastRoutines::CopyAndScanAlpha(from, to, count, trans, partial))
+        return;
     CopyAndScanAlpha(from, to, count, trans, partial);
 }
 

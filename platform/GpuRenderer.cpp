@@ -26,7 +26,8 @@ SDL_BlendMode SdlBlend(GpuBlend blend) {
         case GpuBlend::AlphaAdd:
             return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
                                               SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
-        case GpuBlend::Replace: return SDL_BLENDMODE_NONE;
+        case GpuBlend::Replace:
+            return SDL_BLENDMODE_NONE;
         case GpuBlend::OneOne:
             return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
                                               SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);

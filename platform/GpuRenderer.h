@@ -31,10 +31,10 @@ enum class GpuFormat { ARGB8888, ARGB4444, RGB565 };
 
 /// Source and destination factors of the blend stage.
 enum class GpuBlend {
-    Normal,       // source alpha / inverse source alpha
-    AlphaAdd,     // source alpha / one
-    OneOne,       // one / one
-    Replace,      // one / zero: the source as it is, the destination not read
+    Normal,    // source alpha / inverse source alpha
+    AlphaAdd,  // source alpha / one
+    OneOne,    // one / one
+    Replace,   // one / zero: the source as it is, the destination not read
 };
 
 /// The graphics card as the hardware drawing path and its capability test

@@ -314,7 +314,9 @@ TEST_F(GpuFixture, OnlyAnOpaquePictureDrawnPlainlyReplacesWhatIsUnder) {
         bool alpha;
         Color tint;
         int mode;
-    } cases[] = {{false, Color::White, 0}, {false, Color(255, 255, 255, 128), 0}, {true, Color::White, 0},
+    } cases[] = {{false, Color::White, 0},
+                 {false, Color(255, 255, 255, 128), 0},
+                 {true, Color::White, 0},
                  {false, Color::White, 1}};
     const uint32_t fill = 0x0AC81E;  // the colour under the picture
     for (const Case& c : cases) {
@@ -337,13 +339,15 @@ TEST_F(GpuFixture, OnlyAnOpaquePictureDrawnPlainlyReplacesWhatIsUnder) {
         for (int i = 0; i < 320 * 100; ++i) {
             const uint32_t source = image->PixelAt(100 + i % 320, i / 320), a = source >> 24;
             for (int shift : {16, 8, 0}) {
-                const int s = static_cast<int>((source >> shift) & 0xFF), d = static_cast<int>((fill >> shift) & 0xFF);
+                const int s = static_cast<int>((source >> shift) & 0xFF),
+                          d = static_cast<int>((fill >> shift) & 0xFF);
                 const int got = static_cast<int>((shown[static_cast<size_t>(i)] >> shift) & 0xFF);
                 // GL's blend in 8 bits rounds: within one of the exact mix.
                 const double weight = a / 255.0 * c.tint.alpha / 255.0;
-                const double want = c.mode == 1 ? std::min(255.0, d + s * weight) : s * weight + d * (1 - weight);
-                ASSERT_NEAR(got, want, 1.0) << "pixel " << i << " shift " << shift << " alpha " << c.alpha << " tint "
-                                            << c.tint.alpha << " mode " << c.mode;
+                const double want =
+                    c.mode == 1 ? std::min(255.0, d + s * weight) : s * weight + d * (1 - weight);
+                ASSERT_NEAR(got, want, 1.0) << "pixel " << i << " shift " << shift << " alpha " << c.alpha
+                                            << " tint " << c.tint.alpha << " mode " << c.mode;
             }
             if (!c.alpha && c.tint.alpha == 255 && c.mode == 0) {
                 ASSERT_EQ(shown[static_cast<size_t>(i)], source) << i;

@@ -277,7 +277,8 @@ TEST(FastPathTest, AlphaScanFindsALonePixelAnywhere) {
                     written.CommitPixels();
                     SoftwareRenderer::SetFastPathsEnabled(true);
                     const std::string where = "size " + std::to_string(size) + " at " + std::to_string(at) +
-                                              " lone " + std::to_string(kind.lone) + " fast " + std::to_string(fast);
+                                              " lone " + std::to_string(kind.lone) + " fast " +
+                                              std::to_string(fast);
                     EXPECT_EQ(copied.hasTrans, trans) << where;
                     EXPECT_EQ(copied.hasAlpha, partial) << where;
                     EXPECT_EQ(written.hasTrans, trans) << where;
@@ -368,7 +369,9 @@ TEST_P(FastPathWidthTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, FastPathWidthTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx512" : "Avx2"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Avx512" : "Avx2";
+                         });
 
 }  // namespace
 }  // namespace Kesto
