@@ -446,10 +446,11 @@ bool D3DInterface::Flush() {
         if (!gpu->SetClip(area, detail)) return Fail("SetClipRect", detail);
         appliedClip = batchClip;
     }
-    // A batch that either filter draws alike keeps the texture's filter:
-    // changing it would send SDL's queued draws of the texture out first.
-    const bool linear = batchFilter == Filter::Linear ||
-                        (batchFilter == Filter::Any && GpuRenderer::TextureLinear(batchTexture));
+    // A batch that either filter draws alike takes the nearest texel: a
+    // software rasteriser (Mesa's llvmpipe) spends far longer on a bilinear
+    // sample than on sending SDL's queued draws of a texture out first, which
+    // a filter change costs.
+    const bool linear = batchFilter == Filter::Linear;
     const bool ok = gpu->DrawTriangles(batchTexture, linear, batchBlend, vertices.data(),
                                        static_cast<int>(vertices.size()), indices.data(),
                                        static_cast<int>(indices.size()), detail);
@@ -511,6 +512,15 @@ bool D3DInterface::DrawImage(MemoryImage* image, const Rect& source, const Matri
     D3DTextureData* data = PrepareTexture(image);
     if (data == nullptr) return false;
     const uint8_t r = Channel(color.red), g = Channel(color.green), b = Channel(color.blue), a = Channel(color.alpha);
+    // An opaque picture with textures of its own, drawn normally at texel
+    // centres, replaces what is under it: with blending off a software
+    // rasteriser neither reads the frame nor blends, and the pixels are the
+    // blend's (alpha 255 gives the source's colour and alpha 255). Its own
+    // textures need calls of their own anyway; atlas cells keep the blend
+    // of the sprites they batch with.
+    const bool opaque = mode == 0 && a == 255 && filter == Filter::Any && data->atlasPage < 0 &&
+                        !image->hasAlpha && !image->hasTrans && !image->forcedMode;
+    const GpuBlend blend = opaque ? GpuBlend::Replace : BlendFor(mode);
     static const int quad[6] = {0, 1, 2, 0, 2, 3};
     for (int row = 0; row < data->rows; ++row) {
         for (int column = 0; column < data->columns; ++column) {
@@ -534,7 +544,7 @@ bool D3DInterface::DrawImage(MemoryImage* image, const Rect& source, const Matri
                 v[i].u = uv[i][0];
                 v[i].v = uv[i][1];
             }
-            if (!Queue(piece.texture, filter, BlendFor(mode), limit, v, 4, quad, 6)) return false;
+            if (!Queue(piece.texture, filter, blend, limit, v, 4, quad, 6)) return false;
         }
     }
     return true;

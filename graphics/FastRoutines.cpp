@@ -1,7 +1,8 @@
 // Fast routines: the same pixels as the plain routines, reached through run
 // tables, premultiplied native words and wide arithmetic. AVX2 kernels are
 // chosen at run time when the processor has AVX2 (one binary for any
-// x86-64); otherwise scalar kernels with the same formulas run. Each routine
+// x86-64), and the arithmetic-bound ones have AVX-512 twins taken where it
+// has AVX-512BW; otherwise scalar kernels with the same formulas run. Each routine
 // is registered beside the plain routine it must equal; the renderer tests
 // compare the two over randomised inputs.
 //
@@ -10,7 +11,7 @@
 // single-precision quotient (the rounding error stays below the distance to
 // the next integer).
 //
-// Sections: span kernels (scalar, AVX2); memory blits; surface blits;
+// Sections: span kernels (scalar, AVX2, AVX-512); memory blits; surface blits;
 // rotation; registration.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -20,6 +21,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,6 +35,13 @@ namespace {
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
+}
+
+std::atomic<bool> avx512Enabled{true};
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has && avx512Enabled.load(std::memory_order_relaxed);
 }
 
 bool TintInRange(const Color& t) {
@@ -110,10 +119,6 @@ inline uint32_t FreshOverPixel(uint32_t s, uint32_t d) {
 KESTO_AVX2 inline __m256i AlphaToHalves() {
     return _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7, -1, 7, -1, 11,
                             -1, 11, -1, 15, -1, 15, -1);
-}
-
-KESTO_AVX2 inline __m256i BroadcastAlpha16(__m256i v16) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v16, 0xFF), 0xFF);
 }
 
 KESTO_AVX2 void OverOpaqueAvx2(const uint32_t* s, uint32_t* d, int n) {
@@ -248,36 +253,44 @@ KESTO_AVX2 void TintedAvx2(const uint32_t* s, uint32_t* d, int n, const Color& t
 }
 
 KESTO_AVX2 void AdditiveWhiteAvx2(const uint32_t* s, uint32_t* d, int n, bool sourceHasAlpha) {
-    const __m256i zero = _mm256_setzero_si256();
+    // (c * a) >> 8 is the high half of c * (a << 8): blue and red straight
+    // from the masked word, green as the whole product c * a of its shifted
+    // byte, masked to its upper byte. The alpha byte adds 0.
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i green = _mm256_set1_epi32(0x0000FF00);
     const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphaHigh = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                               3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         __m256i add;
         if (sourceHasAlpha) {
-            const __m256i lo = _mm256_unpacklo_epi8(sv, zero), hi = _mm256_unpackhi_epi8(sv, zero);
-            const __m256i plo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, BroadcastAlpha16(lo)), 8);
-            const __m256i phi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, BroadcastAlpha16(hi)), 8);
-            add = _mm256_packus_epi16(plo, phi);
+            const __m256i a8 = _mm256_shuffle_epi8(sv, alphaHigh);
+            const __m256i rb = _mm256_mulhi_epu16(_mm256_and_si256(sv, low), a8);
+            const __m256i g = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(sv, green), a8), green);
+            add = _mm256_or_si256(rb, g);
         } else {
-            add = sv;
+            add = _mm256_and_si256(sv, colour);
         }
-        const __m256i out = _mm256_adds_epu8(dv, _mm256_and_si256(add, colour));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(dv, add));
     }
     _mm256_zeroupper();  // the scalar tail and later SSE code must not pay for dirty upper halves
     AdditiveScalar(s + i, d + i, n - i, AdditiveAmounts(Color::White, sourceHasAlpha));
 }
 
 KESTO_AVX2 void FreshOverAvx2(const uint32_t* s, uint32_t* d, int n) {
-    // Red and blue in one vector, green and alpha in the other, each channel
-    // in a 16-bit half: products up to 255 * 256 fit.
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    // Each channel in a 16-bit half, moved to its top byte: (c * m) >> 8 is
+    // then the high half of (c << 8) * m, one multiply and no shift (m = a + 1
+    // and 256 - a fit 16 bits). Red and blue come from a 16-bit shift left,
+    // green and alpha from a mask; the two parts of a channel sum to at most
+    // 255, so no field carries.
     const __m256i one = _mm256_set1_epi16(1);
     const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i highBytes = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i green = _mm256_set1_epi32(0xFF);
+    const __m256i green = _mm256_set1_epi32(0xFF00);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaToHalves = AlphaToHalves();
     int i = 0;
@@ -287,16 +300,16 @@ KESTO_AVX2 void FreshOverAvx2(const uint32_t* s, uint32_t* d, int n) {
         const __m256i a = _mm256_shuffle_epi8(sv, alphaToHalves);
         const __m256i m = _mm256_add_epi16(a, one);
         const __m256i ia = _mm256_sub_epi16(c256, a);
-        const __m256i rb = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(sv, low), m), 8),
-                                            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, low), ia), 8));
-        const __m256i ga = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sv, 8), m), 8),
-                                            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), ia), 8));
-        const __m256i g = _mm256_slli_epi32(_mm256_and_si256(ga, green), 8);
+        const __m256i rb = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(sv, 8), m),
+                                            _mm256_mulhi_epu16(_mm256_slli_epi16(dv, 8), ia));
+        const __m256i ga = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(sv, highBytes), m),
+                                            _mm256_mulhi_epu16(_mm256_and_si256(dv, highBytes), ia));
+        const __m256i g = _mm256_and_si256(_mm256_slli_epi32(ga, 8), green);
         const __m256i sa = _mm256_and_si256(sv, alpha);
         const __m256i transparent = _mm256_cmpeq_epi32(sa, zero);
         const __m256i opaque = _mm256_cmpeq_epi32(sa, alpha);
         const __m256i top = _mm256_and_si256(_mm256_or_si256(_mm256_and_si256(dv, transparent), opaque), alpha);
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(rb, low), g), top);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(rb, g), top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
     _mm256_zeroupper();
@@ -540,22 +553,218 @@ KESTO_AVX2 void SurfaceAdditiveAvx2(const uint32_t* p, uint32_t* d, int n, const
     SurfaceAdditiveScalar(p + i, d + i, n - i, t);
 }
 
+// Palette words looked up for a run of 8-bit indices, eight at a time.
+KESTO_AVX2 void PaletteCopyAvx2(const uint32_t* table, const uint8_t* indices, uint32_t* d, int n) {
+    const int* words = reinterpret_cast<const int*>(table);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_i32gather_epi32(words, at, 4));
+    }
+    _mm256_zeroupper();
+    for (; i < n; ++i) d[i] = table[indices[i]];
+}
+
+// MemoryImage's copy and scan, eight words at a time: whether any alpha is
+// 0, and whether every alpha is 0 or 255 (partial is its negation). A scan
+// alone stops at the first block that has answered both.
+KESTO_AVX2 void CopyAndScanAlphaAvx2(const uint32_t* from, uint32_t* to, size_t count, bool& trans,
+                                     bool& partial) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i anyZero = zero, allEdge = _mm256_set1_epi32(-1);
+    size_t i = 0;
+    for (size_t start = 0; start < count; start += 4096) {
+        if (to == nullptr && _mm256_movemask_epi8(anyZero) != 0 && _mm256_movemask_epi8(allEdge) != -1) {
+            _mm256_zeroupper();
+            trans = partial = true;
+            return;
+        }
+        const size_t end = std::min(count, start + 4096) & ~size_t{7};
+        for (i = start; i < end; i += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+            if (to != nullptr) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
+            const __m256i a = _mm256_and_si256(v, alpha);
+            const __m256i isZero = _mm256_cmpeq_epi32(a, zero);
+            anyZero = _mm256_or_si256(anyZero, isZero);
+            allEdge = _mm256_and_si256(allEdge, _mm256_or_si256(isZero, _mm256_cmpeq_epi32(a, alpha)));
+        }
+        if (end < start + 4096) break;  // the last block, its tail left for the scalar loop
+    }
+    trans = _mm256_movemask_epi8(anyZero) != 0;
+    partial = _mm256_movemask_epi8(allEdge) != -1;
+    _mm256_zeroupper();
+    for (; i < count; ++i) {
+        const uint32_t a = from[i] >> 24;
+        if (to != nullptr) to[i] = from[i];
+        trans = trans || a == 0;
+        partial = partial || a - 1u < 254u;
+    }
+}
+
+// --- AVX-512 span kernels ------------------------------------------------------------
+//
+// The AVX2 kernels' formulas sixteen pixels at a time, where the processor
+// has AVX-512BW; each hands its tail to the AVX2 kernel.
+
+#define KESTO_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+
+// GCC 12's unmasked AVX-512 intrinsics start from a deliberately undefined
+// vector, which its optimiser then reports as uninitialised (Clang has no
+// such warning, nor its name).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+KESTO_AVX512 inline __m512i Div255Low512(__m512i x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(32897))), 7);
+}
+
+KESTO_AVX512 inline __m512i DivExact512(__m512i n, __m512i d) {
+    return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(d)));
+}
+
+// BlendHalves with sixteen pixels.
+KESTO_AVX512 inline __m512i BlendHalves512(__m512i sRB, __m512i sG, __m512i dRB, __m512i dG, __m512i w2,
+                                           __m512i iw2) {
+    const __m512i saRB = _mm512_mullo_epi16(sRB, w2), dbRB = _mm512_mullo_epi16(dRB, iw2);
+    const __m512i saG = _mm512_mullo_epi16(sG, w2), dbG = _mm512_mullo_epi16(dG, iw2);
+    const __m512i summedRB = _mm512_srli_epi16(_mm512_add_epi16(saRB, dbRB), 8);
+    const __m512i separateRB = _mm512_add_epi16(_mm512_srli_epi16(saRB, 8), _mm512_srli_epi16(dbRB, 8));
+    const __m512i rb = _mm512_mask_blend_epi16(0x55555555u, summedRB, separateRB);
+    const __m512i g = _mm512_and_si512(_mm512_add_epi16(saG, dbG), _mm512_set1_epi32(0x0000FF00));
+    return _mm512_or_si512(rb, g);
+}
+
+KESTO_AVX512 void CompositeAvx512(const uint32_t* s, uint32_t* d, int n) {
+    const __m512i c255 = _mm512_set1_epi32(255), c256 = _mm512_set1_epi16(256), zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF), one = _mm512_set1_epi32(1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i sv = _mm512_loadu_si512(s + i);
+        const __m512i dv = _mm512_loadu_si512(d + i);
+        const __m512i a = _mm512_srli_epi32(sv, 24);
+        const __mmask16 skip = _mm512_cmpeq_epi32_mask(a, zero);
+        if (skip == 0xFFFF) continue;
+        const __m512i dA = _mm512_srli_epi32(dv, 24);
+        __m512i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a
+        if (_mm512_cmpeq_epi32_mask(dA, c255) != 0xFFFF) {
+            outA = _mm512_add_epi32(dA, Div255Low512(_mm512_mullo_epi16(_mm512_sub_epi32(c255, dA), a)));
+            w = DivExact512(_mm512_mullo_epi16(a, c255), _mm512_max_epi32(outA, one));
+        }
+        const __m512i w2 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+        const __m512i iw2 = _mm512_sub_epi16(c256, w2);
+        const __m512i colour = BlendHalves512(_mm512_and_si512(sv, low), _mm512_srli_epi16(sv, 8),
+                                              _mm512_and_si512(dv, low), _mm512_srli_epi16(dv, 8), w2, iw2);
+        const __m512i out = _mm512_or_si512(colour, _mm512_slli_epi32(outA, 24));
+        _mm512_storeu_si512(d + i, _mm512_mask_blend_epi32(skip, out, dv));
+    }
+    _mm256_zeroupper();
+    CompositeAvx2(s + i, d + i, n - i);
+}
+
+KESTO_AVX512 void TintedAvx512(const uint32_t* s, uint32_t* d, int n, const Color& t) {
+    const __m512i c255 = _mm512_set1_epi32(255), c256 = _mm512_set1_epi16(256), zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_set1_epi32(0x00FF00FF), one = _mm512_set1_epi32(1);
+    const __m512i ta = _mm512_set1_epi32(t.alpha);
+    const __m512i tRB = _mm512_set1_epi32(t.blue | (t.red << 16)), tG = _mm512_set1_epi32(t.green);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i sv = _mm512_loadu_si512(s + i);
+        const __m512i dv = _mm512_loadu_si512(d + i);
+        const __m512i a = Div255Low512(_mm512_mullo_epi16(ta, _mm512_srli_epi32(sv, 24)));
+        const __mmask16 skip = _mm512_cmpeq_epi32_mask(a, zero);
+        if (skip == 0xFFFF) continue;
+        const __m512i dA = _mm512_srli_epi32(dv, 24);
+        __m512i outA = c255, w = a;  // an opaque destination keeps alpha 255 and takes w = a'
+        if (_mm512_cmpeq_epi32_mask(dA, c255) != 0xFFFF) {
+            outA = _mm512_add_epi32(dA, Div255Low512(_mm512_mullo_epi16(_mm512_sub_epi32(c255, dA), a)));
+            w = DivExact512(_mm512_mullo_epi16(a, c255), _mm512_max_epi32(outA, one));
+        }
+        const __m512i w2 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+        const __m512i iw2 = _mm512_sub_epi16(c256, w2);
+        const __m512i w8 = _mm512_slli_epi16(w2, 8);
+        const __m512i pRB = _mm512_mulhi_epu16(_mm512_mullo_epi16(_mm512_and_si512(sv, low), tRB), w8);
+        const __m512i pG = _mm512_mulhi_epu16(_mm512_mullo_epi16(_mm512_srli_epi16(sv, 8), tG), w8);
+        const __m512i dRB = _mm512_mullo_epi16(_mm512_and_si512(dv, low), iw2);
+        const __m512i dG = _mm512_mullo_epi16(_mm512_srli_epi16(dv, 8), iw2);
+        const __m512i summedRB = _mm512_srli_epi16(_mm512_add_epi16(pRB, dRB), 8);
+        const __m512i separateRB = _mm512_add_epi16(_mm512_srli_epi16(pRB, 8), _mm512_srli_epi16(dRB, 8));
+        const __m512i rb = _mm512_mask_blend_epi16(0x55555555u, summedRB, separateRB);
+        const __m512i g = _mm512_and_si512(_mm512_add_epi16(pG, dG), _mm512_set1_epi32(0x0000FF00));
+        const __m512i out = _mm512_or_si512(_mm512_or_si512(rb, g), _mm512_slli_epi32(outA, 24));
+        _mm512_storeu_si512(d + i, _mm512_mask_blend_epi32(skip, out, dv));
+    }
+    _mm256_zeroupper();
+    TintedAvx2(s + i, d + i, n - i, t);
+}
+
+KESTO_AVX512 void FreshOverAvx512(const uint32_t* s, uint32_t* d, int n) {
+    const __m512i one = _mm512_set1_epi16(1);
+    const __m512i c256 = _mm512_set1_epi16(256);
+    const __m512i highBytes = _mm512_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i green = _mm512_set1_epi32(0xFF00);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alphaToHalves = _mm512_broadcast_i64x4(AlphaToHalves());
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i sv = _mm512_loadu_si512(s + i);
+        const __m512i dv = _mm512_loadu_si512(d + i);
+        const __m512i a = _mm512_shuffle_epi8(sv, alphaToHalves);
+        const __m512i m = _mm512_add_epi16(a, one);
+        const __m512i ia = _mm512_sub_epi16(c256, a);
+        const __m512i rb = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(sv, 8), m),
+                                            _mm512_mulhi_epu16(_mm512_slli_epi16(dv, 8), ia));
+        const __m512i ga = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_and_si512(sv, highBytes), m),
+                                            _mm512_mulhi_epu16(_mm512_and_si512(dv, highBytes), ia));
+        const __m512i g = _mm512_and_si512(_mm512_slli_epi32(ga, 8), green);
+        const __m512i sa = _mm512_and_si512(sv, alpha);
+        // The unused top byte: kept under transparent pixels, 0xFF under opaque ones, 0 elsewhere.
+        __m512i top = _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(sa, alpha), alpha);
+        top = _mm512_mask_mov_epi32(top, _mm512_cmpeq_epi32_mask(sa, zero), _mm512_and_si512(dv, alpha));
+        _mm512_storeu_si512(d + i, _mm512_or_si512(_mm512_or_si512(rb, g), top));
+    }
+    _mm256_zeroupper();
+    FreshOverAvx2(s + i, d + i, n - i);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // Dispatch of the span kernels by processor.
 void OverOpaqueSpan(const uint32_t* s, uint32_t* d, int n) {
     if (HasAvx2()) OverOpaqueAvx2(s, d, n);
     else OverOpaqueScalar(s, d, n);
 }
 void CompositeSpan(const uint32_t* s, uint32_t* d, int n) {
-    if (HasAvx2()) CompositeAvx2(s, d, n);
+    if (HasAvx512())
+        CompositeAvx512(s, d, n);
+    else if (HasAvx2())
+        CompositeAvx2(s, d, n);
     else CompositeScalar(s, d, n);
 }
 void TintedSpan(const uint32_t* s, uint32_t* d, int n, const Color& t) {
-    if (HasAvx2()) TintedAvx2(s, d, n, t);
+    if (HasAvx512())
+        TintedAvx512(s, d, n, t);
+    else if (HasAvx2())
+        TintedAvx2(s, d, n, t);
     else TintedScalar(s, d, n, t);
 }
 void Surface565OverSpan(const uint32_t* p, uint16_t* d, int n) {
     if (HasAvx2()) Surface565OverAvx2(p, d, n);
     else Surface565OverScalar(p, d, n);
+}
+void PaletteCopySpan(const uint32_t* table, const uint8_t* indices, uint32_t* d, int n) {
+    if (HasAvx2()) {
+        PaletteCopyAvx2(table, indices, d, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) d[i] = table[indices[i]];
 }
 void SurfaceOverSpan(const uint32_t* p, uint32_t* d, int n) {
     if (HasAvx2()) SurfaceOverAvx2(p, d, n);
@@ -637,6 +846,7 @@ void BlitAdditiveMemory(const RenderRequest& q) {
     for (int j = 0; j < sr.height; ++j) {
         const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y + j) * src.width + sr.x;
         uint32_t* d = dest.bits + static_cast<size_t>(q.y + j) * dest.width + q.x;
+        // No AVX-512 kernel: this one is bound by memory, and wider vectors measured slower.
         if (white && HasAvx2()) AdditiveWhiteAvx2(s, d, sr.width, src.hasAlpha);
         else AdditiveScalar(s, d, sr.width, amounts);
     }
@@ -673,20 +883,41 @@ void BlitNormalSurface(const RenderRequest& q) {
             for (int j = 0; j < sr.height; ++j) {
                 const uint32_t* s = src.bits.get() + static_cast<size_t>(sr.y + j) * src.width + sr.x;
                 auto* d = reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) + q.x;
-                FreshOverAvx2(s, d, sr.width);
+                if (HasAvx512())
+                    FreshOverAvx512(s, d, sr.width);
+                else
+                    FreshOverAvx2(s, d, sr.width);
             }
             return;
         }
     }
-    const uint32_t* native = src.GetPremultipliedPixels(format);
-    const uint8_t* runs = src.GetAlphaRuns();
+    const uint32_t* native = src.GetPremultipliedPixels(format);  // commits: the flags below are current
     const bool palettised = !src.bits;
+    const Rect& sr = q.sourceRect;
+    if constexpr (sizeof(Word) == 4) {
+        // A picture with every alpha 255 under a white tint is copied row by
+        // row without its run table: a large picture's table bytes at the
+        // start of each run missed the cache and cost more than the copy.
+        if (white && !src.hasAlpha && !src.hasTrans && !src.forcedMode) {
+            for (int j = 0; j < sr.height; ++j) {
+                const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
+                auto* d =
+                    reinterpret_cast<uint32_t*>(dest.pixels + static_cast<size_t>(q.y + j) * dest.pitch) +
+                    q.x;
+                if (palettised)
+                    PaletteCopySpan(native, src.paletteIndices.get() + srcIndex, d, sr.width);
+                else
+                    std::memcpy(d, native + srcIndex, static_cast<size_t>(sr.width) * 4);
+            }
+            return;
+        }
+    }
+    const uint8_t* runs = src.GetAlphaRuns();
     const SurfacePixelRules rules(*dest.tables, q.color);
     const bool wide = sizeof(Word) == 4 && Is888(format) && white;
     const bool wide565 = sizeof(Word) == 2 && Is565(format) && white;
     const bool tintedWide = sizeof(Word) == 4 && Is888(format) && !white && TintInRange(q.color);
     const SurfaceTint tint(q.color);
-    const Rect& sr = q.sourceRect;
     uint32_t rowWords[256];
     for (int j = 0; j < sr.height; ++j) {
         const size_t srcIndex = static_cast<size_t>(sr.y + j) * src.width + sr.x;
@@ -697,7 +928,17 @@ void BlitNormalSurface(const RenderRequest& q) {
             const int run = std::min<int>(rowRuns[i], sr.width - i);
             const uint32_t* p = native + srcIndex + i;
             if (palettised) {
-                for (int k = 0; k < run; ++k) rowWords[k] = native[src.paletteIndices[srcIndex + i + k]];
+                const uint8_t* indices = src.paletteIndices.get() + srcIndex + i;
+                if constexpr (sizeof(Word) == 4) {
+                    // An opaque run goes from the palette straight to the surface:
+                    // the copy through the row buffer cost as much as the lookup.
+                    if (white && (native[indices[0]] >> 24) == 255) {
+                        PaletteCopySpan(native, indices, reinterpret_cast<uint32_t*>(d + i), run);
+                        i += run;
+                        continue;
+                    }
+                }
+                for (int k = 0; k < run; ++k) rowWords[k] = native[indices[k]];
                 p = rowWords;
             }
             const uint32_t a = p[0] >> 24;
@@ -1089,6 +1330,16 @@ void StretchSmoothMemory(const RenderRequest& q) {
 }
 
 }  // namespace
+
+void SetAvx512Enabled(bool enabled) {
+    avx512Enabled = enabled;
+}
+
+bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
+    if (!HasAvx2()) return false;
+    CopyAndScanAlphaAvx2(from, to, count, trans, partial);
+    return true;
+}
 
 void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]) {
     auto set = [&](RenderOp op, int mode, DestKind kind, RenderRoutine routine) {

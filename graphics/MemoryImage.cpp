@@ -43,6 +43,15 @@ void CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& tr
     }
 }
 
+// The wide loop when the renderer's fast routines are on: a fresh picture's
+// copy is half the cost of drawing it once.
+void ScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {
+    if (SoftwareRenderer::FastPathsEnabled() &&
+        FastRoutines::CopyAndScanAlpha(from, to, count, trans, partial))
+        return;
+    CopyAndScanAlpha(from, to, count, trans, partial);
+}
+
 }  // namespace
 
 uint32_t PremultiplyToFormat(uint32_t s, const PixelFormat& f) {
@@ -199,7 +208,7 @@ void MemoryImage::CommitPixels() {
         hasAlpha = scannedPartial;
     } else if (bits) {
         bool trans = false, partial = false;
-        CopyAndScanAlpha(bits.get(), nullptr, PixelCount(), trans, partial);
+        ScanAlpha(bits.get(), nullptr, PixelCount(), trans, partial);
         hasTrans = trans;
         hasAlpha = partial;
     } else if (HasPaletteForm()) {
@@ -239,7 +248,7 @@ void MemoryImage::SetPixels(const uint32_t* pixels, int w, int h) {
     height = std::max(h, 0);
     bool trans = false, partial = false;
     if (pixels != nullptr) {
-        CopyAndScanAlpha(pixels, bits.get(), count, trans, partial);
+        ScanAlpha(pixels, bits.get(), count, trans, partial);
     } else {
         std::fill_n(bits.get(), count, 0u);
         trans = count > 0;

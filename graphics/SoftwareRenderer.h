@@ -189,6 +189,13 @@ void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]);
 }
 namespace FastRoutines {
 void Register(RoutineEntry table[RENDER_OP_COUNT][2][DEST_KIND_COUNT]);
+/// MemoryImage's copy and alpha scan with wide registers: the same answers
+/// and words as the plain loop; false (nothing done) where the processor has
+/// no AVX2.
+bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial);
+/// Off, the AVX2 kernels run where the processor also has AVX-512, so that
+/// tests compare both widths with the plain routines.
+void SetAvx512Enabled(bool enabled);
 }
 
 }  // namespace Kesto

@@ -26,6 +26,8 @@ SDL_BlendMode SdlBlend(GpuBlend blend) {
         case GpuBlend::AlphaAdd:
             return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
                                               SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+        case GpuBlend::Replace:
+            return SDL_BLENDMODE_NONE;
         case GpuBlend::OneOne:
             return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
                                               SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
@@ -192,11 +194,6 @@ bool GpuRenderer::UpdateTextureRect(SDL_Texture* texture, int x, int y, int w, i
                                     std::string& error) {
     const SDL_Rect area{x, y, w, h};
     return SDL_UpdateTexture(texture, &area, pixels, pitch) == 0 || Fail(error);
-}
-
-bool GpuRenderer::TextureLinear(SDL_Texture* texture) {
-    SDL_ScaleMode mode = SDL_ScaleModeNearest;
-    return texture != nullptr && SDL_GetTextureScaleMode(texture, &mode) == 0 && mode != SDL_ScaleModeNearest;
 }
 
 void GpuRenderer::DestroyTexture(SDL_Texture* texture) {

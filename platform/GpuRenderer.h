@@ -31,9 +31,10 @@ enum class GpuFormat { ARGB8888, ARGB4444, RGB565 };
 
 /// Source and destination factors of the blend stage.
 enum class GpuBlend {
-    Normal,       // source alpha / inverse source alpha
-    AlphaAdd,     // source alpha / one
-    OneOne,       // one / one
+    Normal,    // source alpha / inverse source alpha
+    AlphaAdd,  // source alpha / one
+    OneOne,    // one / one
+    Replace,   // one / zero: the source as it is, the destination not read
 };
 
 /// The graphics card as the hardware drawing path and its capability test
@@ -105,8 +106,6 @@ public:
                            std::string& error);
     /// Frees the texture; null is ignored.
     static void DestroyTexture(SDL_Texture* texture);
-    /// Whether the texture is filtered linearly now (its last draw's filter).
-    static bool TextureLinear(SDL_Texture* texture);
 
     /// Where drawing goes: a render target, or null for the window.
     bool SetTarget(SDL_Texture* target, std::string& error);

@@ -305,6 +305,57 @@ TEST_F(GpuFixture, DifferentImagesShareAnAtlasAndBatchUpToTheBlendChanges) {
     EXPECT_EQ(data->pieces[0].offsetY, cell.offsetY);
 }
 
+TEST_F(GpuFixture, OnlyAnOpaquePictureDrawnPlainlyReplacesWhatIsUnder) {
+    // A picture too wide for the atlas (520 columns: pieces of 512) has
+    // textures of its own; drawn opaque, untinted and at whole pixels it is
+    // written without blending, which must give the blend's pixels exactly.
+    // Translucent pictures and tints still blend with the fill under them.
+    struct Case {
+        bool alpha;
+        Color tint;
+        int mode;
+    } cases[] = {{false, Color::White, 0},
+                 {false, Color(255, 255, 255, 128), 0},
+                 {true, Color::White, 0},
+                 {false, Color::White, 1}};
+    const uint32_t fill = 0x0AC81E;  // the colour under the picture
+    for (const Case& c : cases) {
+        D3DInterface d3d;
+        ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();
+        auto image = Pattern(520, 100, c.alpha);
+        if (c.alpha) {
+            // Partial alpha alone (no pixel fully transparent) must keep the blend.
+            for (int i = 0; i < 520 * 100; ++i) image->GetPixels()[i] |= 0x01000000u;
+            image->PixelsChanged();
+            image->CommitPixels();
+            ASSERT_TRUE(image->hasAlpha && !image->hasTrans);
+        }
+        ASSERT_TRUE(d3d.FillRect(Rect(0, 0, 320, 240), Color(0x0A, 0xC8, 0x1E, 255), 0));
+        ASSERT_TRUE(d3d.Blit(image.get(), -100, 20, Rect(0, 0, 520, 100), c.tint, c.mode, false));
+        const auto* data = static_cast<D3DTextureData*>(image->textureData.get());
+        ASSERT_EQ(data->atlasPage, -1);
+        std::vector<uint32_t> shown(320 * 100);
+        ASSERT_TRUE(d3d.ReadFrame(0, 20, 320, 100, shown.data()));
+        for (int i = 0; i < 320 * 100; ++i) {
+            const uint32_t source = image->PixelAt(100 + i % 320, i / 320), a = source >> 24;
+            for (int shift : {16, 8, 0}) {
+                const int s = static_cast<int>((source >> shift) & 0xFF),
+                          d = static_cast<int>((fill >> shift) & 0xFF);
+                const int got = static_cast<int>((shown[static_cast<size_t>(i)] >> shift) & 0xFF);
+                // GL's blend in 8 bits rounds: within one of the exact mix.
+                const double weight = a / 255.0 * c.tint.alpha / 255.0;
+                const double want =
+                    c.mode == 1 ? std::min(255.0, d + s * weight) : s * weight + d * (1 - weight);
+                ASSERT_NEAR(got, want, 1.0) << "pixel " << i << " shift " << shift << " alpha " << c.alpha
+                                            << " tint " << c.tint.alpha << " mode " << c.mode;
+            }
+            if (!c.alpha && c.tint.alpha == 255 && c.mode == 0) {
+                ASSERT_EQ(shown[static_cast<size_t>(i)], source) << i;
+            }
+        }
+    }
+}
+
 TEST_F(GpuFixture, PiecesOfALargerImageAreAtlasCellsAndShowItWhole) {
     D3DInterface d3d;
     ASSERT_TRUE(d3d.Start(&gpu, 320, 240)) << d3d.GetErrorText();

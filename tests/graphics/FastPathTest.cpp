@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -78,6 +79,7 @@ Color RandomTint(std::mt19937& rng) {
 struct Outcome {
     std::vector<uint32_t> memory;
     std::vector<uint8_t> surface;
+    bool sourceTrans = false, sourceAlpha = false;  // as SetPixels scanned them
 };
 
 // Runs one randomised request with fast paths on or off.
@@ -112,7 +114,13 @@ Outcome RunCase(unsigned seed, bool fast, std::string& description) {
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x) surface->Set(x, y, rng());
     }
+    // The source's pixels are copied and scanned with the fast routines on
+    // or off too.
+    SoftwareRenderer::SetFastPathsEnabled(fast);
     auto source = recipe.Make();
+    SoftwareRenderer::SetFastPathsEnabled(true);
+    out.sourceTrans = source->hasTrans;
+    out.sourceAlpha = source->hasAlpha;
     RenderRequest q;
     if (surface) q = surface->Request();
     q.kind = kind;
@@ -151,7 +159,14 @@ Outcome RunCase(unsigned seed, bool fast, std::string& description) {
 
     SoftwareRenderer::SetFastPathsEnabled(fast);
     SoftwareRenderer::Run(op, q);
-    if (twice) SoftwareRenderer::Run(op, q);
+    if (twice) {
+        // One pixel down and right of the first, so that a second draw
+        // leaving a pixel out cannot hide behind the first draw's pixel.
+        RenderRequest again = q;
+        again.x += 1;
+        again.y += 1;
+        SoftwareRenderer::Run(op, again);
+    }
     SoftwareRenderer::SetFastPathsEnabled(true);
     if (surface) out.surface = surface->bytes;
     return out;
@@ -163,9 +178,19 @@ void CompareCase(unsigned seed) {
     const Outcome fast = RunCase(seed, true, description);
     ASSERT_EQ(plain.memory, fast.memory) << "case " << seed << ": " << description;
     ASSERT_EQ(plain.surface, fast.surface) << "case " << seed << ": " << description;
+    ASSERT_EQ(plain.sourceTrans, fast.sourceTrans) << "case " << seed << ": " << description;
+    ASSERT_EQ(plain.sourceAlpha, fast.sourceAlpha) << "case " << seed << ": " << description;
 }
 
-TEST(FastPathTest, FastRoutinesMatchPlainRoutines) {
+// Where the processor has AVX-512 its kernels run, and the AVX2 ones only
+// with it switched off: every comparison is made at both widths.
+class FastPathWidthTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { FastRoutines::SetAvx512Enabled(GetParam()); }
+    void TearDown() override { FastRoutines::SetAvx512Enabled(true); }
+};
+
+TEST_P(FastPathWidthTest, FastRoutinesMatchPlainRoutines) {
     if (const char* one = std::getenv("KESTO_RENDER_CASE")) {
         CompareCase(static_cast<unsigned>(std::strtoul(one, nullptr, 10)));
         return;
@@ -176,7 +201,7 @@ TEST(FastPathTest, FastRoutinesMatchPlainRoutines) {
     }
 }
 
-TEST(FastPathTest, WideSpansMatch) {
+TEST_P(FastPathWidthTest, WideSpansMatch) {
     // Long rows exercise the vector bodies and their tails on every path.
     std::mt19937 rng(7);
     for (int round = 0; round < 40; ++round) {
@@ -212,6 +237,53 @@ TEST(FastPathTest, WideSpansMatch) {
                         results[fast] = dest;
                     }
                     ASSERT_EQ(results[0], results[1]) << "round " << round << " mode " << mode;
+                }
+            }
+        }
+    }
+}
+
+TEST(FastPathTest, AlphaScanFindsALonePixelAnywhere) {
+    // SetPixels copies and scans in blocks of 4,096 words, eight at a time,
+    // and a scan alone (CommitPixels after writing through the pointer) stops
+    // once both answers are known: one pixel unlike the rest is found at either
+    // end of a vector, a block and the image, by the fast loop as by the plain.
+    struct Case {
+        uint32_t background;  // every pixel but one
+        uint32_t lone;
+    } kinds[] = {{0xFF102030u, 0x00102030u}, {0xFF102030u, 0x80102030u}, {0x00000000u, 0x01FFFFFFu},
+                 {0x00000000u, 0xFEFFFFFFu}, {0x7F102030u, 0x00102030u}, {0xFF000000u, 0xFF000000u}};
+    const int sizes[] = {1, 7, 8, 9, 4095, 4096, 4097, 8200};
+    for (const Case& kind : kinds) {
+        for (const int size : sizes) {
+            for (const int at : {0, 7, 8, 4095, 4096, 8191, size - 1}) {
+                if (at >= size) continue;
+                std::vector<uint32_t> pixels(static_cast<size_t>(size), kind.background);
+                pixels[static_cast<size_t>(at)] = kind.lone;
+                // Expected from the definitions, independently of either loop.
+                bool trans = false, partial = false;
+                for (uint32_t p : pixels) {
+                    trans = trans || (p >> 24) == 0;
+                    partial = partial || ((p >> 24) != 0 && (p >> 24) != 255);
+                }
+                for (int fast = 0; fast < 2; ++fast) {
+                    SoftwareRenderer::SetFastPathsEnabled(fast == 1);
+                    MemoryImage copied(nullptr);
+                    copied.SetPixels(pixels.data(), size, 1);
+                    MemoryImage written(nullptr);
+                    written.SetPixels(nullptr, size, 1);
+                    std::copy(pixels.begin(), pixels.end(), written.GetPixels());
+                    written.PixelsChanged();
+                    written.CommitPixels();
+                    SoftwareRenderer::SetFastPathsEnabled(true);
+                    const std::string where = "size " + std::to_string(size) + " at " + std::to_string(at) +
+                                              " lone " + std::to_string(kind.lone) + " fast " +
+                                              std::to_string(fast);
+                    EXPECT_EQ(copied.hasTrans, trans) << where;
+                    EXPECT_EQ(copied.hasAlpha, partial) << where;
+                    EXPECT_EQ(written.hasTrans, trans) << where;
+                    EXPECT_EQ(written.hasAlpha, partial) << where;
+                    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), copied.bits.get())) << where;
                 }
             }
         }
@@ -264,7 +336,7 @@ TEST(FastPathTest, StretchesOntoMemoryDrawEveryModeAsNormal) {
     }
 }
 
-TEST(FastPathTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
+TEST_P(FastPathWidthTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
     // Row y, column x: source alpha x over destination alpha y, so one blit
     // meets all 65,536 pairs, each with its own colours; the weight
     // a * 255 / outA comes from a reciprocal in the vector kernels.
@@ -295,6 +367,11 @@ TEST(FastPathTest, EverySourceAndDestinationAlphaPairOntoMemoryWithAlpha) {
         EXPECT_EQ(differing, 0) << "tint " << tint.red << "," << tint.green << "," << tint.blue << "," << tint.alpha;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, FastPathWidthTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Avx512" : "Avx2";
+                         });
 
 }  // namespace
 }  // namespace Kesto
