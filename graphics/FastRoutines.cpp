@@ -40,8 +40,7 @@ bool HasAvx2() {
 std::atomic<bool> avx512Enabled{true};
 
 bool HasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has && avx512Enabled.load(std::memory_order_relaxed);
+    return Avx512Available() && avx512Enabled.load(std::memory_order_relaxed);
 }
 
 bool TintInRange(const Color& t) {
@@ -1333,6 +1332,11 @@ void StretchSmoothMemory(const RenderRequest& q) {
 
 void SetAvx512Enabled(bool enabled) {
     avx512Enabled = enabled;
+}
+
+bool Avx512Available() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
 }
 
 bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& trans, bool& partial) {

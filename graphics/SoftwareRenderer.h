@@ -196,6 +196,8 @@ bool CopyAndScanAlpha(const uint32_t* from, uint32_t* to, size_t count, bool& tr
 /// Off, the AVX2 kernels run where the processor also has AVX-512, so that
 /// tests compare both widths with the plain routines.
 void SetAvx512Enabled(bool enabled);
+/// The processor has AVX-512 (F and BW), whether or not it is switched off.
+bool Avx512Available();
 }
 
 }  // namespace Kesto

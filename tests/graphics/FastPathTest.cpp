@@ -186,7 +186,12 @@ void CompareCase(unsigned seed) {
 // with it switched off: every comparison is made at both widths.
 class FastPathWidthTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { FastRoutines::SetAvx512Enabled(GetParam()); }
+    void SetUp() override {
+        // Said, not passed: without AVX-512 these kernels are never taken here.
+        if (GetParam() && !FastRoutines::Avx512Available())
+            GTEST_SKIP() << "this processor has no AVX-512: its kernels do not run on it (the Avx2 cases cover what does)";
+        FastRoutines::SetAvx512Enabled(GetParam());
+    }
     void TearDown() override { FastRoutines::SetAvx512Enabled(true); }
 };
 
