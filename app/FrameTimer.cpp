@@ -20,6 +20,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -332,10 +333,29 @@ void KestoAppBase::AwaitLoadingThread() {
     if (loadingThread.joinable()) loadingThread.join();
 }
 
+void KestoAppBase::WakeCursorThread() {
+    {
+        std::lock_guard<std::mutex> hold(cursorWakeLock);
+        ++cursorMoves;
+    }
+    cursorWake.notify_one();
+}
+
 void KestoAppBase::RunCursorLoop() {
     Threads::SetCurrentPriority(ThreadPriority::AboveNormal);
     int ownX = 0, ownY = 0;
+    uint32_t movesSeen = 0;
+    bool settled = false;
     while (!quitting) {
+        if (settled) {
+            // The cursor stands where the mouse is: nothing to do until it
+            // moves, so an idle program is not woken a hundred times a second.
+            // The timeout only bounds a wake-up that went missing.
+            std::unique_lock<std::mutex> hold(cursorWakeLock);
+            cursorWake.wait_for(hold, std::chrono::milliseconds(250),
+                                [&] { return quitting || cursorMoves != movesSeen; });
+            movesSeen = cursorMoves;
+        }
         SystemClock::Instance().Sleep(10);
         DDInterface* screen = display;
         if (screen == nullptr || quitting) continue;
@@ -345,7 +365,8 @@ void KestoAppBase::RunCursorLoop() {
         const int y = latestMouseY;
         int refX = ownX, refY = ownY;
         if (framesDrawn > 0) screen->GetCursorPosition(refX, refY);
-        if (x == refX && y == refY) continue;
+        settled = x == refX && y == refY;
+        if (settled) continue;
         const uint32_t now = clock->GetTickCount();
         const uint32_t sincePresent = now - nextPresentTime.load();
         screen->MoveSoftCursor(x, y);

@@ -565,6 +565,7 @@ void KestoAppBase::Shutdown() {
         if (sfxVolume == 0 && savedSfxVolume != 0) SetSfxVolume(savedSfxVolume);
     }
     // The cursor thread watches `quitting`; it must be gone before the display stops.
+    WakeCursorThread();
     while (cursorLoopActive) clock->Sleep(10);
     if (cursorThread.joinable()) cursorThread.join();
     if (music != nullptr) music->StopAllSongs();

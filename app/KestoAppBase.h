@@ -26,6 +26,7 @@
 #include "widgets/ButtonListener.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -765,6 +766,15 @@ protected:
     /// The last mouse position the window reported, for the cursor thread.
     ///@{
     std::atomic<int> latestMouseX{0}, latestMouseY{0};
+    ///@}
+    /// Wakes the cursor thread: the mouse moved, or the program is ending.
+    void WakeCursorThread();
+    /// What the cursor thread sleeps on while the mouse is still: counts the
+    /// moves reported (under the lock).
+    ///@{
+    std::mutex cursorWakeLock;
+    std::condition_variable cursorWake;
+    uint32_t cursorMoves = 0;
     ///@}
     /// Redraw() runs.
     bool drawingNow = false;

@@ -440,6 +440,7 @@ void KestoAppBase::HandleMouseMessage(const WindowMessage& message) {
     const int y = HighWordSigned(message.lParam);
     latestMouseX = x;
     latestMouseY = y;
+    WakeCursorThread();
     widgetManager->MouseMove(x, y);
     if (!mouseInWindow) {
         mouseInWindow = true;
