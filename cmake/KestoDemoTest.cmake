@@ -54,7 +54,5 @@ function(kesto_add_demo_test)
                    ${command} ${KESTO_DEMO_ARGS}
            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set_tests_properties("${KESTO_DEMO_NAME}" PROPERTIES LABELS kesto-demo)
-  # A previous run's differing frames must not be mistaken for this one's.
-  file(REMOVE_RECURSE "${scratch}/differing")
   file(MAKE_DIRECTORY "${scratch}")
 endfunction()

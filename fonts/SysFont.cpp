@@ -210,27 +210,31 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& s, const 
 }
 
 void SysFont::DrawAsPicture(Graphics* g, int x, int y, const std::string& s, const Color& color) {
-    // The ink's extent first (glyphs may reach left of the pen or past the
-    // advance), then the coverage as the alpha of the text's colour.
-    const int baseline = ascent;
+    // The glyphs are rasterised once: their ink is gathered, then laid into
+    // a picture as big as its extent (glyphs may reach left of the pen or
+    // past the advance), the coverage as the alpha of the text's colour.
+    struct Dot {
+        int x, y, coverage;
+    };
+    std::vector<Dot> ink;
     int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
-    ForEachCoverage(0, baseline, s, [&](int px, int py, int coverage) {
+    ForEachCoverage(0, ascent, s, [&](int px, int py, int coverage) {
         if (coverage <= 0) return;
+        ink.push_back({px, py, coverage});
         minX = std::min(minX, px), maxX = std::max(maxX, px);
         minY = std::min(minY, py), maxY = std::max(maxY, py);
     });
-    if (maxX < minX) return;
+    if (ink.empty()) return;
     const int w = maxX - minX + 1, h = maxY - minY + 1;
     const uint32_t rgb = (static_cast<uint32_t>(std::clamp(color.red, 0, 255)) << 16) |
                          (static_cast<uint32_t>(std::clamp(color.green, 0, 255)) << 8) |
                          static_cast<uint32_t>(std::clamp(color.blue, 0, 255));
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, rgb);
-    ForEachCoverage(0, baseline, s, [&](int px, int py, int coverage) {
-        if (coverage <= 0) return;
-        uint32_t& pixel = pixels[static_cast<size_t>(py - minY) * w + (px - minX)];
+    for (const Dot& dot : ink) {
+        uint32_t& pixel = pixels[static_cast<size_t>(dot.y - minY) * w + (dot.x - minX)];
         // Overlapping glyphs keep the stronger ink, as blending twice would not.
-        pixel = std::max(pixel, rgb | static_cast<uint32_t>(coverage) << 24);
-    });
+        pixel = std::max(pixel, rgb | static_cast<uint32_t>(dot.coverage) << 24);
+    }
     MemoryImage picture(app);
     picture.SetPixels(pixels.data(), w, h);
     // Text is drawn as text is, whatever tint or mode the pictures have.

@@ -9,6 +9,7 @@
 // update, level, balls out and state). tools/record-demo.sh records new
 // demos (the scripted ones below are the disabled Record tests) and
 // tools/update-goldens.sh rewrites the golden frames.
+#include "ScratchGame.h"
 #include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
@@ -36,18 +37,12 @@
 namespace Kesto {
 namespace {
 
-class HeadlessGame : public GameApp {
-public:
-    HeadlessGame() { singleInstance = false; }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
-
 struct Expectation {
     int finalUpdate = -1, level = -1, ballsOut = -1, state = -1;
 };
 
 std::filesystem::path FixtureDir() {
-    return LiveGameTest<HeadlessGame>::SourceDir() / "tests" / "game" / "data";
+    return LiveGameTest<ScratchGame>::SourceDir() / "tests" / "game" / "data";
 }
 
 bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
@@ -63,7 +58,7 @@ bool ReadExpectation(const std::filesystem::path& path, Expectation& e) {
     return e.finalUpdate >= 0;
 }
 
-class DemoFixtureTest : public LiveGameTest<HeadlessGame> {
+class DemoFixtureTest : public LiveGameTest<ScratchGame> {
 protected:
     void Move(int x, int y) {
         ASSERT_TRUE(EventInjector::MouseMove(game->MainWindow().Id(), x, y));
@@ -87,7 +82,7 @@ protected:
     }
 
     void StartGame() {
-        game = new HeadlessGame();
+        game = new ScratchGame();
         game->SetClock(&clock);
         game->SetCommandLine(0, nullptr);
     }

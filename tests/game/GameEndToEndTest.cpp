@@ -2,6 +2,7 @@
 // level intro, a shot that knocks the only ball off the table, "Level
 // completed" and the next level's intro. Input goes through the desktop's
 // event queue, exactly the path real clicks take.
+#include "ScratchGame.h"
 #include "GameTestSupport.h"
 #include "LiveGameTest.h"
 #include "app/FakeClock.h"
@@ -24,13 +25,7 @@
 namespace Kesto {
 namespace {
 
-class ScriptedGame : public GameApp {
-public:
-    ScriptedGame() { singleInstance = false; }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
-
-class GameEndToEndTest : public LiveGameTest<ScriptedGame> {
+class GameEndToEndTest : public LiveGameTest<ScratchGame> {
 protected:
     void SetUp() override {
         LiveGameTest::SetUp();
@@ -40,7 +35,7 @@ protected:
 };
 
 TEST_F(GameEndToEndTest, TitleToLevelCompletedToNextIntro) {
-    game = new ScriptedGame();
+    game = new ScratchGame();
     game->SetClock(&clock);
     game->SetCommandLine(0, nullptr);
     game->Init();
@@ -96,7 +91,7 @@ TEST_F(GameEndToEndTest, AFailedGameGroupEndsTheProgramWithStatusOne) {
     std::filesystem::create_directory("properties");
     ASSERT_TRUE(FileSystem::WriteFileAtomically("properties/resources.xml", manifest.data(), manifest.size()));
 
-    game = new ScriptedGame();
+    game = new ScratchGame();
     game->SetClock(&clock);
     game->SetCommandLine(0, nullptr);
     game->Init();
@@ -113,7 +108,7 @@ TEST_F(GameEndToEndTest, AFailedGameGroupEndsTheProgramWithStatusOne) {
 }
 
 TEST_F(GameEndToEndTest, OptionsOpenWithTheButtonOrEscapeAndPauseTheBoard) {
-    game = new ScriptedGame();
+    game = new ScratchGame();
     game->SetClock(&clock);
     game->SetCommandLine(0, nullptr);
     game->Init();

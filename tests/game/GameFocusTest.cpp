@@ -1,6 +1,7 @@
 // The player away: when the window loses the focus or is minimised the board
 // stands still and the sound is muted, and both come back on return; a
 // recorded focus change replays the same pause without desynchronising.
+#include "ScratchGame.h"
 #include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
@@ -19,13 +20,7 @@
 namespace Kesto {
 namespace {
 
-class FocusGame : public GameApp {
-public:
-    FocusGame() { singleInstance = false; }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
-
-class GameFocusTest : public LiveGameTest<FocusGame> {
+class GameFocusTest : public LiveGameTest<ScratchGame> {
 protected:
     void SetUp() override {
         LiveGameTest::SetUp();

@@ -2,6 +2,7 @@
 // once; the next start offers "Continue (Level N)" and the level menu with
 // the reached levels open; a demo records the settings results and replays
 // the same progress with nothing on disk.
+#include "ScratchGame.h"
 #include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
@@ -21,13 +22,7 @@
 namespace Kesto {
 namespace {
 
-class ProgressGame : public GameApp {
-public:
-    ProgressGame() { singleInstance = false; }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
-
-class GameProgressTest : public LiveGameTest<ProgressGame> {
+class GameProgressTest : public LiveGameTest<ScratchGame> {
 protected:
     void SetUp() override {
         LiveGameTest::SetUp();

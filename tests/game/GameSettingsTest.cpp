@@ -1,5 +1,6 @@
 // The game keeps its settings in the per-user settings file under
 // "Quillon/Zorbit": the window mode chosen with Alt+Enter survives a restart.
+#include "ScratchGame.h"
 #include "game/GameApp.h"
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
@@ -12,12 +13,6 @@
 
 namespace Kesto {
 namespace {
-
-class QuietGame : public GameApp {
-public:
-    QuietGame() { singleInstance = false; }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
-};
 
 class GameSettingsTest : public ::testing::Test {
 protected:
@@ -48,7 +43,7 @@ protected:
 
 TEST_F(GameSettingsTest, AltEnterModeSurvivesARestart) {
     {
-        QuietGame game;
+        ScratchGame game;
         game.SetCommandLine(0, nullptr);
         game.Init();
         EXPECT_EQ(game.SettingsFilePath(), settingsFolder + "/settings.ini");
@@ -65,7 +60,7 @@ TEST_F(GameSettingsTest, AltEnterModeSurvivesARestart) {
     EXPECT_NE(text.find("InProgress = int:0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("MusicVolume = int:50\n"), std::string::npos) << text;
 
-    QuietGame again;
+    ScratchGame again;
     again.SetCommandLine(0, nullptr);
     again.Init();
     EXPECT_FALSE(again.wantWindowed);

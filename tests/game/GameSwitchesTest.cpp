@@ -25,6 +25,13 @@ ProgramOutcome RunGame(const std::string& arguments, const std::string& environm
     return Kesto::RunProgram(environment + "'" + game + "' " + arguments);
 }
 
+// A new folder of its own under $TMPDIR (or /tmp); empty when none can be made.
+std::string ScratchFolder(const std::string& name) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+    return mkdtemp(folder.data()) != nullptr ? folder : std::string();
+}
+
 TEST(GameSwitchesTest, StatusAndFirstLine) {
     ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
     const std::string data = std::string(std::getenv("KESTO_SOURCE_DIR")) + "/data";
@@ -57,9 +64,8 @@ TEST(GameSwitchesTest, StatusAndFirstLine) {
 TEST(GameSwitchesTest, CheckNamesFilesFromWhereItWasStarted) {
     ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
     const std::string data = std::string(std::getenv("KESTO_SOURCE_DIR")) + "/data";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string top = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitcheck-XXXXXX";
-    ASSERT_NE(mkdtemp(top.data()), nullptr);
+    const std::string top = ScratchFolder("zorbitcheck");
+    ASSERT_FALSE(top.empty());
     // top/sub is a data folder whose only level has no name.
     const std::string sub = top + "/sub";
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
@@ -94,9 +100,8 @@ TEST(GameSwitchesTest, CheckNamesFilesFromWhereItWasStarted) {
 
 TEST(GameSwitchesTest, ResetLevelRemovesOnlyThePerUserCopyAndSaysWhich) {
     ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string home = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitreset-XXXXXX";
-    ASSERT_NE(mkdtemp(home.data()), nullptr);
+    const std::string home = ScratchFolder("zorbitreset");
+    ASSERT_FALSE(home.empty());
     const std::string maps = home + "/Quillon/Zorbit/levels/maps";
     ASSERT_EQ(std::system(("mkdir -p '" + maps + "' && touch '" + maps + "/map03.txt' '" + maps + "/map12.txt' '" +
                            maps + "/notes.txt'").c_str()),
@@ -128,9 +133,8 @@ TEST(GameSwitchesTest, ResetLevelRemovesOnlyThePerUserCopyAndSaysWhich) {
 
 TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
     ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zorbitcrash-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string folder = ScratchFolder("zorbitcrash");
+    ASSERT_FALSE(folder.empty());
     // The sanitizers must leave the fault to the program's own handler; the
     // reporter runs headless and prints the report too.
     const ProgramOutcome outcome = RunGame("-crash", "KESTO_CRASH_FOLDER='" + folder +

@@ -4,6 +4,7 @@
 // manifest ids and ball positions. A broken picture or map leaves the old
 // one in use and says where, in the window and on stderr; a save through a
 // temporary renamed over the file reloads once.
+#include "ScratchGame.h"
 #include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "app/LiveReload.h"
@@ -26,13 +27,9 @@
 namespace Kesto {
 namespace {
 
-class WatchingGame : public GameApp {
+class WatchingGame : public ScratchGame {
 public:
-    WatchingGame() {
-        singleInstance = false;
-        watchRequested = true;
-    }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
+    WatchingGame() { watchRequested = true; }
 };
 
 class LiveReloadGameTest : public LiveGameTest<WatchingGame> {

@@ -2,6 +2,7 @@
 // first start, the hardware path switched on by a "vhw.dat" naming the card,
 // a level played that way, and F8 to software and back showing the same
 // picture but for filtering.
+#include "game/ScratchGame.h"
 #include "LiveGameTest.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
@@ -29,10 +30,8 @@
 namespace Kesto {
 namespace {
 
-class ScriptedGame : public GameApp {
+class ScriptedGame : public ScratchGame {
 public:
-    ScriptedGame() { singleInstance = false; }
-    bool KeepWorkingDirectory(const std::string&) override { return true; }
     int MessageBox(const std::string& text, const std::string& caption, int) override {
         boxes.push_back(caption + "|" + text);
         return IDOK;
