@@ -6,6 +6,8 @@
 // Sections: files and numbering; recording; playback; routing; controls.
 #include "app/KestoAppBase.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -278,8 +280,16 @@ void KestoAppBase::ApplyDemoRecord() {
     if (demo.eventIsMouse) {
         demo.Consume();
         if (command == Demo::MOUSE_MOVE) {
-            demo.mouseX += in.ReadBits(6, true);
-            demo.mouseY += in.ReadBits(6, true);
+            // A damaged or crafted file may put the mouse anywhere and step it
+            // further; no recording strays this far from the window, so the
+            // sum (taken wide) is held there.
+            constexpr int64_t kFarthest = 1 << 24;
+            auto step = [&](int position) {
+                return static_cast<int>(
+                    std::clamp<int64_t>(static_cast<int64_t>(position) + in.ReadBits(6, true), -kFarthest, kFarthest));
+            };
+            demo.mouseX = step(demo.mouseX);
+            demo.mouseY = step(demo.mouseY);
             if (widgetManager != nullptr) widgetManager->MouseMove(demo.mouseX, demo.mouseY);
         } else {
             const bool down = in.ReadBits(1, false) != 0;
