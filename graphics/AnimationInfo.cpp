@@ -1,5 +1,9 @@
 #include "graphics/AnimationInfo.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace Kesto {
 
 void AnimationInfo::Compute(int cels, int beginDelay, int endDelay) {
@@ -22,16 +26,18 @@ void AnimationInfo::Compute(int cels, int beginDelay, int endDelay) {
         perFrameDelay[celCount - 1] = endDelay;
     }
 
+    // Delays come from data files: their sum is taken wide and held in range.
+    int64_t total = 0;
     if (!perFrameDelay.empty()) {
         perFrameDelay.resize(celCount);
-        cycleTime = 0;
         for (int& delay : perFrameDelay) {
             if (delay < 1) delay = frameDelay;
-            cycleTime += delay;
+            total += delay;
         }
     } else {
-        cycleTime = celCount * frameDelay;
+        total = static_cast<int64_t>(celCount) * frameDelay;
     }
+    cycleTime = static_cast<int>(std::clamp<int64_t>(total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     if (!frameMap.empty()) frameMap.resize(celCount);
 }
 
