@@ -3,14 +3,18 @@
 #include "app/Diagnostics.h"
 #include "app/KestoAppBase.h"
 #include "graphics/DDInterface.h"
+#include "graphics/PixelMath.h"
+#include "graphics/Surface.h"
 #include "imagelib/ImageLib.h"
 #include "widgets/WidgetManager.h"
 #include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace Kesto {
 
@@ -103,6 +107,7 @@ void DemoGoldens::AfterUpdate() {
         app.Shutdown();
         return;
     }
+    if (options.checkRepaint && !repaintFailed && !options.update) repaintFailed = !CheckRepaint(app.updateNumber);
     if (next >= frames.size() || app.updateNumber != frames[next]) return;
     const int update = frames[next++];
     ++checked;
@@ -169,6 +174,80 @@ void DemoGoldens::Fail(const std::string& text) {
     std::fprintf(stderr, "demo test: %s\n", text.c_str());
 }
 
+namespace {
+
+// The screen's pixels as 0x00RRGGBB words: the draw surface's words with only
+// their colour bits (the unused byte says nothing), or read back from the card.
+bool ScreenWords(DDInterface& display, std::vector<uint32_t>& words, int& width) {
+    const std::shared_ptr<Surface> surface = display.Is3DActive() ? nullptr : display.GetDrawSurface();
+    if (!surface) {
+        const std::unique_ptr<ImageLib::Image> screen = Diagnostics::ReadScreen(display);
+        if (!screen) return false;
+        width = screen->width;
+        words.assign(screen->bits, screen->bits + static_cast<size_t>(screen->width) * screen->height);
+        for (uint32_t& word : words) word &= 0xFFFFFFu;
+        return true;
+    }
+    const PixelFormat& f = surface->format;
+    const uint32_t mask = f.redMask | f.greenMask | f.blueMask;
+    width = surface->width;
+    words.resize(static_cast<size_t>(surface->width) * surface->height);
+    for (int y = 0; y < surface->height; ++y) {
+        const uint8_t* row = surface->Row(y);
+        uint32_t* out = &words[static_cast<size_t>(y) * surface->width];
+        if (f.bitsPerPixel == 32) {
+            std::memcpy(out, row, static_cast<size_t>(surface->width) * 4);
+            for (int x = 0; x < surface->width; ++x) out[x] &= mask;
+        } else {
+            for (int x = 0; x < surface->width; ++x) out[x] = surface->Get(x, y) & mask;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DemoGoldens::CheckRepaint(int update) {
+    if (app.widgetManager == nullptr || app.display == nullptr) return true;
+    std::vector<uint32_t> painted, anew;
+    int width = 0;
+    app.widgetManager->PaintScreen();
+    const bool readPainted = ScreenWords(*app.display, painted, width);
+    app.widgetManager->InvalidateAll();
+    app.widgetManager->PaintScreen();
+    if (!readPainted || !ScreenWords(*app.display, anew, width) || painted.size() != anew.size() || width <= 0) {
+        Fail(FormatText("update %d: the screen could not be read", update));
+        return false;
+    }
+    ++repaintsChecked;
+    if (painted == anew) return true;
+    int differing = 0, first = -1;
+    for (size_t i = 0; i < anew.size(); ++i) {
+        if (painted[i] == anew[i]) continue;
+        if (first < 0) first = static_cast<int>(i);
+        ++differing;
+    }
+    std::string text = FormatText(
+        "update %d: the frame painted from what changed differs from the screen painted anew in %d pixels, the first "
+        "at (%d, %d)",
+        update, differing, first % width, first / width);
+    if (!options.failureFolder.empty()) {
+        // The frame as painted, for a look beside a golden frame.
+        std::error_code error;
+        std::filesystem::create_directories(options.failureFolder, error);
+        ImageLib::Image seen(width, static_cast<int>(painted.size()) / width);
+        const std::shared_ptr<Surface> surface = app.display->Is3DActive() ? nullptr : app.display->GetDrawSurface();
+        const PixelMath::Channels ch(surface ? surface->format : PixelFormat::X8R8G8B8());
+        for (size_t i = 0; i < painted.size(); ++i) {
+            seen.bits[i] = PixelMath::Pack(255, ch.Read(painted[i], 0), ch.Read(painted[i], 1), ch.Read(painted[i], 2));
+        }
+        const std::string path = options.failureFolder + "/" + std::to_string(update) + "-repainted.png";
+        if (ImageLib::WritePng(path, seen)) text += "; the frame painted is " + path;
+    }
+    Fail(text);
+    return false;
+}
+
 int DemoGoldens::Finish(int status) {
     if (app.desyncUpdate >= 0) {
         Fail(FormatText("the replay desynchronised at update %d", app.desyncUpdate));
@@ -182,9 +261,10 @@ int DemoGoldens::Finish(int status) {
         Fail(FormatText("the replay stopped at update %d before the recording's end", app.updateNumber));
     }
     if (status != 0 && problems.empty()) Fail(FormatText("the game ended with status %d", status));
-    std::printf("demo test: %d frame%s %s, %d update%s replayed%s\n", checked, checked == 1 ? "" : "s",
-                options.update ? "written" : "compared", app.updateNumber, app.updateNumber == 1 ? "" : "s",
-                problems.empty() ? "" : ", FAILED");
+    std::printf("demo test: %d frame%s %s, %d update%s replayed", checked, checked == 1 ? "" : "s",
+                options.update ? "written" : "compared", app.updateNumber, app.updateNumber == 1 ? "" : "s");
+    if (options.checkRepaint) std::printf(", repaint checked at %d", repaintsChecked);
+    std::printf("%s\n", problems.empty() ? "" : ", FAILED");
     std::fflush(stdout);
     return problems.empty() ? status : 1;
 }

@@ -40,6 +40,11 @@ public:
         bool realTime = false;
         /// Where a frame that differs is written for a look; empty: nowhere.
         std::string failureFolder;
+        /// After every update also paint the screen as a frame is painted
+        /// (only what changed) and check it equals the whole screen painted
+        /// anew: a widget that repaints only its changes must never leave
+        /// anything behind.
+        bool checkRepaint = false;
     };
 
     /// Works for `app`, which outlives it.
@@ -72,6 +77,7 @@ public:
 
 private:
     bool CheckFrame(int update);
+    bool CheckRepaint(int update);
     void AimAtNextFrame();
     void Fail(const std::string& text);
 
@@ -80,6 +86,8 @@ private:
     std::vector<int> frames;
     size_t next = 0;
     int checked = 0, failed = 0;
+    int repaintsChecked = 0;
+    bool repaintFailed = false;
     bool begun = false;
     std::vector<std::string> problems;
 };

@@ -274,6 +274,8 @@ std::string KestoAppBase::UsageText() const {
                        "                       --golden-frames=N,N,..., or four spread over the demo)\n"
                        "  --golden-realtime    replay at the recording's pace, not as fast as possible\n"
                        "  --golden-failures=FOLDER  write a frame that differs into FOLDER\n"
+                       "  --check-repaint      also check after every update that painting only what changed\n"
+                       "                       gives the screen a whole repaint gives\n"
                        "  --help               show this text and quit\n"
                        "  --version            show the name and version and quit\n";
     return text;
@@ -375,6 +377,8 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         goldenOptions.update = true;
     } else if (key == "--golden-realtime") {
         goldenOptions.realTime = true;
+    } else if (key == "--check-repaint") {
+        goldenOptions.checkRepaint = true;
     } else if (key == "--golden-failures" && !value.empty()) {
         goldenOptions.failureFolder = AbsolutePath(value);
     } else if (key == "--golden-frames") {

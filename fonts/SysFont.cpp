@@ -6,6 +6,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/DrawRecorder.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelMath.h"
@@ -18,6 +19,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -173,6 +175,29 @@ void SysFont::ForEachCoverage(int left, int baseline, const std::string& s,
 
 void SysFont::DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) {
     if (g == nullptr || !IsValid()) return;
+    if (auto* recorder = dynamic_cast<DrawRecorder*>(g->targetImage)) {
+        // The text's ink, and everything it depends on, for a comparison
+        // of drawings.
+        const int left = static_cast<int>(static_cast<float>(x) + g->originX);
+        const int top = static_cast<int>(static_cast<float>(y - ascent + 1) + g->originY);
+        int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        ForEachCoverage(left, top + ascent, s, [&](int px, int py, int coverage) {
+            if (coverage <= 0) return;
+            x0 = std::min(x0, px);
+            y0 = std::min(y0, py);
+            x1 = std::max(x1, px);
+            y1 = std::max(y1, py);
+        });
+        if (x0 > x1) return;
+        uint64_t key = DrawRecorder::Mix(0x5F5F, std::hash<std::string>{}(s));
+        key = DrawRecorder::Mix(DrawRecorder::Mix(key, std::hash<std::string>{}(faceName)),
+                                static_cast<uint64_t>(pixelSize) << 8 | (bold ? 1 : 0) | (italics ? 2 : 0) |
+                                    (underline ? 4 : 0));
+        key = DrawRecorder::MixColor(DrawRecorder::MixRect(key, Rect(left, top, 0, 0)), color);
+        const Rect ink = Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1).Intersection(clip);
+        recorder->Note(ink, DrawRecorder::MixRect(key, clip));
+        return;
+    }
     auto* target = dynamic_cast<DDImage*>(g->targetImage);
     if (target == nullptr) return;
     // The screen while the hardware path draws (and a surface that cannot

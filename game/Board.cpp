@@ -18,6 +18,9 @@ Board::Board(KestoAppBase* application) : app(application) {
     background = Art().imageBackGreen;
     width = 626;
     height = 600;
+    // The background covers the table, and from one frame to the next only
+    // the balls, the sparks and the texts move over it.
+    partialRepaint = true;
 }
 
 Board::~Board() { ClearBalls(); }
@@ -256,7 +259,7 @@ void Board::Update() {
     }
     UpdateParticles();
     Widget::Update();
-    Invalidate();
+    MarkChanged();
 }
 
 }  // namespace Kesto

@@ -120,7 +120,10 @@ void Board::Draw(Graphics* g) {
         const int comboAlpha = std::min(255, static_cast<int>(comboTimer * 250));
         g->SetColor(Color(static_cast<int>((0.8 * c + 0.2) * 255), static_cast<int>((0.2 * c + 0.8) * 255), 0,
                           comboAlpha));
-        if (g->GetFont() != nullptr) g->DrawTextRun(FormatText("combo %ix", comboCount), 0, 60, width, 0);
+        // Faded out, the text would leave every pixel as it is.
+        if (g->GetFont() != nullptr && comboAlpha > 0) {
+            g->DrawTextRun(FormatText("combo %ix", comboCount), 0, 60, width, 0);
+        }
     } else if (state == STATE_INTRO) {
         const int ox = (width - 400) / 2;
         int oy = 176;

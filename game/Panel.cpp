@@ -20,6 +20,8 @@ Panel::Panel(GameApp* application) : app(application), optionsButton(new ButtonW
     optionsButton->pressImage = art.imageBtnOptionsDown;
     optionsButton->label.clear();
     optionsButton->handCursor = true;
+    // The artwork covers the panel; the count and the eye change now and then.
+    partialRepaint = true;
 }
 
 Panel::~Panel() { delete optionsButton; }
@@ -73,7 +75,7 @@ void Panel::Update() {
         StepBlink(blinkFrame, blinkStep, Art().imagePanelBlink != nullptr ? Art().imagePanelBlink->celColumns : 1);
     }
     Widget::Update();
-    Invalidate();
+    MarkChanged();
 }
 
 void Panel::MouseDown(int mx, int my, int clickCode) {

@@ -203,7 +203,11 @@ bool DDImage::LockSurface() {
 
 bool DDImage::UnlockSurface() {
     if (lockCount <= 0) return false;
-    if (--lockCount == 0) view = SurfaceView();
+    if (--lockCount == 0) {
+        view = SurfaceView();
+        // Whoever held the lock may have written pixels.
+        contentStamp = NewContentStamp();
+    }
     return true;
 }
 
@@ -259,6 +263,7 @@ void DDImage::FinishSurfaceDraw() {
     UnlockSurface();
     DropMemoryCopies();
     ++pixelChangeCount;
+    contentStamp = NewContentStamp();
 }
 
 namespace {

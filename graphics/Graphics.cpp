@@ -3,6 +3,7 @@
 // justification, word wrapping) is here too, measured through the Font.
 #include "graphics/Graphics.h"
 
+#include "graphics/DrawRecorder.h"
 #include "graphics/Font.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ void Graphics::DrawRect(int x, int y, int w, int h) {
 void Graphics::DrawLine(int ix1, int iy1, int ix2, int iy2) {
     double x1 = ix1 + static_cast<double>(originX), y1 = iy1 + static_cast<double>(originY);
     double x2 = ix2 + static_cast<double>(originX), y2 = iy2 + static_cast<double>(originY);
+    const double wholeX1 = x1, wholeY1 = y1, wholeX2 = x2, wholeY2 = y2;
     const double L = clipRect.x, R = static_cast<double>(clipRect.x) + clipRect.width;
     const double T = clipRect.y, B = static_cast<double>(clipRect.y) + clipRect.height;
     if (x1 > x2) {
@@ -80,6 +82,9 @@ void Graphics::DrawLine(int ix1, int iy1, int ix2, int iy2) {
         x2 += (x2 - x1) / (y2 - y1) * ((B - 1) - y2);
         y2 = B - 1;
     }
+    // Cutting the line moves its ends, so a recording needs the whole line
+    // to know what a narrower clip would change.
+    if (auto* recorder = dynamic_cast<DrawRecorder*>(targetImage)) recorder->NoteWholeLine(wholeX1, wholeY1, wholeX2, wholeY2);
     targetImage->DrawLine(x1, y1, x2, y2, color, drawMode);
 }
 

@@ -6,6 +6,7 @@
 #include "graphics/SoftwareRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -192,8 +193,14 @@ void MemoryImage::DropAllCaches() {
     DeleteTextureData();
 }
 
+uint64_t MemoryImage::NewContentStamp() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void MemoryImage::PixelsChanged() {
     ++pixelChangeCount;
+    contentStamp = NewContentStamp();
     transparencyStale = true;
     premultipliedPixels.reset();
     alphaRuns.reset();

@@ -113,6 +113,12 @@ public:
     std::unique_ptr<uint32_t[]> bits;
     /// Counts PixelsChanged() calls; caches remember the count they were built at.
     int pixelChangeCount = 0;
+    /// Names these pixels: no other image, and this one after any change,
+    /// ever has the same stamp in the process, so drawings that used the
+    /// image can be compared without its pixels (see DrawRecorder).
+    uint64_t contentStamp = NewContentStamp();
+    /// A stamp no image has had yet.
+    static uint64_t NewContentStamp();
     /// The hardware copy; never filled yet.
     std::unique_ptr<TextureData> textureData;
     /// Hints for the hardware copy's format.

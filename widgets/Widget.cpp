@@ -233,6 +233,16 @@ void Widget::Invalidate() {
     }
 }
 
+void Widget::MarkChanged() {
+    if (manager != nullptr) {
+        manager->MarkChanged(this);
+    } else if (partialRepaint) {
+        changed = true;
+    } else {
+        dirty = true;
+    }
+}
+
 int Widget::ButtonBitOf(int clickCode) {
     if (clickCode == 3) return 4;
     if (clickCode < 0) return 2;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "graphics/Color.h"
+#include "graphics/DrawEntry.h"
 #include "graphics/Point.h"
 #include "graphics/Rect.h"
 
@@ -186,6 +187,10 @@ public:
     virtual void InvalidateWithBelow();
     /// Marks the widget and the ones above that overlap it for redrawing.
     virtual void Invalidate();
+    /// What the widget draws may have changed. With `partialRepaint` the next
+    /// frame repaints only where its drawing differs from the last frame's;
+    /// otherwise the same as Invalidate().
+    void MarkChanged();
 
     /// Sets the rectangle from another widget's (`ref`), the PLACE_ flags in
     /// order, then adds `dx`, `dy`, `dw`, `dh`.
@@ -230,6 +235,22 @@ public:
     bool seeThrough = false;
     /// Marking it for redrawing marks what lies below too.
     bool dirtyPropagatesDown = false;
+    /// After MarkChanged() the manager records what Draw() would draw,
+    /// compares it with what it drew last, and repaints only the areas that
+    /// differ (a board whose few sprites move over a large still background).
+    /// The widget must cover each pixel of its rectangle with opaque drawing
+    /// every time it draws (a background picture), and draw only through its
+    /// Graphics; pixels it writes by other means are not seen.
+    bool partialRepaint = false;
+    /// MarkChanged() was called since the last paint (with `partialRepaint`).
+    bool changed = false;
+    /// Screen areas to repaint besides those where the drawing changed (a
+    /// widget above was repainted there, or something was drawn over it).
+    std::vector<Rect> damagedAreas;
+    /// What the last paint drew, for the next comparison; none before the
+    /// first paint with `partialRepaint`.
+    std::vector<DrawEntry> lastDrawing;
+    bool hasLastDrawing = false;
     /// The manager it is in; null outside one. Not owned.
     WidgetManager* manager = nullptr;
     /// Colour table; each widget kind says what its entries mean.

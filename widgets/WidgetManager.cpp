@@ -10,6 +10,7 @@
 #include "widgets/Widget.h"
 
 #include "graphics/DDImage.h"
+#include "graphics/DrawRecorder.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/WindowMessage.h"
@@ -266,6 +267,141 @@ void WidgetManager::DrawWidget(Widget* widget, const Graphics& target) {
     widget->dirty = false;
 }
 
+namespace {
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    const Rect o = a.Intersection(b);
+    return o.width > 0 && o.height > 0;
+}
+
+Rect Joined(const Rect& a, const Rect& b) {
+    if (a.width <= 0 || a.height <= 0) return b;
+    if (b.width <= 0 || b.height <= 0) return a;
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return Rect(left, top, right - left, bottom - top);
+}
+
+bool TouchesAny(const Rect& r, const std::vector<Rect>& areas) {
+    return std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return Overlaps(r, a); });
+}
+
+}  // namespace
+
+void WidgetManager::MarkChanged(Widget* widget) {
+    if (!widget->partialRepaint || widget->dirty) {
+        Invalidate(widget);
+        return;
+    }
+    widget->changed = true;
+}
+
+void WidgetManager::InvalidateArea(const Rect& area) {
+    for (Widget* widget : widgets) {
+        if (!widget->visible || widget->dirty) continue;
+        const Rect r = widget->GetRect().Intersection(area);
+        if (r.width <= 0 || r.height <= 0) continue;
+        if (widget->partialRepaint) {
+            widget->damagedAreas.push_back(r);
+            widget->changed = true;
+        } else {
+            Invalidate(widget);
+        }
+    }
+}
+
+std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& target, bool whole) {
+    const Rect screen(0, 0, target.targetImage->width, target.targetImage->height);
+    const Rect bounds = widget->clipped ? widget->GetRect().Intersection(screen) : screen;
+
+    // What Draw() would draw now, recorded with the clip and origin the real
+    // drawing gets.
+    DrawRecorder recorder(screen.width, screen.height);
+    {
+        Graphics g(&recorder);
+        if (widget->clipped) g.NarrowClip(widget->x, widget->y, widget->width, widget->height);
+        g.Translate(widget->x, widget->y);
+        widget->Draw(&g);
+    }
+
+    // The widgets above that overlap it and are not on the floating layer.
+    std::vector<Widget*> above;
+    auto it = Find(widget);
+    if (it != widgets.end()) {
+        for (++it; it != widgets.end() && !(*it)->floating; ++it) {
+            if ((*it)->visible && (*it)->Intersects(widget)) above.push_back(*it);
+        }
+    }
+
+    std::vector<Rect> areas;
+    whole = whole || widget->dirty || !widget->hasLastDrawing || bounds.width <= 0 || bounds.height <= 0;
+    if (!whole) {
+        // A widget above that is drawn whole lands on pixels of this one, so
+        // this one repaints its whole rectangle first (it may be
+        // see-through); one that is only touched by a changed area is drawn
+        // whole too. Repeated until no more join: each may add areas.
+        std::vector<Rect> extra = widget->damagedAreas;
+        std::vector<bool> counted(above.size(), false);
+        for (bool more = true; more;) {
+            more = false;
+            areas = DrawRecorder::ChangedAreas(widget->lastDrawing, recorder.entries, extra, bounds);
+            for (Widget* u : above) {
+                if (!u->dirty && !u->partialRepaint && TouchesAny(u->GetRect(), areas)) Invalidate(u);
+            }
+            for (size_t i = 0; i < above.size(); ++i) {
+                if (counted[i] || !above[i]->dirty) continue;
+                counted[i] = true;
+                extra.push_back(above[i]->GetRect().Intersection(bounds));
+                more = true;
+            }
+        }
+        int64_t covered = 0;
+        for (const Rect& area : areas) {
+            const Rect r = area.Intersection(bounds);
+            if (r.width > 0 && r.height > 0) covered += static_cast<int64_t>(r.width) * r.height;
+        }
+        // Past about half the widget one whole paint costs less than the pieces.
+        if (covered * 2 > static_cast<int64_t>(bounds.width) * bounds.height) whole = true;
+    }
+
+    std::vector<Rect> painted;
+    if (whole) {
+        for (Widget* u : above) {
+            if (!u->dirty && !u->partialRepaint) Invalidate(u);
+        }
+        DrawWidget(widget, target);
+        if (bounds.width > 0 && bounds.height > 0) painted.push_back(bounds);
+        areas.assign(1, bounds);
+    } else {
+        for (const Rect& area : areas) {
+            // The clip is narrowed to the area, never moved: an area always
+            // holds whole what the narrowing would change.
+            Graphics g(target);
+            g.NarrowClip(area.x, area.y, area.width, area.height);
+            DrawWidget(widget, g);
+            const Rect r = area.Intersection(bounds);
+            if (r.width > 0 && r.height > 0) painted.push_back(r);
+        }
+    }
+    // Widgets above that repaint only their changes must repaint what this
+    // one just painted over.
+    for (Widget* u : above) {
+        if (u->dirty || !u->partialRepaint) continue;
+        for (const Rect& area : areas) {
+            const Rect r = area.Intersection(u->GetRect());
+            if (r.width <= 0 || r.height <= 0) continue;
+            u->damagedAreas.push_back(r);
+            u->changed = true;
+        }
+    }
+    widget->lastDrawing = std::move(recorder.entries);
+    widget->hasLastDrawing = true;
+    widget->damagedAreas.clear();
+    widget->changed = false;
+    widget->dirty = false;
+    return painted;
+}
+
 bool WidgetManager::PaintScreen() {
     // Without a screen there is nothing to paint into; the widgets stay dirty
     // so the first frame after the display starts draws them all.
@@ -273,14 +409,15 @@ bool WidgetManager::PaintScreen() {
 
     // Only visible widgets count as dirty: a hidden one is not drawn, so it
     // would stay dirty and force a repaint of the floating layer every frame.
+    auto needsPaint = [](const Widget* widget) { return widget->visible && (widget->dirty || widget->changed); };
     int dirtyCount = 0;
     bool hasFloating = false;
     bool floatingDirty = false;
     for (Widget* widget : widgets) {
-        if (widget->dirty && widget->visible) ++dirtyCount;
+        if (needsPaint(widget)) ++dirtyCount;
         if (widget->floating) {
             hasFloating = true;
-            if (widget->dirty && widget->visible) floatingDirty = true;
+            if (needsPaint(widget)) floatingDirty = true;
         }
     }
 
@@ -288,19 +425,26 @@ bool WidgetManager::PaintScreen() {
     const bool locked = screen != nullptr && screen->LockSurface();
 
     paintedArea = Rect();
+    paintedRects.clear();
     const Rect whole(0, 0, screenImage->width, screenImage->height);
-    auto addPainted = [&](const Widget* widget) {
-        const Rect r = widget->clipped ? Rect(widget->x, widget->y, widget->width, widget->height).Intersection(whole)
-                                       : whole;
+    auto addPainted = [&](const Rect& r) {
         if (r.width <= 0 || r.height <= 0) return;
-        if (paintedArea.width <= 0 || paintedArea.height <= 0) {
-            paintedArea = r;
-            return;
+        paintedArea = Joined(paintedArea, r);
+        // Rectangles that overlap become one, so none is presented twice.
+        Rect joined = r;
+        for (size_t i = 0; i < paintedRects.size();) {
+            if (Overlaps(paintedRects[i], joined)) {
+                joined = Joined(joined, paintedRects[i]);
+                paintedRects.erase(paintedRects.begin() + static_cast<std::ptrdiff_t>(i));
+                i = 0;
+            } else {
+                ++i;
+            }
         }
-        const int left = std::min(paintedArea.x, r.x), top = std::min(paintedArea.y, r.y);
-        const int right = std::max(paintedArea.x + paintedArea.width, r.x + r.width);
-        const int bottom = std::max(paintedArea.y + paintedArea.height, r.y + r.height);
-        paintedArea = Rect(left, top, right - left, bottom - top);
+        paintedRects.push_back(joined);
+    };
+    auto widgetArea = [&](const Widget* widget) {
+        return widget->clipped ? Rect(widget->x, widget->y, widget->width, widget->height).Intersection(whole) : whole;
     };
 
     int drawn = 0;
@@ -311,9 +455,16 @@ bool WidgetManager::PaintScreen() {
         const std::vector<Widget*> order(widgets.begin(), widgets.end());
         for (Widget* widget : order) {
             if (widget->floating) break;
-            if (!widget->visible || (!widget->dirty && !layerChanged)) continue;
-            addPainted(widget);
-            DrawWidget(widget, target);
+            if (!widget->visible || (!widget->dirty && !widget->changed && !layerChanged)) continue;
+            if (widget->partialRepaint) {
+                const std::vector<Rect> rects = PaintChanges(widget, target, layerChanged);
+                // A drawing that did not change paints nothing and is no frame.
+                if (rects.empty()) continue;
+                for (const Rect& r : rects) addPainted(r);
+            } else {
+                addPainted(widgetArea(widget));
+                DrawWidget(widget, target);
+            }
             ++drawn;
         }
     }
@@ -323,13 +474,19 @@ bool WidgetManager::PaintScreen() {
         Graphics target(screenImage);
         target.DrawImage(CacheImage(), 0, 0);
         drewLayer = true;
-        paintedArea = whole;
+        paintedArea = Rect();
+        paintedRects.clear();
+        addPainted(whole);
         const std::vector<Widget*> order(widgets.begin(), widgets.end());
         bool above = false;
         for (Widget* widget : order) {
             if (widget->floating) above = true;
             if (!above || !widget->visible) continue;
             DrawWidget(widget, target);
+            // Drawn whole here, without a recording to compare with later.
+            widget->changed = false;
+            widget->hasLastDrawing = false;
+            widget->damagedAreas.clear();
         }
     }
     cacheWasUsed = hasFloating;

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kesto {
 
@@ -68,13 +69,24 @@ public:
     void InvalidateWithBelow(Widget* widget);
     /// Marks every widget for redrawing.
     void InvalidateAll();
+    /// The widget's drawing may have changed: a widget with `partialRepaint`
+    /// is repainted where it differs at the next paint, any other is
+    /// invalidated.
+    void MarkChanged(Widget* widget);
+    /// Something was drawn over this screen area outside the widgets (an
+    /// overlay): whatever lies there is repainted at the next paint.
+    void InvalidateArea(const Rect& area);
     /// Updates each widget once (Widget::Update()); widgets added or removed
     /// during the walk are handled.
     void UpdateAllWidgets();
     /// What the last PaintScreen changed on the screen image: the drawn
-    /// widgets' rectangles joined, or the whole screen when an unclipped widget
-    /// or the floating layer was drawn. Empty when nothing was drawn.
+    /// widgets' rectangles (or the parts of them repainted) joined, or the
+    /// whole screen when an unclipped widget or the floating layer was drawn.
+    /// Empty when nothing was drawn.
     Rect paintedArea;
+    /// The same as rectangles that do not overlap, each within paintedArea;
+    /// empty when nothing was drawn.
+    std::vector<Rect> paintedRects;
     /// Repaints the dirty widgets into `screenImage`; true when anything was drawn.
     bool PaintScreen();
     /// The topmost visible, hit-testable widget at the point that takes it; null
@@ -173,6 +185,9 @@ private:
     void Unlink(std::list<Widget*>::iterator it);
     bool LiesBelow(const Widget* a, const Widget* b) const;
     MemoryImage* CacheImage();
+    /// Draws a widget with `partialRepaint`: whole when `whole`, else where
+    /// its drawing changed. Returns the screen areas it repainted.
+    std::vector<Rect> PaintChanges(Widget* widget, const Graphics& target, bool whole);
     /// Draws `widget` through a copy of `target`: clipped to its rectangle when
     /// `clipped`, translated to its corner; then it is clean.
     static void DrawWidget(Widget* widget, const Graphics& target);
