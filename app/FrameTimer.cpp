@@ -242,6 +242,11 @@ bool KestoAppBase::Redraw() {
     // What is drawn over the widgets joins the area the present shows.
     auto drawnOver = [&](const Rect& shown) {
         if (shown.width <= 0) return;
+        // The widgets beneath are repainted there at the next frame, so the
+        // overlay never lands on its own last picture.
+        widgetManager->InvalidateArea(shown);
+        if (drew) widgetManager->paintedRects.push_back(shown);
+        else widgetManager->paintedRects.assign(1, shown);
         Rect& area = widgetManager->paintedArea;
         if (!drew || area.width <= 0) {
             area = shown;
@@ -273,6 +278,7 @@ bool KestoAppBase::Redraw() {
     // Only what was painted goes to the window, unless the whole frame is due.
     const bool whole = forcePresent || !drew || widgetManager == nullptr;
     presentArea = whole ? Rect() : widgetManager->paintedArea;
+    if (!whole) presentRects = widgetManager->paintedRects;
     lastPresentTime = clock->GetTickCount();
     {
         ProfileScope mark("Present");
@@ -280,6 +286,7 @@ bool KestoAppBase::Redraw() {
     }
     if (liveReload) liveReload->OnPresented(clock->GetPreciseMs());
     presentArea = Rect();
+    presentRects.clear();
     AccumulateElapsed();
     const uint32_t presented = clock->GetTickCount();
     presentTimeTotal += static_cast<int>(presented - lastPresentTime);

@@ -641,6 +641,8 @@ public:
     int frameRateCap = 0;
     /// The part of the screen the next present shows; empty: all of it.
     Rect presentArea;
+    /// The painted parts of presentArea that are shown; empty: all of it.
+    std::vector<Rect> presentRects;
     /// When the last frame was drawn (precise clock), for the frame pacing.
     double lastRedrawMs = -1e9;
     /// The shortest time between two drawn frames (0: no limit).

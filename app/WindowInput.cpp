@@ -217,7 +217,7 @@ void KestoAppBase::PresentFrame() {
     if (drawingNow || quitting || idleSuspended || display == nullptr) return;
     const bool partial = presentArea.width > 0 && presentArea.height > 0;
     const bool hardware = display->GetD3D() != nullptr;
-    if (display->Redraw(partial ? &presentArea : nullptr)) {
+    if (partial ? display->Redraw(&presentArea, presentRects) : display->Redraw(nullptr)) {
         displayLost = false;
         if (hardware) acceleration.OnHardwareFrame();
         return;

@@ -260,7 +260,9 @@ void DDInterface::UseVideoOnlySurface(bool videoOnly) {
     }
 }
 
-bool DDInterface::Redraw(const Rect* rect) {
+bool DDInterface::Redraw(const Rect* rect) { return Redraw(rect, std::vector<Rect>()); }
+
+bool DDInterface::Redraw(const Rect* rect, const std::vector<Rect>& parts) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (!initialized) return false;
     const Rect screen(0, 0, width, height);
@@ -289,11 +291,16 @@ bool DDInterface::Redraw(const Rect* rect) {
     if (!presenter) return true;
     Surface& target = useVideoOnly ? *videoOnlySurface : *drawSurface;
 
+    // What is shown: the parts within the rectangle, or the rectangle.
+    std::vector<SdlPresenter::Area> shown;
+    for (const Rect& part : parts) {
+        const Rect r = part.Intersection(area);
+        if (r.width > 0 && r.height > 0) shown.push_back(SdlPresenter::Area{r.x, r.y, r.width, r.height});
+    }
+    if (shown.empty()) shown.push_back(SdlPresenter::Area{area.x, area.y, area.width, area.height});
     auto join = [&](const Rect& more) {
-        const int left = std::min(area.x, more.x), top = std::min(area.y, more.y);
-        const int right = std::max(area.x + area.width, more.x + more.width);
-        const int bottom = std::max(area.y + area.height, more.y + more.height);
-        area = Rect(left, top, right - left, bottom - top).Intersection(screen);
+        const Rect r = more.Intersection(screen);
+        if (r.width > 0 && r.height > 0) shown.push_back(SdlPresenter::Area{r.x, r.y, r.width, r.height});
     };
     // Where the drawn cursor was last shown must be shown again without it.
     if (lastCursorArea.width > 0) join(lastCursorArea);
@@ -308,7 +315,7 @@ bool DDInterface::Redraw(const Rect* rect) {
     }
     std::string step, detail;
     const SdlPresenter::Failure failure =
-        presenter->Present(target.Data(), target.pitch, area.x, area.y, area.width, area.height, step, detail);
+        presenter->Present(target.Data(), target.pitch, shown, step, detail);
     if (cursorInFrame) RestoreUnderCursor(target, savedX, savedY);
     if (failure != SdlPresenter::Failure::None) {
         CheckDXError(true, step, detail);

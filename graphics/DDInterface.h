@@ -73,6 +73,9 @@ public:
     /// Presents the draw surface (the rectangle, or everything); false before
     /// a successful Init or when presentation fails (error text set).
     bool Redraw(const Rect* rect = nullptr);
+    /// The same, showing only `parts` of the rectangle (the areas a frame
+    /// painted); an empty list shows the rectangle.
+    bool Redraw(const Rect* rect, const std::vector<Rect>& parts);
 
     /// Cursor: the image drawn as the mouse cursor, centred on the pointer in
     /// an area of cursorAreaSize. It is shown as a desktop colour cursor when

@@ -161,8 +161,9 @@ int SdlPresenter::MapMouse(void* data, SDL_Event* event) {
     return 1;
 }
 
-SdlPresenter::Failure SdlPresenter::PresentToWindowSurface(const uint8_t* pixels, int pitch, int x, int y, int w,
-                                                           int h, std::string& step, std::string& detail) {
+SdlPresenter::Failure SdlPresenter::PresentToWindowSurface(const uint8_t* pixels, int pitch,
+                                                           const std::vector<Area>& requested, std::string& step,
+                                                           std::string& detail) {
     SDL_Surface* out = SDL_GetWindowSurface(window);
     if (out == nullptr) {
         step = "SDL_GetWindowSurface";
@@ -171,31 +172,37 @@ SdlPresenter::Failure SdlPresenter::PresentToWindowSurface(const uint8_t* pixels
     }
     const Viewport v = ViewportFor(out->w, out->h);
     const bool resized = out->w != lastOutputWidth || out->h != lastOutputHeight;
+    std::vector<Area> areas = requested;
     if (resized) {
         // A new size shows all of the picture, and the bars around it are black.
         SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
-        x = y = 0;
-        w = logicalWidth;
-        h = logicalHeight;
+        areas.assign(1, Area{0, 0, logicalWidth, logicalHeight});
         lastOutputWidth = out->w;
         lastOutputHeight = out->h;
     }
     const bool oneToOne = v.w == logicalWidth && v.h == logicalHeight;
-    SDL_Rect shown;
+    std::vector<SDL_Rect> shown;
     if (oneToOne) {
-        // Only the changed rectangle is copied and shown.
-        uint8_t* target = static_cast<uint8_t*>(out->pixels) + static_cast<size_t>(v.y + y) * out->pitch +
-                          static_cast<size_t>(v.x + x) * out->format->BytesPerPixel;
-        const uint8_t* source = pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * SDL_BYTESPERPIXEL(pictureFormat);
+        // Only the changed rectangles are copied and shown.
         if (SDL_MUSTLOCK(out)) SDL_LockSurface(out);
-        const int converted = SDL_ConvertPixels(w, h, pictureFormat, source, pitch, out->format->format, target, out->pitch);
+        int converted = 0;
+        for (const Area& a : areas) {
+            if (a.w <= 0 || a.h <= 0) continue;
+            uint8_t* target = static_cast<uint8_t*>(out->pixels) + static_cast<size_t>(v.y + a.y) * out->pitch +
+                              static_cast<size_t>(v.x + a.x) * out->format->BytesPerPixel;
+            const uint8_t* source =
+                pixels + static_cast<size_t>(a.y) * pitch + static_cast<size_t>(a.x) * SDL_BYTESPERPIXEL(pictureFormat);
+            converted = SDL_ConvertPixels(a.w, a.h, pictureFormat, source, pitch, out->format->format, target, out->pitch);
+            if (converted != 0) break;
+            shown.push_back(SDL_Rect{v.x + a.x, v.y + a.y, a.w, a.h});
+        }
         if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
         if (converted != 0) {
             step = "SDL_ConvertPixels";
             detail = SDL_GetError();
             return Failure::Upload;
         }
-        shown = SDL_Rect{v.x + x, v.y + y, w, h};
+        if (shown.empty()) return Failure::None;
     } else {
         // Scaled: the whole picture is stretched into the viewport.
         SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), logicalWidth, logicalHeight,
@@ -219,9 +226,10 @@ SdlPresenter::Failure SdlPresenter::PresentToWindowSurface(const uint8_t* pixels
             detail = SDL_GetError();
             return Failure::Copy;
         }
-        shown = into;
+        shown.push_back(into);
     }
-    const int updated = resized ? SDL_UpdateWindowSurface(window) : SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+    const int updated = resized ? SDL_UpdateWindowSurface(window)
+                                : SDL_UpdateWindowSurfaceRects(window, shown.data(), static_cast<int>(shown.size()));
     if (updated != 0) {
         step = "SDL_UpdateWindowSurfaceRects";
         detail = SDL_GetError();
@@ -232,17 +240,26 @@ SdlPresenter::Failure SdlPresenter::PresentToWindowSurface(const uint8_t* pixels
 
 SdlPresenter::Failure SdlPresenter::Present(const uint8_t* pixels, int pitch, int x, int y, int w, int h,
                                             std::string& step, std::string& detail) {
-    if (surfaceMode) return PresentToWindowSurface(pixels, pitch, x, y, w, h, step, detail);
+    return Present(pixels, pitch, std::vector<Area>{Area{x, y, w, h}}, step, detail);
+}
+
+SdlPresenter::Failure SdlPresenter::Present(const uint8_t* pixels, int pitch, const std::vector<Area>& areas,
+                                            std::string& step, std::string& detail) {
+    if (surfaceMode) return PresentToWindowSurface(pixels, pitch, areas, step, detail);
     if (renderer == nullptr) return Failure::None;
     Uint32 format = 0;
     SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr);
     const int pixelBytes = SDL_BYTESPERPIXEL(format);
-    const SDL_Rect area{x, y, w, h};
-    if (SDL_UpdateTexture(texture, &area, pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * pixelBytes,
-                          pitch) != 0) {
-        step = "SDL_UpdateTexture";
-        detail = SDL_GetError();
-        return Failure::Upload;
+    for (const Area& a : areas) {
+        if (a.w <= 0 || a.h <= 0) continue;
+        const SDL_Rect area{a.x, a.y, a.w, a.h};
+        if (SDL_UpdateTexture(texture, &area,
+                              pixels + static_cast<size_t>(a.y) * pitch + static_cast<size_t>(a.x) * pixelBytes,
+                              pitch) != 0) {
+            step = "SDL_UpdateTexture";
+            detail = SDL_GetError();
+            return Failure::Upload;
+        }
     }
     // Bars beside a scaled picture need clearing; a picture covering the
     // whole output does not.

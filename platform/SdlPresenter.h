@@ -47,9 +47,17 @@ public:
     // True when presenting goes through the window's surface.
     bool UsesWindowSurface() const { return surfaceMode; }
 
+    // A rectangle of the picture, in picture pixels.
+    struct Area {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
     // Uploads the rectangle (x, y, w, h) of the picture and shows the whole
     // texture; `pixels` points at the picture's first pixel.
     Failure Present(const uint8_t* pixels, int pitch, int x, int y, int w, int h, std::string& step,
+                    std::string& detail);
+    // The same for several rectangles of the picture, shown in one present
+    // (on the window surface only they are copied and shown).
+    Failure Present(const uint8_t* pixels, int pitch, const std::vector<Area>& areas, std::string& step,
                     std::string& detail);
     // What the last Present put on the window's renderer, as X8R8G8B8 words
     // of the logical size; false when it cannot be read.
@@ -83,8 +91,8 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
     };
     Viewport ViewportFor(int outputWidth, int outputHeight) const;
-    Failure PresentToWindowSurface(const uint8_t* pixels, int pitch, int x, int y, int w, int h, std::string& step,
-                                   std::string& detail);
+    Failure PresentToWindowSurface(const uint8_t* pixels, int pitch, const std::vector<Area>& areas,
+                                   std::string& step, std::string& detail);
     static int MapMouse(void* presenter, SDL_Event* event);
     bool surfaceMode = false;
     uint32_t pictureFormat = 0;  // SDL pixel format of the picture
