@@ -165,6 +165,14 @@ TEST_P(DisplaySceneTest, PresentsTheDrawnScene) {
     EXPECT_EQ(shown[5 * 800 + 5] & 0x00FFFFFFu, 0x00FF0000u);
     EXPECT_TRUE(SameShown(shown[5 * 800 + 705], band0Shown, GetParam()));  // not yet presented
 
+    // Several parts in one present: what lies between them is not shown.
+    g.FillRect(300, 0, 20, 20);
+    const Rect around(0, 0, 750, 50);
+    ASSERT_TRUE(display.Redraw(&around, {Rect(0, 0, 50, 50), Rect(700, 0, 50, 50)}));
+    ASSERT_TRUE(display.GetPresenter()->ReadBack(shown, w, h));
+    EXPECT_EQ(shown[5 * 800 + 705] & 0x00FFFFFFu, 0x00FF0000u);
+    EXPECT_TRUE(SameShown(shown[5 * 800 + 305], band0Shown, GetParam()));
+
     if (std::getenv("KESTO_SHOW_SCENE") != nullptr) {
         DrawScene(display, font);
         window.Show(true);
