@@ -135,7 +135,12 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
             } else {
                 if (!hadUpdateSinceDraw) updatesSinceDraw = 0;
                 double wait = stepMs - elapsedMs;
-                if (hadUpdateSinceDraw) wait = std::min(wait, std::ceil(frameMs - sinceDraw));
+                if (hadUpdateSinceDraw) {
+                    wait = std::min(wait, std::ceil(frameMs - sinceDraw));
+                } else if (LoopAtRest(clock->GetTickCount())) {
+                    // The updates missed meanwhile run back to back on waking.
+                    wait += (kRestingUpdateBatch - 1) * stepMs;
+                }
                 const int ms = static_cast<int>(wait);
                 if (ms >= 1) {
                     if (!allowSleep) return false;
@@ -160,6 +165,11 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
 
     EmptyDeferredDeletes();
     return true;
+}
+
+bool KestoAppBase::LoopAtRest(uint32_t now) const {
+    return restWhenIdle && loadingCompleted && !playingDemo && !recordingDemo && !demoGoldens && now - lastMessageTick >= 1000 &&
+           now - lastPaintTick >= 1000;
 }
 
 double KestoAppBase::FrameIntervalMs() const {
@@ -261,6 +271,7 @@ bool KestoAppBase::Redraw() {
     if (liveReload && widgetManager != nullptr) drawnOver(liveReload->DrawOverlay(widgetManager->screenImage));
     if (overlays) drawnOver(diagnostics->DrawOverlays(widgetManager->screenImage));
     drawingNow = false;
+    if (drew) lastPaintTick = clock->GetTickCount();
     const double paintEnd = clock->GetPreciseMs();
 
     const uint32_t now = clock->GetTickCount();

@@ -673,6 +673,22 @@ public:
     std::vector<Widget*> deferredDeletes;
     /// When the last input arrived, for idle suspension.
     uint32_t lastInputTime = 0;
+    /// When a message was last taken from the queue, and when a frame last
+    /// painted something: a second of neither lets the loop rest between
+    /// batches of updates (LoopAtRest()).
+    ///@{
+    uint32_t lastMessageTick = 0;
+    uint32_t lastPaintTick = 0;
+    ///@}
+    /// At rest the loop wakes once for this many updates and runs them back
+    /// to back: the same updates in the same order, a quarter of the wake-ups.
+    static constexpr int kRestingUpdateBatch = 4;
+    /// False keeps the loop waking for every update even at rest.
+    bool restWhenIdle = true;
+    /// Nothing has been painted and no message has come for a second, the
+    /// data is loaded, and no demo is recorded or replayed (their input keeps
+    /// its exact update).
+    bool LoopAtRest(uint32_t now) const;
     /// Demo playback controls; playback drives them.
     int jumpTarget = 0;
     /// Replays to the end; replays one update; the replay is paused.

@@ -469,6 +469,11 @@ void KestoAppBase::HandleMouseMessage(const WindowMessage& message) {
 }
 
 void KestoAppBase::ProcessMessageQueue() {
+    // The timer's own messages come whatever happens and do not count.
+    if (std::any_of(messageQueue.begin(), messageQueue.end(),
+                    [](const WindowMessage& m) { return m.message != WM_TIMER; })) {
+        lastMessageTick = clock->GetTickCount();
+    }
     while (!messageQueue.empty()) {
         const WindowMessage message = messageQueue.front();
         messageQueue.pop_front();

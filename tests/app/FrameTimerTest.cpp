@@ -3,6 +3,7 @@
 // minimised windows, loading progress and deferred deletion.
 #include "app/KestoAppBase.h"
 #include "app/FakeClock.h"
+#include "platform/WindowMessage.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -26,6 +27,8 @@ class TimerApp : public KestoAppBase {
 public:
     explicit TimerApp(FakeClock& fakeClock) : fake(fakeClock) {
         SetClock(&fake);
+        // Most cases time the loop awake; the resting loop has its own.
+        restWhenIdle = false;
         widgetManager = new WidgetManager();
         lastPresentTime = fake.now;
         nextPresentTime = fake.now;
@@ -86,6 +89,38 @@ TEST(FrameTimerTest, IdleLoopSleepsInsteadOfSpinning) {
     EXPECT_LE(passes, 310);
     EXPECT_GE(clock.slept, 990u);
     EXPECT_EQ(app.sleepCount, clock.sleeps);
+}
+
+TEST(FrameTimerTest, AtRestTheLoopWakesForBatchesOfUpdatesAndKeepsTheirRate) {
+    FakeClock clock;
+    TimerApp app(clock);
+    app.restWhenIdle = true;
+    app.loadingCompleted = true;
+    app.RunFramePass(true);
+    const int before = app.updateNumber;
+    const int sleepsBefore = clock.sleeps;
+    app.RunFor(10000);
+    // The same updates, a quarter of the wake-ups.
+    EXPECT_NEAR(app.updateNumber - before, 1000, KestoAppBase::kRestingUpdateBatch);
+    EXPECT_LE(clock.sleeps - sleepsBefore, 1000 / KestoAppBase::kRestingUpdateBatch + 10);
+
+    // A message (not the timer's own) wakes it: the next sleeps are short again.
+    app.QueueWindowMessage({WindowId::Main, WM_MOUSEMOVE, 0, 0});
+    app.ProcessMessageQueue();
+    const uint32_t sleptBefore = clock.slept;
+    const int sleeps = clock.sleeps;
+    app.RunFor(500);
+    EXPECT_GE(clock.sleeps - sleeps, 45);
+    EXPECT_LE((clock.slept - sleptBefore) / static_cast<uint32_t>(clock.sleeps - sleeps), 10u);
+
+    // Recording or replaying a demo never rests: input keeps its exact update.
+    app.RunFor(2000);
+    EXPECT_TRUE(app.LoopAtRest(clock.now));
+    app.recordingDemo = true;
+    EXPECT_FALSE(app.LoopAtRest(clock.now));
+    app.recordingDemo = false;
+    app.playingDemo = true;
+    EXPECT_FALSE(app.LoopAtRest(clock.now));
 }
 
 TEST(FrameTimerTest, StallOwesAtMostOneSecondAndForcesDraws) {
