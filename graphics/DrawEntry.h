@@ -22,6 +22,7 @@ struct DrawEntry {
     uint64_t key = 0;
     /// A narrowed clip changes the pixels unless it holds `extent` whole.
     bool clipSensitive = false;
+    /// The same operation over the same pixels.
     bool operator==(const DrawEntry&) const = default;
 };
 

@@ -44,11 +44,14 @@ public:
     /// line's extent.
     void NoteWholeLine(double x1, double y1, double x2, double y2);
 
-    /// Mixes `value` into the key `h`.
+    /// Mixes a value (an integer, the bits of a real number, a rectangle, a
+    /// colour) into the key `h`.
+    ///@{
     static uint64_t Mix(uint64_t h, uint64_t value);
     static uint64_t MixFloat(uint64_t h, double value);
     static uint64_t MixRect(uint64_t h, const Rect& r);
     static uint64_t MixColor(uint64_t h, const Color& c);
+    ///@}
     /// What a source's pixels are known by: its content stamp when it is an
     /// image that keeps one, else a value never seen before (its drawing
     /// always counts as changed).
@@ -63,6 +66,9 @@ public:
     /// The rectangles joined into at most this many.
     static constexpr size_t kMaxAreas = 24;
 
+    /// Each operation notes its entry and draws nothing; polygons exist only
+    /// on the hardware path and are refused.
+    ///@{
     bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
                      int translateY, bool unused) override;
     void FillRect(const Rect& rect, const Color& color, int mode) override;
@@ -80,6 +86,7 @@ public:
     void BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) override;
     void BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
                                const Color& color, int mode, bool fast) override;
+    ///@}
 
 private:
     /// An operation cut pixel by pixel: its extent is what it paints.

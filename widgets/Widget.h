@@ -247,10 +247,12 @@ public:
     /// Screen areas to repaint besides those where the drawing changed (a
     /// widget above was repainted there, or something was drawn over it).
     std::vector<Rect> damagedAreas;
-    /// What the last paint drew, for the next comparison; none before the
-    /// first paint with `partialRepaint`.
+    /// What the last paint drew, for the next comparison, and whether there
+    /// is one (none before the first paint with `partialRepaint`).
+    ///@{
     std::vector<DrawEntry> lastDrawing;
     bool hasLastDrawing = false;
+    ///@}
     /// The manager it is in; null outside one. Not owned.
     WidgetManager* manager = nullptr;
     /// Colour table; each widget kind says what its entries mean.
