@@ -56,7 +56,7 @@ TEST_F(LeakTrackerTest, ListsWhatIsStillAllocatedWithItsTotal) {
 
 TEST_F(LeakTrackerTest, WritesNothingWhileDisabled) {
     LeakTracker tracker;
-    int block;
+    int block = 0;
     tracker.RecordAllocation(&block, 4, "a.cpp", 1);
     tracker.WriteLeakReport(path);
     EXPECT_NE(access(path.c_str(), F_OK), 0);
