@@ -160,20 +160,18 @@ void DrawRecorder::FillSpans(const Span* spans, int count, const Color& color, i
 }
 
 void DrawRecorder::Blit(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) {
-    uint64_t key = Mix(static_cast<uint64_t>(Op::Blit), SourceKey(source));
-    key = MixColor(Mix(MixRect(Mix(key, static_cast<uint32_t>(x) | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32),
-                               sourceRect),
-                       mode),
-                   color);
-    NoteExact(Rect(x, y, sourceRect.width, sourceRect.height).Intersection(Rect(0, 0, width, height)), key);
+    NoteBlit(static_cast<uint64_t>(Op::Blit), source, x, y, sourceRect, color, mode);
 }
 
 void DrawRecorder::BlitMirrored(Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode) {
-    uint64_t key = Mix(static_cast<uint64_t>(Op::BlitMirrored), SourceKey(source));
-    key = MixColor(Mix(MixRect(Mix(key, static_cast<uint32_t>(x) | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32),
-                               sourceRect),
-                       mode),
-                   color);
+    NoteBlit(static_cast<uint64_t>(Op::BlitMirrored), source, x, y, sourceRect, color, mode);
+}
+
+void DrawRecorder::NoteBlit(uint64_t op, Image* source, int x, int y, const Rect& sourceRect, const Color& color,
+                            int mode) {
+    uint64_t key = Mix(op, SourceKey(source));
+    key = Mix(key, static_cast<uint32_t>(x) | static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+    key = MixColor(Mix(MixRect(key, sourceRect), mode), color);
     NoteExact(Rect(x, y, sourceRect.width, sourceRect.height).Intersection(Rect(0, 0, width, height)), key);
 }
 
@@ -208,14 +206,18 @@ void DrawRecorder::BlitRotated(Image* source, float x, float y, const Rect& sour
 
 void DrawRecorder::BlitStretched(Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
                                  const Color& color, int mode, bool fast) {
-    uint64_t key = Mix(static_cast<uint64_t>(Op::BlitStretched), SourceKey(source));
-    key = MixColor(Mix(Mix(MixRect(MixRect(key, destRect), sourceRect), mode), fast), color);
-    NoteClipped(Rect(destRect.x - 1, destRect.y - 1, destRect.width + 2, destRect.height + 2), clip, key);
+    NoteStretched(static_cast<uint64_t>(Op::BlitStretched), source, destRect, sourceRect, clip, color, mode, fast);
 }
 
 void DrawRecorder::BlitStretchedMirrored(Image* source, const Rect& destRect, const Rect& sourceRect,
                                          const Rect& clip, const Color& color, int mode, bool fast) {
-    uint64_t key = Mix(static_cast<uint64_t>(Op::BlitStretchedMirrored), SourceKey(source));
+    NoteStretched(static_cast<uint64_t>(Op::BlitStretchedMirrored), source, destRect, sourceRect, clip, color, mode,
+                  fast);
+}
+
+void DrawRecorder::NoteStretched(uint64_t op, Image* source, const Rect& destRect, const Rect& sourceRect,
+                                 const Rect& clip, const Color& color, int mode, bool fast) {
+    uint64_t key = Mix(op, SourceKey(source));
     key = MixColor(Mix(Mix(MixRect(MixRect(key, destRect), sourceRect), mode), fast), color);
     NoteClipped(Rect(destRect.x - 1, destRect.y - 1, destRect.width + 2, destRect.height + 2), clip, key);
 }

@@ -93,6 +93,10 @@ private:
     void NoteExact(const Rect& painted, uint64_t key);
     /// An operation whose whole drawing covers `whole`, shown through `clip`.
     void NoteClipped(const Rect& whole, const Rect& clip, uint64_t key);
+    /// The plain and the mirrored forms of a blit and of a stretch.
+    void NoteBlit(uint64_t op, Image* source, int x, int y, const Rect& sourceRect, const Color& color, int mode);
+    void NoteStretched(uint64_t op, Image* source, const Rect& destRect, const Rect& sourceRect, const Rect& clip,
+                       const Color& color, int mode, bool fast);
 
     Rect wholeLine;
     bool hasWholeLine = false;
