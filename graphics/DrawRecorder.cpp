@@ -286,6 +286,10 @@ std::vector<Rect> DrawRecorder::ChangedAreas(const std::vector<Entry>& before, c
         open = std::move(stillOpen);
     }
 
+    // Changes scattered over most tiles: joining them pairwise would cost
+    // more than repainting, and they would end up covering nearly all.
+    if (areas.size() > 4 * kMaxAreas) return {bounds};
+
     // Every area holds the whole extent of each clip-sensitive entry it
     // touches (old entries are not drawn again, so only the new ones), and no two areas overlap (a pixel repainted twice
     // would be blended twice by translucent drawing); while too many remain,

@@ -351,7 +351,8 @@ std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& ta
             for (size_t i = 0; i < above.size(); ++i) {
                 if (counted[i] || !above[i]->dirty) continue;
                 counted[i] = true;
-                extra.push_back(above[i]->GetRect().Intersection(bounds));
+                // An unclipped widget may draw anywhere on this one.
+                extra.push_back(above[i]->clipped ? above[i]->GetRect().Intersection(bounds) : bounds);
                 more = true;
             }
         }
