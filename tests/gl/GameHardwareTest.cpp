@@ -140,5 +140,53 @@ TEST_F(GameHardwareTest, ListedLlvmpipePlaysALevelInHardwareAndF8SwitchesBothWay
     delete game;
 }
 
+TEST_F(GameHardwareTest, FramesPaintedFromWhatChangedEqualWholeRepaintsOnTheCard) {
+    std::ofstream("vhw.dat") << "llvmpipe\n";
+    WriteLevel("name \"Test\" desc \"Three balls\"", "hero 313 300\nball 313 60 4 2 1\nball 200 200 4 1 1\nball 450 420 4 3 1\n");
+    game = new ScriptedGame();
+    game->registryKey = "KestoTest\\GameGl3";
+    game->SetClock(&clock);
+    game->SetCommandLine(0, nullptr);
+    game->Init();
+    ASSERT_TRUE(game->display->Is3DActive()) << game->display->GetErrorText();
+    game->inMainLoop = true;
+    game->LaunchLoadingThread();
+    ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }, 1000000));
+    HyperlinkWidget* link = game->titleScreen->continueLink;
+    Click(link->x + link->width / 2, link->y + link->height / 2);
+    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+    Board* board = game->board;
+    ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
+    Click(400, 400);
+    ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }, 100));
+    // The aim follows the mouse, the shot sets the balls rolling and the
+    // sparks flying: each frame is painted from what changed, then anew.
+    Click(313, 150);
+    int partial = 0, checks = 0;
+    for (; checks < 40 && board->state == STATE_PLAYING; ++checks) {
+        Wait(3);
+        game->forcePresent = true;
+        game->Redraw();
+        int64_t area = 0;
+        for (const Rect& r : game->widgetManager->paintedRects) area += static_cast<int64_t>(r.width) * r.height;
+        partial += area < 626 * 600 / 2 ? 1 : 0;
+        std::vector<uint32_t> painted(800 * 600);
+        ASSERT_TRUE(game->display->GetD3D()->ReadFrame(0, 0, 800, 600, painted.data()));
+        for (uint32_t& p : painted) p &= 0xFFFFFF;
+        const std::vector<uint32_t> anew = Frame();
+        size_t first = 0;
+        while (first < anew.size() && painted[first] == anew[first]) ++first;
+        ASSERT_EQ(first, anew.size()) << "update " << game->updateNumber << ": pixel (" << first % 800 << ", "
+                                      << first / 800 << ") differs";
+    }
+    EXPECT_GE(checks, 20);
+    EXPECT_GE(partial, checks / 2);
+    ASSERT_TRUE(game->display->Is3DActive());
+    ASSERT_TRUE(EventInjector::CloseWindow(game->MainWindow().Id()));
+    ASSERT_TRUE(RunUntil([&] { return game->quitting.load(); }, 100));
+    game->AwaitLoadingThread();
+    delete game;
+}
+
 }  // namespace
 }  // namespace Kesto
