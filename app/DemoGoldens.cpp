@@ -107,7 +107,11 @@ void DemoGoldens::AfterUpdate() {
         app.Shutdown();
         return;
     }
-    if (options.checkRepaint && !repaintFailed && !options.update) repaintFailed = !CheckRepaint(app.updateNumber);
+    // While loading, the loading thread moves the progress between the two
+    // paints of a check: those frames are left to the golden pictures.
+    if (options.checkRepaint && !repaintFailed && !options.update && app.loadingCompleted) {
+        repaintFailed = !CheckRepaint(app.updateNumber);
+    }
     if (next >= frames.size() || app.updateNumber != frames[next]) return;
     const int update = frames[next++];
     ++checked;

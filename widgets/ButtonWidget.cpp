@@ -78,12 +78,13 @@ void ButtonWidget::Update() {
     }
     if (!isOver && hoverFade > 0) {
         hoverFade = hoverFadeOutStep > 0 ? std::max(hoverFade - hoverFadeOutStep, 0.0) : 0.0;
-        Invalidate();
+        // A fading look is translucent: repainted over what lies below, as for hovering.
+        InvalidateWithBelow();
         return;
     }
     if (isOver && hoverFadeInStep > 0 && hoverFade < 1) {
         hoverFade = std::min(hoverFade + hoverFadeInStep, 1.0);
-        Invalidate();
+        InvalidateWithBelow();
     }
 }
 

@@ -23,13 +23,15 @@ void Checkbox::MouseDown(int mx, int my, int clickCode) {
     Widget::MouseDown(mx, my, clickCode);
     checked = !checked;
     if (listener != nullptr) listener->OnCheckboxToggled(id, checked);
-    Invalidate();
+    // The look is a picture that may be translucent at its edges: what lies
+    // below is repainted with it, or the edges would blend over themselves.
+    InvalidateWithBelow();
 }
 
 void Checkbox::SetChecked(bool isChecked, bool notify) {
     checked = isChecked;
     if (notify && listener != nullptr) listener->OnCheckboxToggled(id, checked);
-    Invalidate();
+    InvalidateWithBelow();
 }
 
 }  // namespace Kesto

@@ -138,6 +138,48 @@ TEST_F(ButtonFixture, HoverFadesInAndOut) {
     }
 }
 
+// An opaque widget painting itself one colour.
+class Ground : public Widget {
+public:
+    void Draw(Graphics* g) override {
+        g->SetColor(Color(0, 0, 200));
+        g->FillRect(0, 0, width, height);
+    }
+};
+
+TEST(ButtonWidgetTest, AFadingTranslucentLookIsRepaintedOverWhatLiesBelow) {
+    TestManager manager;
+    manager.SetSize(40, 30);
+    auto screen = SolidImage(40, 30, 0xFF000000u);
+    manager.screenImage = screen.get();
+    Ground ground;
+    ground.Resize(0, 0, 40, 30);
+    auto face = SolidImage(20, 10, 0x80FF0000u);
+    auto over = SolidImage(20, 10, 0x8000FF00u);
+    ButtonWidget button(1, nullptr);
+    button.label.clear();
+    button.faceImage = face.get();
+    button.hoverImage = over.get();
+    button.hoverFadeInStep = 0.25;
+    button.hoverFadeOutStep = 0.25;
+    button.Resize(10, 10, 20, 10);
+    manager.AddWidget(&ground);
+    manager.AddWidget(&button);
+    manager.PaintScreen();
+    manager.MouseMove(15, 15);
+    for (int i = 0; i < 12; ++i) {
+        if (i == 6) manager.MouseMove(2, 2);
+        manager.UpdateAllWidgets();
+        manager.PaintScreen();
+        const uint32_t seen = Pixel(*screen, 15, 15);
+        manager.InvalidateAll();
+        manager.PaintScreen();
+        EXPECT_EQ(seen, Pixel(*screen, 15, 15)) << "update " << i;
+    }
+    manager.RemoveWidget(&button);
+    manager.RemoveWidget(&ground);
+}
+
 // --- drawing -------------------------------------------------------------------
 
 constexpr uint32_t W = 0xFFFFFFFFu, K = 0xFF000000u, G = 0xFF848484u, L = 0xFFD4D4D4u;

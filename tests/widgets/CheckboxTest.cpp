@@ -42,6 +42,43 @@ TEST(CheckboxTest, SetCheckedNotifiesOnlyWhenAskedAndNoListenerIsFine) {
     EXPECT_FALSE(silent.IsChecked());
 }
 
+// An opaque widget painting itself one colour.
+class Ground : public Widget {
+public:
+    void Draw(Graphics* g) override {
+        g->SetColor(Color(0, 0, 200));
+        g->FillRect(0, 0, width, height);
+    }
+};
+
+TEST(CheckboxTest, ATranslucentLookIsRepaintedOverWhatLiesBelowNotOverItself) {
+    TestManager manager;
+    manager.SetSize(20, 10);
+    auto screen = SolidImage(20, 10, 0xFF000000u);
+    manager.screenImage = screen.get();
+    Ground ground;
+    ground.Resize(0, 0, 20, 10);
+    auto off = SolidImage(4, 4, 0x80FF0000u);  // half-transparent red
+    auto on = SolidImage(4, 4, 0x8000FF00u);
+    Checkbox box(off.get(), on.get(), 1, nullptr);
+    box.Resize(2, 2, 4, 4);
+    manager.AddWidget(&ground);
+    manager.AddWidget(&box);
+    ASSERT_TRUE(manager.PaintScreen());
+    const uint32_t offLook = Pixel(*screen, 3, 3);
+    for (int i = 0; i < 4; ++i) {
+        manager.MouseDown(3, 3, 1);
+        manager.MouseUp(3, 3, 1);
+        box.SetChecked(!box.IsChecked(), false);
+        manager.PaintScreen();
+    }
+    // Toggled eight times: back off, and blended once over the ground.
+    EXPECT_EQ(Pixel(*screen, 3, 3), offLook);
+    EXPECT_NE(offLook, 0xFF0000C8u);
+    manager.RemoveWidget(&box);
+    manager.RemoveWidget(&ground);
+}
+
 TEST(CheckboxTest, LooksFromTwoImagesOrTwoRectangles) {
     auto off = SolidImage(3, 3, 0xFFFF0000u);
     auto on = SolidImage(3, 3, 0xFF00FF00u);

@@ -42,6 +42,9 @@ Table::Table(PairsApp& application)
       background(application.Compose(dynamic_cast<Kesto::MemoryImage*>(application.art.table), PanelLabels())) {
     newButton->Move(kPanelCentre - newButton->width / 2, 470);
     optionsButton->Move(kPanelCentre - optionsButton->width / 2, 522);
+    // The background covers the table; a frame repaints only the cards that
+    // turn and the figures that change.
+    partialRepaint = true;
 }
 
 Table::~Table() {
@@ -54,7 +57,7 @@ void Table::NewRound() {
     round.Deal([](int n) { return Kesto::NextRandom() % n; });
     for (int& t : turn) t = 0;
     wonPause = 0;
-    Invalidate();
+    MarkChanged();
 }
 
 Kesto::Rect Table::CardRect(int index) {
@@ -88,13 +91,13 @@ void Table::Update() {
     if (app.CountDialogs() == 0) {
         const int before = round.Updates() / 10;
         round.Update();
-        if (round.Updates() / 10 != before) Invalidate();
+        if (round.Updates() / 10 != before) MarkChanged();
     }
     for (int i = 0; i < Round::kCards; ++i) {
         const int target = round.State(i) == Round::Card::Down ? 0 : kTurnUpdates;
         if (turn[i] == target) continue;
         turn[i] += turn[i] < target ? 1 : -1;
-        Invalidate();
+        MarkChanged();
     }
     if (wonPause > 0 && --wonPause == 0) app.OpenWonDialog();
 }
@@ -104,7 +107,7 @@ void Table::MouseDown(int mx, int my, int clickCode) {
     if (clickCode != 1 || app.CountDialogs() > 0) return;
     const Round::Flip flip = round.TurnUp(CardAt(mx, my));
     if (flip == Round::Flip::Ignored) return;
-    Invalidate();
+    MarkChanged();
     app.PlaySound(app.art.soundFlip);
     if (flip == Round::Flip::Miss) app.PlaySound(app.art.soundMiss);
     if (flip != Round::Flip::Match) return;
