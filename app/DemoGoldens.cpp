@@ -18,6 +18,52 @@
 
 namespace Kesto {
 
+namespace {
+
+// How many of `count` pixels differ in their colour (the top byte aside), and
+// the index of the first (-1 for none).
+int CountDiffering(const uint32_t* a, const uint32_t* b, size_t count, int& first) {
+    int differing = 0;
+    first = -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (((a[i] ^ b[i]) & 0xFFFFFFu) == 0) continue;
+        if (first < 0) first = static_cast<int>(i);
+        ++differing;
+    }
+    return differing;
+}
+
+// The screen's pixels as 0x00RRGGBB words: the draw surface's words with only
+// their colour bits (the unused byte says nothing), or read back from the card.
+bool ScreenWords(DDInterface& display, std::vector<uint32_t>& words, int& width) {
+    const std::shared_ptr<Surface> surface = display.Is3DActive() ? nullptr : display.GetDrawSurface();
+    if (!surface) {
+        const std::unique_ptr<ImageLib::Image> screen = Diagnostics::ReadScreen(display);
+        if (!screen) return false;
+        width = screen->width;
+        words.assign(screen->bits, screen->bits + static_cast<size_t>(screen->width) * screen->height);
+        for (uint32_t& word : words) word &= 0xFFFFFFu;
+        return true;
+    }
+    const PixelFormat& f = surface->format;
+    const uint32_t mask = f.redMask | f.greenMask | f.blueMask;
+    width = surface->width;
+    words.resize(static_cast<size_t>(surface->width) * surface->height);
+    for (int y = 0; y < surface->height; ++y) {
+        const uint8_t* row = surface->Row(y);
+        uint32_t* out = &words[static_cast<size_t>(y) * surface->width];
+        if (f.bitsPerPixel == 32) {
+            std::memcpy(out, row, static_cast<size_t>(surface->width) * 4);
+            for (int x = 0; x < surface->width; ++x) out[x] &= mask;
+        } else {
+            for (int x = 0; x < surface->width; ++x) out[x] = surface->Get(x, y) & mask;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 DemoGoldens::DemoGoldens(KestoAppBase& application, Options chosen)
     : app(application), options(std::move(chosen)) {}
 
@@ -152,13 +198,9 @@ bool DemoGoldens::CheckFrame(int update) {
                         path.c_str(), golden->width, golden->height));
         return false;
     }
-    const int count = screen->width * screen->height;
-    int differing = 0, first = -1;
-    for (int i = 0; i < count; ++i) {
-        if (((golden->bits[i] ^ screen->bits[i]) & 0xFFFFFFu) == 0) continue;
-        if (first < 0) first = i;
-        ++differing;
-    }
+    int first = -1;
+    const int differing =
+        CountDiffering(golden->bits, screen->bits, static_cast<size_t>(screen->width) * screen->height, first);
     if (differing == 0) return true;
     std::string text = FormatText("frame %d: %d pixels differ from %s, the first at (%d, %d)", update, differing,
                                   path.c_str(), first % screen->width, first / screen->width);
@@ -178,39 +220,6 @@ void DemoGoldens::Fail(const std::string& text) {
     std::fprintf(stderr, "demo test: %s\n", text.c_str());
 }
 
-namespace {
-
-// The screen's pixels as 0x00RRGGBB words: the draw surface's words with only
-// their colour bits (the unused byte says nothing), or read back from the card.
-bool ScreenWords(DDInterface& display, std::vector<uint32_t>& words, int& width) {
-    const std::shared_ptr<Surface> surface = display.Is3DActive() ? nullptr : display.GetDrawSurface();
-    if (!surface) {
-        const std::unique_ptr<ImageLib::Image> screen = Diagnostics::ReadScreen(display);
-        if (!screen) return false;
-        width = screen->width;
-        words.assign(screen->bits, screen->bits + static_cast<size_t>(screen->width) * screen->height);
-        for (uint32_t& word : words) word &= 0xFFFFFFu;
-        return true;
-    }
-    const PixelFormat& f = surface->format;
-    const uint32_t mask = f.redMask | f.greenMask | f.blueMask;
-    width = surface->width;
-    words.resize(static_cast<size_t>(surface->width) * surface->height);
-    for (int y = 0; y < surface->height; ++y) {
-        const uint8_t* row = surface->Row(y);
-        uint32_t* out = &words[static_cast<size_t>(y) * surface->width];
-        if (f.bitsPerPixel == 32) {
-            std::memcpy(out, row, static_cast<size_t>(surface->width) * 4);
-            for (int x = 0; x < surface->width; ++x) out[x] &= mask;
-        } else {
-            for (int x = 0; x < surface->width; ++x) out[x] = surface->Get(x, y) & mask;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool DemoGoldens::CheckRepaint(int update) {
     if (app.widgetManager == nullptr || app.display == nullptr) return true;
     std::vector<uint32_t> painted, anew;
@@ -224,13 +233,9 @@ bool DemoGoldens::CheckRepaint(int update) {
         return false;
     }
     ++repaintsChecked;
-    if (painted == anew) return true;
-    int differing = 0, first = -1;
-    for (size_t i = 0; i < anew.size(); ++i) {
-        if (painted[i] == anew[i]) continue;
-        if (first < 0) first = static_cast<int>(i);
-        ++differing;
-    }
+    int first = -1;
+    const int differing = CountDiffering(painted.data(), anew.data(), anew.size(), first);
+    if (differing == 0) return true;
     std::string text = FormatText(
         "update %d: the frame painted from what changed differs from the screen painted anew in %d pixels, the first "
         "at (%d, %d)",

@@ -168,7 +168,7 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
 }
 
 bool KestoAppBase::LoopAtRest(uint32_t now) const {
-    return restWhenIdle && loadingCompleted && !playingDemo && !recordingDemo && !demoGoldens && now - lastMessageTick >= 1000 &&
+    return restWhenIdle && loadingCompleted && !playingDemo && !recordingDemo && now - lastMessageTick >= 1000 &&
            now - lastPaintTick >= 1000;
 }
 
@@ -255,16 +255,12 @@ bool KestoAppBase::Redraw() {
         // The widgets beneath are repainted there at the next frame, so the
         // overlay never lands on its own last picture.
         widgetManager->InvalidateArea(shown);
-        if (drew) widgetManager->paintedRects.push_back(shown);
-        else widgetManager->paintedRects.assign(1, shown);
-        Rect& area = widgetManager->paintedArea;
-        if (!drew || area.width <= 0) {
-            area = shown;
-        } else {
-            const int left = std::min(area.x, shown.x), top = std::min(area.y, shown.y);
-            area = Rect(left, top, std::max(area.x + area.width, shown.x + shown.width) - left,
-                        std::max(area.y + area.height, shown.y + shown.height) - top);
+        if (!drew) {
+            widgetManager->paintedRects.clear();
+            widgetManager->paintedArea = Rect();
         }
+        widgetManager->paintedRects.push_back(shown);
+        widgetManager->paintedArea = widgetManager->paintedArea.Union(shown);
         drew = true;
     };
     // A data file that does not load says so over the top of the picture.

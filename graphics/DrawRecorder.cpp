@@ -29,24 +29,7 @@ enum class Op : uint64_t {
     BlitStretchedMirrored,
 };
 
-bool Empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
-
-bool Overlap(const Rect& a, const Rect& b) { return !Empty(a.Intersection(b)); }
-
-bool Holds(const Rect& outer, const Rect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
-Rect Join(const Rect& a, const Rect& b) {
-    if (Empty(a)) return b;
-    if (Empty(b)) return a;
-    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
-    return Rect(left, top, right - left, bottom - top);
-}
-
-int64_t Area(const Rect& r) { return Empty(r) ? 0 : static_cast<int64_t>(r.width) * r.height; }
+int64_t Area(const Rect& r) { return r.IsEmpty() ? 0 : static_cast<int64_t>(r.width) * r.height; }
 
 // The pixels between two corners given as real numbers, with `pad` pixels
 // around for filtering and rounding; held to a range no drawing reaches so
@@ -104,15 +87,15 @@ uint64_t DrawRecorder::SourceKey(const Image* source) {
 }
 
 void DrawRecorder::Note(const Rect& painted, uint64_t key, bool clipSensitive, const Rect& extent) {
-    if (Empty(painted)) return;
-    entries.push_back(Entry{painted, clipSensitive ? Join(painted, extent) : painted, key, clipSensitive});
+    if (painted.IsEmpty()) return;
+    entries.push_back(Entry{painted, clipSensitive ? painted.Union(extent) : painted, key, clipSensitive});
 }
 
 void DrawRecorder::NoteExact(const Rect& painted, uint64_t key) { Note(painted, key); }
 
 void DrawRecorder::NoteClipped(const Rect& whole, const Rect& clip, uint64_t key) {
     const Rect shown = whole.Intersection(clip).Intersection(Rect(0, 0, width, height));
-    if (Empty(shown)) return;
+    if (shown.IsEmpty()) return;
     // The clip is part of what the pixels depend on.
     Note(shown, MixRect(key, clip), true, whole);
 }
@@ -154,7 +137,7 @@ void DrawRecorder::FillSpans(const Span* spans, int count, const Color& color, i
     for (int i = 0; i < count; ++i) {
         const Rect run(spans[i].x, spans[i].y, spans[i].length, 1);
         key = MixRect(key, run);
-        covered = Join(covered, run);
+        covered = covered.Union(run);
     }
     NoteExact(covered.Intersection(Rect(0, 0, width, height)), key);
 }
@@ -241,13 +224,13 @@ std::vector<Rect> DrawRecorder::ChangedAreas(const std::vector<Entry>& before, c
     // runs, and runs of the same columns in following tile rows into one
     // rectangle.
     constexpr int kTile = 32;
-    if (Empty(bounds)) return {};
+    if (bounds.IsEmpty()) return {};
     const int columns = (bounds.width + kTile - 1) / kTile, rows = (bounds.height + kTile - 1) / kTile;
     std::vector<uint8_t> marked(static_cast<size_t>(columns) * rows, 0);
     bool any = false;
     for (const Rect& area : changed) {
         const Rect r = area.Intersection(bounds);
-        if (Empty(r)) continue;
+        if (r.IsEmpty()) continue;
         any = true;
         const int c0 = (r.x - bounds.x) / kTile, c1 = (r.x + r.width - 1 - bounds.x) / kTile;
         const int r0 = (r.y - bounds.y) / kTile, r1 = (r.y + r.height - 1 - bounds.y) / kTile;
@@ -297,8 +280,8 @@ std::vector<Rect> DrawRecorder::ChangedAreas(const std::vector<Entry>& before, c
     auto grow = [&](Rect& area) {
         bool grew = false;
         for (const Entry& e : after) {
-            if (!e.clipSensitive || !Overlap(area, e.painted) || Holds(area, e.extent)) continue;
-            area = Join(area, e.extent);
+            if (!e.clipSensitive || !area.Overlaps(e.painted) || area.Holds(e.extent)) continue;
+            area = area.Union(e.extent);
             grew = true;
         }
         return grew;
@@ -311,8 +294,8 @@ std::vector<Rect> DrawRecorder::ChangedAreas(const std::vector<Entry>& before, c
         }
         for (size_t i = 0; i < areas.size(); ++i) {
             for (size_t j = i + 1; j < areas.size();) {
-                if (Overlap(areas[i], areas[j])) {
-                    areas[i] = Join(areas[i], areas[j]);
+                if (areas[i].Overlaps(areas[j])) {
+                    areas[i] = areas[i].Union(areas[j]);
                     areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
                     changedSome = true;
                     j = i + 1;
@@ -326,7 +309,7 @@ std::vector<Rect> DrawRecorder::ChangedAreas(const std::vector<Entry>& before, c
             int64_t best = std::numeric_limits<int64_t>::max();
             for (size_t i = 0; i < areas.size(); ++i) {
                 for (size_t j = i + 1; j < areas.size(); ++j) {
-                    const int64_t added = Area(Join(areas[i], areas[j])) - Area(areas[i]) - Area(areas[j]);
+                    const int64_t added = Area(areas[i].Union(areas[j])) - Area(areas[i]) - Area(areas[j]);
                     if (added < best) {
                         best = added;
                         bestI = i;
@@ -334,7 +317,7 @@ std::vector<Rect> DrawRecorder::ChangedAreas(const std::vector<Entry>& before, c
                     }
                 }
             }
-            areas[bestI] = Join(areas[bestI], areas[bestJ]);
+            areas[bestI] = areas[bestI].Union(areas[bestJ]);
             areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bestJ));
             changedSome = true;
         }

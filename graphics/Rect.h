@@ -29,6 +29,25 @@ struct Rect {
         const int32_t bottom = std::min(y + height, other.y + other.height);
         return Rect(left, top, right - left, bottom - top);
     }
+    /// No pixels: a width or a height of zero or less.
+    constexpr bool IsEmpty() const { return width <= 0 || height <= 0; }
+    /// The two share at least one pixel.
+    constexpr bool Overlaps(const Rect& other) const { return !Intersection(other).IsEmpty(); }
+    /// The smallest rectangle holding both; an empty one adds nothing.
+    constexpr Rect Union(const Rect& other) const {
+        if (IsEmpty()) return other;
+        if (other.IsEmpty()) return *this;
+        const int32_t left = std::min(x, other.x);
+        const int32_t top = std::min(y, other.y);
+        const int32_t right = std::max(x + width, other.x + other.width);
+        const int32_t bottom = std::max(y + height, other.y + other.height);
+        return Rect(left, top, right - left, bottom - top);
+    }
+    /// The other lies wholly inside this one.
+    constexpr bool Holds(const Rect& other) const {
+        return other.x >= x && other.y >= y && other.x + other.width <= x + width &&
+               other.y + other.height <= y + height;
+    }
     /// The point lies inside: the right and bottom edges are outside.
     constexpr bool Contains(int32_t px, int32_t py) const {
         return px >= x && py >= y && px < x + width && py < y + height;

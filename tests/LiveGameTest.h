@@ -7,6 +7,7 @@
 #include "app/FakeClock.h"
 #include "app/KestoAppBase.h"
 #include "platform/EventInjector.h"
+#include "widgets/Widget.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,17 @@ protected:
         game->AwaitLoadingThread();
         delete game;
         game = nullptr;
+    }
+    // A left click in the middle of a widget that is showing (a link, a button).
+    void ClickOn(const Widget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->visible);
+        Click(widget->x + widget->width / 2, widget->y + widget->height / 2);
+    }
+    // From the loaded title screen to the board, through its continue link.
+    void ContinueToBoard(int maxPasses = 100) {
+        ClickOn(game->titleScreen->continueLink);
+        ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, maxPasses));
     }
     // A left click at (x, y): move, press and release in one pass.
     void Click(int x, int y) {

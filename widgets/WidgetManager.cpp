@@ -269,21 +269,14 @@ void WidgetManager::DrawWidget(Widget* widget, const Graphics& target) {
 
 namespace {
 
-bool Overlaps(const Rect& a, const Rect& b) {
-    const Rect o = a.Intersection(b);
-    return o.width > 0 && o.height > 0;
-}
-
-Rect Joined(const Rect& a, const Rect& b) {
-    if (a.width <= 0 || a.height <= 0) return b;
-    if (b.width <= 0 || b.height <= 0) return a;
-    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
-    return Rect(left, top, right - left, bottom - top);
-}
-
 bool TouchesAny(const Rect& r, const std::vector<Rect>& areas) {
-    return std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return Overlaps(r, a); });
+    return std::any_of(areas.begin(), areas.end(), [&](const Rect& a) { return r.Overlaps(a); });
+}
+
+// Where a widget's drawing can land on a screen of this size: its rectangle
+// when it is clipped, anywhere otherwise.
+Rect DrawnArea(const Widget* widget, const Rect& screen) {
+    return widget->clipped ? widget->GetRect().Intersection(screen) : screen;
 }
 
 }  // namespace
@@ -298,21 +291,25 @@ void WidgetManager::MarkChanged(Widget* widget) {
 
 void WidgetManager::InvalidateArea(const Rect& area) {
     for (Widget* widget : widgets) {
-        if (!widget->visible || widget->dirty) continue;
-        const Rect r = widget->GetRect().Intersection(area);
-        if (r.width <= 0 || r.height <= 0) continue;
-        if (widget->partialRepaint) {
-            widget->damagedAreas.push_back(r);
-            widget->changed = true;
-        } else {
-            Invalidate(widget);
-        }
+        if (widget->visible) Damage(widget, area);
+    }
+}
+
+void WidgetManager::Damage(Widget* widget, const Rect& area) {
+    if (widget->dirty) return;
+    const Rect r = widget->GetRect().Intersection(area);
+    if (r.IsEmpty()) return;
+    if (widget->partialRepaint) {
+        widget->damagedAreas.push_back(r);
+        widget->changed = true;
+    } else {
+        Invalidate(widget);
     }
 }
 
 std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& target, bool whole) {
     const Rect screen(0, 0, target.targetImage->width, target.targetImage->height);
-    const Rect bounds = widget->clipped ? widget->GetRect().Intersection(screen) : screen;
+    const Rect bounds = DrawnArea(widget, screen);
 
     // What Draw() would draw now, recorded with the clip and origin the real
     // drawing gets.
@@ -334,7 +331,7 @@ std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& ta
     }
 
     std::vector<Rect> areas;
-    whole = whole || widget->dirty || !widget->hasLastDrawing || bounds.width <= 0 || bounds.height <= 0;
+    whole = whole || widget->dirty || !widget->hasLastDrawing || bounds.IsEmpty();
     if (!whole) {
         // A widget above that is drawn whole lands on pixels of this one, so
         // this one repaints its whole rectangle first (it may be
@@ -351,15 +348,14 @@ std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& ta
             for (size_t i = 0; i < above.size(); ++i) {
                 if (counted[i] || !above[i]->dirty) continue;
                 counted[i] = true;
-                // An unclipped widget may draw anywhere on this one.
-                extra.push_back(above[i]->clipped ? above[i]->GetRect().Intersection(bounds) : bounds);
+                extra.push_back(DrawnArea(above[i], screen).Intersection(bounds));
                 more = true;
             }
         }
         int64_t covered = 0;
         for (const Rect& area : areas) {
             const Rect r = area.Intersection(bounds);
-            if (r.width > 0 && r.height > 0) covered += static_cast<int64_t>(r.width) * r.height;
+            if (!r.IsEmpty()) covered += static_cast<int64_t>(r.width) * r.height;
         }
         // Past about half the widget one whole paint costs less than the pieces.
         if (covered * 2 > static_cast<int64_t>(bounds.width) * bounds.height) whole = true;
@@ -371,7 +367,7 @@ std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& ta
             if (!u->dirty && !u->partialRepaint) Invalidate(u);
         }
         DrawWidget(widget, target);
-        if (bounds.width > 0 && bounds.height > 0) painted.push_back(bounds);
+        if (!bounds.IsEmpty()) painted.push_back(bounds);
         areas.assign(1, bounds);
     } else {
         for (const Rect& area : areas) {
@@ -381,19 +377,14 @@ std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& ta
             g.NarrowClip(area.x, area.y, area.width, area.height);
             DrawWidget(widget, g);
             const Rect r = area.Intersection(bounds);
-            if (r.width > 0 && r.height > 0) painted.push_back(r);
+            if (!r.IsEmpty()) painted.push_back(r);
         }
     }
     // Widgets above that repaint only their changes must repaint what this
     // one just painted over.
     for (Widget* u : above) {
-        if (u->dirty || !u->partialRepaint) continue;
-        for (const Rect& area : areas) {
-            const Rect r = area.Intersection(u->GetRect());
-            if (r.width <= 0 || r.height <= 0) continue;
-            u->damagedAreas.push_back(r);
-            u->changed = true;
-        }
+        if (!u->partialRepaint) continue;
+        for (const Rect& area : areas) Damage(u, area);
     }
     widget->lastDrawing = std::move(recorder.entries);
     widget->hasLastDrawing = true;
@@ -429,13 +420,13 @@ bool WidgetManager::PaintScreen() {
     paintedRects.clear();
     const Rect whole(0, 0, screenImage->width, screenImage->height);
     auto addPainted = [&](const Rect& r) {
-        if (r.width <= 0 || r.height <= 0) return;
-        paintedArea = Joined(paintedArea, r);
+        if (r.IsEmpty()) return;
+        paintedArea = paintedArea.Union(r);
         // Rectangles that overlap become one, so none is presented twice.
         Rect joined = r;
         for (size_t i = 0; i < paintedRects.size();) {
-            if (Overlaps(paintedRects[i], joined)) {
-                joined = Joined(joined, paintedRects[i]);
+            if (paintedRects[i].Overlaps(joined)) {
+                joined = joined.Union(paintedRects[i]);
                 paintedRects.erase(paintedRects.begin() + static_cast<std::ptrdiff_t>(i));
                 i = 0;
             } else {
@@ -443,9 +434,6 @@ bool WidgetManager::PaintScreen() {
             }
         }
         paintedRects.push_back(joined);
-    };
-    auto widgetArea = [&](const Widget* widget) {
-        return widget->clipped ? Rect(widget->x, widget->y, widget->width, widget->height).Intersection(whole) : whole;
     };
 
     int drawn = 0;
@@ -463,7 +451,7 @@ bool WidgetManager::PaintScreen() {
                 if (rects.empty()) continue;
                 for (const Rect& r : rects) addPainted(r);
             } else {
-                addPainted(widgetArea(widget));
+                addPainted(DrawnArea(widget, whole));
                 DrawWidget(widget, target);
             }
             ++drawn;

@@ -188,6 +188,9 @@ private:
     /// Draws a widget with `partialRepaint`: whole when `whole`, else where
     /// its drawing changed. Returns the screen areas it repainted.
     std::vector<Rect> PaintChanges(Widget* widget, const Graphics& target, bool whole);
+    /// The area of the screen must be repainted where it lies on the widget:
+    /// a widget with `partialRepaint` repaints it, any other is invalidated.
+    void Damage(Widget* widget, const Rect& area);
     /// Draws `widget` through a copy of `target`: clipped to its rectangle when
     /// `clipped`, translated to its corner; then it is clean.
     static void DrawWidget(Widget* widget, const Graphics& target);

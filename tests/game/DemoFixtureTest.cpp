@@ -106,9 +106,7 @@ protected:
         Wait(30);
         Move(300, 300);
         Move(380, 420);
-        HyperlinkWidget* link = game->titleScreen->continueLink;
-        Click(link->x + link->width / 2, link->y + link->height / 2);
-        ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }));
+        ContinueToBoard(2000000);
         script();
         Wait(20);
         WriteExpectation(name, game->updateNumber, game->board);

@@ -115,9 +115,7 @@ TEST_F(GameEndToEndTest, OptionsOpenWithTheButtonOrEscapeAndPauseTheBoard) {
     game->inMainLoop = true;
     game->LaunchLoadingThread();
     ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }, 1000000));
-    HyperlinkWidget* link = game->titleScreen->continueLink;
-    Click(link->x + link->width / 2, link->y + link->height / 2);
-    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+    ContinueToBoard();
     Board* board = game->board;
     const uint32_t window = game->MainWindow().Id();
 

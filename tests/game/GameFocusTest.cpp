@@ -32,9 +32,7 @@ protected:
     }
     // Into play, with the hero shot and rolling.
     void Play() {
-        HyperlinkWidget* link = game->titleScreen->continueLink;
-        Click(link->x + link->width / 2, link->y + link->height / 2);
-        ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+        ContinueToBoard();
         Wait(30);
         Click(400, 400);
         ASSERT_EQ(game->board->state, STATE_PLAYING);

@@ -41,14 +41,8 @@ protected:
         if (!FileSystem::ReadFile(settingsFolder + "/settings.ini", bytes)) return {};
         return std::string(bytes.begin(), bytes.end());
     }
-    void ClickLink(HyperlinkWidget* link) {
-        ASSERT_NE(link, nullptr);
-        ASSERT_TRUE(link->visible);
-        Click(link->x + link->width / 2, link->y + link->height / 2);
-    }
     void WinLevelOne() {
-        ClickLink(game->titleScreen->continueLink);
-        ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+        ContinueToBoard();
         Board* board = game->board;
         ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
         Click(400, 400);
@@ -71,7 +65,7 @@ TEST_F(GameProgressTest, AWonLevelIsKeptAtOnceAndOfferedAtTheNextStart) {
 
     StartLoaded();
     EXPECT_EQ(game->titleScreen->continueLink->label, "Continue (Level 2)");
-    ClickLink(game->titleScreen->levelsLink);
+    ClickOn(game->titleScreen->levelsLink);
     auto* menu = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->entries.size(), 3u);
@@ -100,7 +94,7 @@ TEST_F(GameProgressTest, ADemoReplaysTheProgressItRecordedWithoutTheDisk) {
 
     const std::string demo = (folder / "progress.dmo").string();
     StartLoaded(true, false, demo);
-    ClickLink(game->titleScreen->continueLink);
+    ClickOn(game->titleScreen->continueLink);
     ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
     EXPECT_EQ(game->board->levelNumber, 2);
     Quit();
@@ -120,7 +114,7 @@ TEST_F(GameProgressTest, ADemoReplaysTheProgressItRecordedWithoutTheDisk) {
 
 TEST_F(GameProgressTest, ChangedOptionsAreWrittenWhenTheDialogCloses) {
     StartLoaded();
-    ClickLink(game->titleScreen->continueLink);
+    ClickOn(game->titleScreen->continueLink);
     ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
     const uint32_t window = game->MainWindow().Id();
     struct Case {

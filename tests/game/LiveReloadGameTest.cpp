@@ -44,9 +44,7 @@ protected:
         WriteLevel("name \"Live\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
         StartLoaded();
         ASSERT_NE(game->GetLiveReload(), nullptr) << "the watch did not start";
-        HyperlinkWidget* link = game->titleScreen->continueLink;
-        Click(link->x + link->width / 2, link->y + link->height / 2);
-        ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 200));
+        ContinueToBoard(200);
     }
     void TearDown() override {
         if (game != nullptr) {

@@ -45,6 +45,25 @@ protected:
         LiveGameTest::SetUp();
         WriteLevel("name \"Test\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
     }
+    // The game started with the card accepted ("vhw.dat" names llvmpipe), its
+    // settings under `key`, and level 1 brought into play.
+    void PlayOnTheCard(const char* key) {
+        std::ofstream("vhw.dat") << "llvmpipe\n";
+        game = new ScriptedGame();
+        game->registryKey = key;
+        game->SetClock(&clock);
+        game->SetCommandLine(0, nullptr);
+        game->Init();
+        EXPECT_EQ(game->acceleration.testWarning, "");
+        ASSERT_TRUE(game->display->Is3DActive()) << game->display->GetErrorText();
+        game->inMainLoop = true;
+        game->LaunchLoadingThread();
+        ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }, 1000000));
+        ContinueToBoard();
+        ASSERT_TRUE(RunUntil([&] { return game->board->stateTicks > 25; }, 10000));
+        Click(400, 400);
+        ASSERT_TRUE(RunUntil([&] { return game->board->state == STATE_PLAYING; }, 100));
+    }
     // The whole screen drawn again now, as 0xRRGGBB words.
     std::vector<uint32_t> Frame() {
         game->widgetManager->InvalidateAll();
@@ -79,25 +98,9 @@ TEST_F(GameHardwareTest, UnlistedLlvmpipeStaysInSoftwareAndTheVerdictIsStored) {
 }
 
 TEST_F(GameHardwareTest, ListedLlvmpipePlaysALevelInHardwareAndF8SwitchesBothWays) {
-    std::ofstream("vhw.dat") << "llvmpipe\n";
-    game = new ScriptedGame();
-    game->registryKey = "KestoTest\\GameGl2";
-    game->SetClock(&clock);
-    game->SetCommandLine(0, nullptr);
-    game->Init();
-    EXPECT_EQ(game->acceleration.testWarning, "");
-    ASSERT_TRUE(game->display->Is3DActive()) << game->display->GetErrorText();
-
-    game->inMainLoop = true;
-    game->LaunchLoadingThread();
-    ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }, 1000000));
-    HyperlinkWidget* link = game->titleScreen->continueLink;
-    Click(link->x + link->width / 2, link->y + link->height / 2);
-    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+    PlayOnTheCard("KestoTest\\GameGl2");
+    if (HasFatalFailure()) return;
     Board* board = game->board;
-    ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
-    Click(400, 400);
-    ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }, 100));
     Click(313, 150);
     ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
     EXPECT_EQ(board->state, STATE_COMPLETED);
@@ -141,24 +144,10 @@ TEST_F(GameHardwareTest, ListedLlvmpipePlaysALevelInHardwareAndF8SwitchesBothWay
 }
 
 TEST_F(GameHardwareTest, FramesPaintedFromWhatChangedEqualWholeRepaintsOnTheCard) {
-    std::ofstream("vhw.dat") << "llvmpipe\n";
     WriteLevel("name \"Test\" desc \"Three balls\"", "hero 313 300\nball 313 60 4 2 1\nball 200 200 4 1 1\nball 450 420 4 3 1\n");
-    game = new ScriptedGame();
-    game->registryKey = "KestoTest\\GameGl3";
-    game->SetClock(&clock);
-    game->SetCommandLine(0, nullptr);
-    game->Init();
-    ASSERT_TRUE(game->display->Is3DActive()) << game->display->GetErrorText();
-    game->inMainLoop = true;
-    game->LaunchLoadingThread();
-    ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }, 1000000));
-    HyperlinkWidget* link = game->titleScreen->continueLink;
-    Click(link->x + link->width / 2, link->y + link->height / 2);
-    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, 100));
+    PlayOnTheCard("KestoTest\\GameGl3");
+    if (HasFatalFailure()) return;
     Board* board = game->board;
-    ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
-    Click(400, 400);
-    ASSERT_TRUE(RunUntil([&] { return board->state == STATE_PLAYING; }, 100));
     // The aim follows the mouse, the shot sets the balls rolling and the
     // sparks flying: each frame is painted from what changed, then anew.
     Click(313, 150);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -150,10 +151,11 @@ TEST(DrawRecorderTest, AnAreaTouchingALineHoldsTheWholeLine) {
     bool holdsLine = false;
     for (const Rect& a : areas) holdsLine |= a.x <= -40 && a.x + a.width > 190 && a.y <= 60 && a.y + a.height > 70;
     EXPECT_TRUE(holdsLine);
-    // An area far from the line stays small.
+    // An area far from the line stays one tile.
     const std::vector<Rect> apart =
         DrawRecorder::ChangedAreas(scene(60), scene(62), {Rect(0, 140, 4, 4)}, kBounds);
     EXPECT_FALSE(AnyOverlap(apart));
+    EXPECT_TRUE(std::any_of(apart.begin(), apart.end(), [](const Rect& a) { return a == Rect(0, 128, 32, 32); }));
 }
 
 TEST(DrawRecorderTest, ManyScatteredChangesBecomeAFewAreasThatDoNotOverlap) {

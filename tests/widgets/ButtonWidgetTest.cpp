@@ -10,6 +10,7 @@ namespace {
 
 using Testing::ButtonLog;
 using Testing::CoordImage;
+using Testing::Painter;
 using Testing::Pixel;
 using Testing::SolidImage;
 using Testing::TestManager;
@@ -138,21 +139,12 @@ TEST_F(ButtonFixture, HoverFadesInAndOut) {
     }
 }
 
-// An opaque widget painting itself one colour.
-class Ground : public Widget {
-public:
-    void Draw(Graphics* g) override {
-        g->SetColor(Color(0, 0, 200));
-        g->FillRect(0, 0, width, height);
-    }
-};
-
 TEST(ButtonWidgetTest, AFadingTranslucentLookIsRepaintedOverWhatLiesBelow) {
     TestManager manager;
     manager.SetSize(40, 30);
     auto screen = SolidImage(40, 30, 0xFF000000u);
     manager.screenImage = screen.get();
-    Ground ground;
+    Painter ground(0xFF0000C8u);  // opaque
     ground.Resize(0, 0, 40, 30);
     auto face = SolidImage(20, 10, 0x80FF0000u);
     auto over = SolidImage(20, 10, 0x8000FF00u);

@@ -9,6 +9,7 @@ namespace {
 
 using Testing::CheckboxLog;
 using Testing::CoordImage;
+using Testing::Painter;
 using Testing::Pixel;
 using Testing::SolidImage;
 using Testing::TestManager;
@@ -42,21 +43,12 @@ TEST(CheckboxTest, SetCheckedNotifiesOnlyWhenAskedAndNoListenerIsFine) {
     EXPECT_FALSE(silent.IsChecked());
 }
 
-// An opaque widget painting itself one colour.
-class Ground : public Widget {
-public:
-    void Draw(Graphics* g) override {
-        g->SetColor(Color(0, 0, 200));
-        g->FillRect(0, 0, width, height);
-    }
-};
-
 TEST(CheckboxTest, ATranslucentLookIsRepaintedOverWhatLiesBelowNotOverItself) {
     TestManager manager;
     manager.SetSize(20, 10);
     auto screen = SolidImage(20, 10, 0xFF000000u);
     manager.screenImage = screen.get();
-    Ground ground;
+    Painter ground(0xFF0000C8u);  // opaque
     ground.Resize(0, 0, 20, 10);
     auto off = SolidImage(4, 4, 0x80FF0000u);  // half-transparent red
     auto on = SolidImage(4, 4, 0x8000FF00u);

@@ -11,6 +11,8 @@
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
+#include "WidgetTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,16 +86,6 @@ public:
     Color lineColor = Color(255, 255, 255, 140);
 };
 
-// Half-transparent glass over a corner of the table, redrawn whole.
-class Glass : public Widget {
-public:
-    void Draw(Graphics* g) override {
-        g->SetColor(tint);
-        g->FillRect(0, 0, width, height);
-    }
-    Color tint = Color(0, 0, 255, 90);
-};
-
 class PartialRepaintTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -147,7 +139,8 @@ TEST_P(PartialRepaintTest, EveryFrameEqualsARepaintOfEverything) {
     Table board(background, ball);
     board.Resize(10, 10, 260, 200);
     table = &board;
-    Glass glass;
+    // Half-transparent glass over a corner of the table, redrawn whole.
+    Testing::Painter glass(0x5A0000FFu);
     glass.seeThrough = true;
     glass.Resize(180, 150, 80, 50);
     Table side(background, ball);  // opaque, beside the table, rarely changing
@@ -179,7 +172,7 @@ TEST_P(PartialRepaintTest, EveryFrameEqualsARepaintOfEverything) {
         if (step % 13 == 0) board.things[random() % board.things.size()].color.alpha = static_cast<int>(random() % 256);
         if (step % 17 == 0) board.line[2] = 60 + static_cast<int>(random() % 60);
         if (step % 23 == 0) {
-            glass.tint.alpha = 40 + static_cast<int>(random() % 150);
+            glass.color.alpha = 40 + static_cast<int>(random() % 150);
             glass.Invalidate();
         }
         if (step % 31 == 0) {

@@ -17,6 +17,7 @@ namespace Kesto {
 namespace {
 
 using Testing::LogWidget;
+using Testing::Painter;
 using Testing::Pixel;
 using Testing::SolidImage;
 using Testing::TestManager;
@@ -451,17 +452,6 @@ TEST_F(ManagerFixture, KeysControlTabAndFocusLoss) {
 }
 
 // --- painting ----------------------------------------------------------------
-
-struct Painter : Widget {
-    explicit Painter(uint32_t argb, bool clip = true) : color(argb) { clipped = clip; }
-    void Draw(Graphics* g) override {
-        ++draws;
-        g->SetColor(color);
-        g->FillRect(0, 0, 100, 100);  // more than its area: the clip keeps it inside
-    }
-    Color color;
-    int draws = 0;
-};
 
 constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
                    kWhite = 0xFFFFFFFFu;

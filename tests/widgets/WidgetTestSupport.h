@@ -85,6 +85,19 @@ inline std::unique_ptr<MemoryImage> CoordImage(int w, int h) {
     return image;
 }
 
+// Fills its rectangle with one colour (translucent when the colour is) and
+// counts its draws.
+struct Painter : Widget {
+    explicit Painter(uint32_t argb, bool clip = true) : color(argb) { clipped = clip; }
+    void Draw(Graphics* g) override {
+        ++draws;
+        g->SetColor(color);
+        g->FillRect(0, 0, 100, 100);  // more than its area: the clip keeps it inside
+    }
+    Color color;
+    int draws = 0;
+};
+
 inline uint32_t Pixel(MemoryImage& image, int x, int y) {
     return image.GetPixels()[y * image.GetWidth() + x];
 }
