@@ -69,6 +69,9 @@ public:
     int32_t nextBlinkAge;
     int32_t blinkFrame = 0;
     int32_t blinkStep = 0;
+    // The map file line the ball was read from (0: placed since), so a saved
+    // map keeps each ball's comment with it.
+    int32_t mapLine = 0;
 };
 
 }  // namespace Kesto

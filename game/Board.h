@@ -124,7 +124,26 @@ public:
     std::vector<std::pair<double, double>> knocks;  // impulse, x; this update's
 
     static std::string LevelFileName(int number);
+    // The words that start an entry of a level file.
+    static std::vector<std::string> LevelEntryWords();
+    // What is said of a quote left open in a level file: `entry` is "name" or
+    // "desc", `endLine` the line its text ended before (0: the file's end).
+    static std::string UnclosedQuoteText(const std::string& entry, int endLine);
     static std::string MapFileName(int number);
+    // An entry of a map file as it is saved: its text, and the line it was
+    // read from (0: new).
+    struct MapEntry {
+        std::string text;
+        int line = 0;
+    };
+    // A map file's new text: `old` with each entry written back on the line
+    // it came from (lines of entries gone since left out, new balls after the
+    // last ball line, a new hero before the first entry); comments, blank
+    // lines and every other line kept.
+    static std::string MergeMapText(const std::string& old, const MapEntry& heroEntry,
+                                    const std::vector<MapEntry>& ballEntries);
+    // The words that start an entry of a map file.
+    static std::vector<std::string> MapEntryWords();
     // Level and map files are read only this far; no real level comes near.
     static constexpr size_t kMaxFileBytes = 1 << 20;
     // Balls one map may place: far above any real level, low enough that an

@@ -67,7 +67,28 @@ std::string Capped(std::string text, size_t fieldSize) {
     return text;
 }
 
+// A reader of a level file: a quote left open ends before the next entry.
+LevelWords LevelFileWords(std::string text) {
+    LevelWords reader(std::move(text));
+    reader.SetEntryWords(Board::LevelEntryWords());
+    return reader;
+}
+
 }  // namespace
+
+std::vector<std::string> Board::LevelEntryWords() {
+    return {"name", "desc", "back", "rule"};
+}
+
+std::string Board::UnclosedQuoteText(const std::string& entry, int endLine) {
+    const std::string where =
+        endLine > 0 ? "before line " + std::to_string(endLine) : "at the end of the file";
+    return "the quote of " + entry + " is not closed: its text ends " + where;
+}
+
+std::vector<std::string> Board::MapEntryWords() {
+    return {"hero", "ball"};
+}
 
 std::string Board::LevelFileName(int number) { return FormatText("levels/lev%02i.txt", number); }
 
@@ -96,7 +117,7 @@ bool Board::ReadLevelName(KestoAppBase* app, int number, std::string& name) {
     bool cut = false;
     if (!ReadText(app, LevelFileName(number), text, cut)) return false;
     name = "<empty>";
-    LevelWords reader(std::move(text));
+    LevelWords reader = LevelFileWords(std::move(text));
     std::string word;
     while (reader.Next(word)) {
         if (word == "name") {
@@ -127,15 +148,26 @@ void Board::ReadLevelFile() {
     std::string text;
     bool cut = false;
     if (!ReadText(app, LevelFileName(levelNumber), text, cut)) return;
-    LevelWords reader(std::move(text));
+    LevelWords reader = LevelFileWords(std::move(text));
     std::string word;
+    // Said on the terminal as the checker says it, so a designer who runs the
+    // game from one sees why the rules after a forgotten quote still hold.
+    auto readText = [&](const std::string& entry, size_t fieldSize, std::string& field) {
+        std::string value;
+        int line = 0;
+        bool unclosed = false;
+        if (!reader.Text(value, &line, &unclosed)) return;
+        field = Capped(value, fieldSize);
+        if (unclosed) {
+            std::fprintf(stderr, "%s:%d: %s\n", FileSystem::NativePath(LevelFileName(levelNumber)).c_str(),
+                         line, UnclosedQuoteText(entry, reader.OpenQuoteEndLine()).c_str());
+        }
+    };
     while (reader.Next(word)) {
         if (word == "name") {
-            std::string value;
-            if (reader.Text(value)) levelName = Capped(value, kLevelNameSize);
+            readText(word, kLevelNameSize, levelName);
         } else if (word == "desc") {
-            std::string value;
-            if (reader.Text(value)) levelDesc = Capped(value, kLevelDescSize);
+            readText(word, kLevelDescSize, levelDesc);
         } else if (word == "back") {
             if (reader.Next(word) && word == "BackGreen") background = Art().imageBackGreen;
         } else if (word == "rule") {
@@ -164,21 +196,27 @@ void Board::ReadMapFile() {
     if (!ReadText(app, MapFileName(levelNumber), text, cut)) return;
     mapIncomplete = cut;
     LevelWords reader(std::move(text));
+    reader.SetEntryWords(MapEntryWords());
     std::string word;
     auto readNumbers = [&](int* values, int count) {
-        // Every word of the entry is taken, so a malformed one spoils only its entry.
+        // Every word of the entry is taken, so a malformed one spoils only its
+        // entry; a short one stops at the next entry, which is then read whole.
         bool ok = true;
         for (int i = 0; i < count; ++i) {
             std::string number;
-            if (!reader.Next(number)) return false;
+            if (!reader.NextUnlessEntry(number)) return false;
             if (!ParseWholeNumber(number, values[i])) ok = false;
         }
         return ok;
     };
-    while (reader.Next(word)) {
+    int line = 0;
+    while (reader.Next(word, &line)) {
         if (word == "hero") {
             int v[2];
-            if (readNumbers(v, 2) && hero == nullptr) hero = new Ball(this, v[0], v[1], 0, 0, true);
+            if (readNumbers(v, 2) && hero == nullptr) {
+                hero = new Ball(this, v[0], v[1], 0, 0, true);
+                hero->mapLine = line;
+            }
         } else if (word == "ball") {
             int v[5];
             // A size kind outside 0..3 has no image or mass: such a ball is left out.
@@ -190,9 +228,98 @@ void Board::ReadMapFile() {
                     break;
                 }
                 balls.push_back(new Ball(this, v[0], v[1], v[2], v[3], v[4] > 0));
+                balls.back()->mapLine = line;
             }
         }
     }
+}
+
+std::string Board::MergeMapText(const std::string& old, const MapEntry& heroEntry,
+                                const std::vector<MapEntry>& ballEntries) {
+    // The designer's comments, blank lines and order stay: an entry read from
+    // a line is written back on that line (with the line's comment), one
+    // removed since leaves its line out, and new balls follow the last ball
+    // line. A map with an entry over several lines cannot be merged line by
+    // line: it is written plain.
+    struct Line {
+        std::string text;
+        bool entry = false;
+    };
+    std::vector<Line> lines;
+    bool mergeable = true;
+    for (size_t start = 0; start < old.size();) {
+        size_t end = old.find('\n', start);
+        if (end == std::string::npos) end = old.size();
+        Line line{old.substr(start, end - start)};
+        start = end + 1;
+        LevelWords words(line.text);
+        std::string word;
+        if (words.Next(word) && (word == "hero" || word == "ball")) {
+            line.entry = true;
+            const int wanted = word == "hero" ? 2 : 5;
+            int found = 0;
+            while (words.Next(word)) ++found;
+            if (found != wanted) mergeable = false;
+        }
+        lines.push_back(std::move(line));
+    }
+    std::string out;
+    std::vector<const MapEntry*> all;
+    if (!heroEntry.text.empty()) all.push_back(&heroEntry);
+    for (const MapEntry& entry : ballEntries) all.push_back(&entry);
+    for (const MapEntry* entry : all) {
+        if (entry->line > static_cast<int>(lines.size()) ||
+            (entry->line > 0 && !lines[entry->line - 1].entry)) {
+            mergeable = false;
+        }
+    }
+    if (!mergeable) {
+        for (const MapEntry* entry : all) out += entry->text + "\n";
+        return out;
+    }
+    // A trailing comment of a rewritten line is kept with its new numbers.
+    auto comment = [](const std::string& line) {
+        for (size_t at = line.find("//"); at != std::string::npos; at = line.find("//", at + 2)) {
+            const bool alone = (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') &&
+                               (at + 2 == line.size() || line[at + 2] == ' ' || line[at + 2] == '\t');
+            if (!alone) continue;
+            size_t gap = at;
+            while (gap > 0 && (line[gap - 1] == ' ' || line[gap - 1] == '\t')) --gap;
+            return line.substr(gap);
+        }
+        return std::string();
+    };
+    std::vector<const MapEntry*> byLine(lines.size() + 1, nullptr);
+    for (const MapEntry* entry : all) {
+        if (entry->line > 0) byLine[entry->line] = entry;
+    }
+    size_t firstEntry = lines.size(), lastBall = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].entry && firstEntry == lines.size()) firstEntry = i;
+        if (byLine[i + 1] != nullptr && byLine[i + 1] != &heroEntry) lastBall = i;
+    }
+    if (lastBall == lines.size()) lastBall = lines.empty() ? 0 : lines.size() - 1;
+    auto newOnes = [&](bool hero) {
+        for (const MapEntry* entry : all) {
+            if (entry->line == 0 && (entry == &heroEntry) == hero) out += entry->text + "\n";
+        }
+    };
+    if (lines.empty()) {
+        newOnes(true);
+        newOnes(false);
+        return out;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == firstEntry) newOnes(true);
+        if (!lines[i].entry) {
+            out += lines[i].text + "\n";
+        } else if (const MapEntry* entry = byLine[i + 1]) {
+            out += entry->text + comment(lines[i].text) + "\n";
+        }
+        if (i == lastBall) newOnes(false);
+    }
+    if (firstEntry == lines.size()) newOnes(true);
+    return out;
 }
 
 bool Board::SaveMap() {
@@ -209,17 +336,43 @@ bool Board::SaveMap() {
         return false;
     };
     if (mapIncomplete) return refuse("was not read whole, and saving would lose the rest of it.");
-    std::string out;
+    MapEntry heroEntry;
     if (hero != nullptr) {
-        out += FormatText("hero %i %i\n", TruncatePosition(hero->x), TruncatePosition(hero->y));
+        heroEntry = {FormatText("hero %i %i", TruncatePosition(hero->x), TruncatePosition(hero->y)),
+                     hero->mapLine};
     }
+    std::vector<MapEntry> entries;
     for (const Ball* ball : balls) {
-        out += FormatText("ball %i %i %i %i %i\n", TruncatePosition(ball->x), TruncatePosition(ball->y),
-                          static_cast<int>(ball->colorIndex), ball->sizeKind, ball->hasEyes ? 1 : 0);
+        entries.push_back(
+            {FormatText("ball %i %i %i %i %i", TruncatePosition(ball->x), TruncatePosition(ball->y),
+                        static_cast<int>(ball->colorIndex), ball->sizeKind, ball->hasEyes ? 1 : 0),
+             ball->mapLine});
     }
+    std::vector<uint8_t> old;
+    if (!FileSystem::ReadFile(fileName, old, kMaxFileBytes)) old.clear();
+    const std::string out = MergeMapText(LevelTextFromBytes(old.data(), old.size()), heroEntry, entries);
     // Written beside the old map and renamed over it: a crash or a full disk
     // never leaves half a map.
-    if (FileSystem::WriteFileAtomically(fileName, out.data(), out.size())) return true;
+    if (FileSystem::WriteFileAtomically(fileName, out.data(), out.size())) {
+        // The balls now stand on the saved file's lines, in the board's order,
+        // so the next save merges with that file.
+        size_t next = 0;
+        bool heroSeen = false;
+        int number = 0;
+        for (size_t start = 0; start < out.size(); start = out.find('\n', start) + 1) {
+            ++number;
+            LevelWords words(out.substr(start, out.find('\n', start) - start));
+            std::string word;
+            if (!words.Next(word)) continue;
+            if (word == "hero" && !heroSeen && hero != nullptr) {
+                hero->mapLine = number;
+                heroSeen = true;
+            } else if (word == "ball" && next < balls.size()) {
+                balls[next++]->mapLine = number;
+            }
+        }
+        return true;
+    }
     if (errno == EACCES) return refuse("may not be written.");
     return false;
 }

@@ -266,9 +266,12 @@ void DataChecker::CheckLevel(int number) {
     }
     if (cut) Report(levelFile, 0, "longer than " + std::to_string(Board::kMaxFileBytes) + " bytes; the rest is not read");
     std::map<int, int> ruleColours;  // colour -> line of the rule naming it
+    std::map<int, int> sequenceColours;  // colour -> line of the colSeq naming it
+    std::map<int, int> sideColours;      // colour -> line of its colSide
     bool haveName = false, haveDesc = false;
     {
         LevelWords reader(std::move(text));
+        reader.SetEntryWords(Board::LevelEntryWords());
         std::string word;
         int line = 0;
         // A name or desc of one word followed by more words on its line was
@@ -290,10 +293,13 @@ void DataChecker::CheckLevel(int number) {
             if (word == "name" || word == "desc") {
                 std::string value;
                 int valueLine = line;
-                if (!reader.Text(value, &valueLine)) {
+                bool unclosed = false;
+                if (!reader.Text(value, &valueLine, &unclosed)) {
                     Report(levelFile, line, word + " without a text");
                     break;
                 }
+                if (unclosed)
+                    Report(levelFile, valueLine, Board::UnclosedQuoteText(word, reader.OpenQuoteEndLine()));
                 if (value.find_first_of(" \t\n") == std::string::npos) {
                     unquotedLine = valueLine;
                     unquotedKey = word;
@@ -356,6 +362,7 @@ void DataChecker::CheckLevel(int number) {
                     for (const auto& [at, message] : notNumbers) Report(levelFile, at, message);
                     for (const auto& [value, at] : listed) {
                         if (!ruleColours.count(value)) ruleColours[value] = at;
+                        if (!sequenceColours.count(value)) sequenceColours[value] = at;
                     }
                 } else if (word == "colSide") {
                     std::string colourWord, side;
@@ -367,8 +374,9 @@ void DataChecker::CheckLevel(int number) {
                     int value = 0;
                     if (!ParseWholeNumber(colourWord, value)) {
                         Report(levelFile, colourLine, "colour \"" + colourWord + "\" is not a number");
-                    } else if (!ruleColours.count(value)) {
-                        ruleColours[value] = colourLine;
+                    } else {
+                        if (!ruleColours.count(value)) ruleColours[value] = colourLine;
+                        sideColours[value] = colourLine;
                     }
                     if (std::string("lurd").find(side[0]) == std::string::npos) {
                         Report(levelFile, sideLine, "side \"" + side + "\" is not left, up, right or down");
@@ -397,6 +405,7 @@ void DataChecker::CheckLevel(int number) {
     int heroes = 0;
     {
         LevelWords reader(std::move(text));
+        reader.SetEntryWords(Board::MapEntryWords());
         std::string word;
         int line = 0;
         while (reader.Next(word, &line)) {
@@ -411,7 +420,7 @@ void DataChecker::CheckLevel(int number) {
             for (int i = 0; i < count; ++i) {
                 std::string number;
                 int numberLine = line;
-                if (!reader.Next(number, &numberLine)) {
+                if (!reader.NextUnlessEntry(number, &numberLine)) {
                     Report(mapFile, line, word + " needs " + std::to_string(count) + " numbers");
                     ok = false;
                     break;
@@ -454,6 +463,18 @@ void DataChecker::CheckLevel(int number) {
         if (!colours.count(colour)) {
             Report(levelFile, line, "a rule names colour " + std::to_string(colour) + ", which no ball of " + mapFile +
                                         " has");
+        }
+    }
+    // With exit sides, a colour without a side of its own fails the level as
+    // soon as it leaves; the sequence can only end by its leaving.
+    if (!sideColours.empty()) {
+        for (const auto& [colour, line] : sequenceColours) {
+            if (colours.count(colour) && !sideColours.count(colour)) {
+                Report(levelFile, line,
+                       "colour " + std::to_string(colour) +
+                           " must leave for the colour sequence, but no colSide rule gives it a "
+                           "side: the level cannot be won");
+            }
         }
     }
 

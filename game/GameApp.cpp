@@ -66,7 +66,8 @@ void GameApp::HandleCommandLineParam(const std::string& key, const std::string& 
         return;
     }
     if (key == "--reset-level") {
-        resetLevel = value.empty() ? "?" : value;
+        resetLevel = value;
+        resetLevelAsked = true;
         return;
     }
     KestoAppBase::HandleCommandLineParam(key, value);
@@ -116,6 +117,13 @@ int GameApp::RunResetLevel() {
     const std::string name = DataFolderName();
     int number = 0;
     const bool all = resetLevel == "all";
+    if (resetLevel.empty()) {
+        std::fprintf(
+            stderr,
+            "%s: --reset-level wants a level number or \"all\": --reset-level=N or --reset-level=all\n",
+            name.c_str());
+        return 1;
+    }
     if (!all && (!ParseWholeNumber(resetLevel, number) || number < 1)) {
         std::fprintf(stderr, "%s: --reset-level wants a level number or \"all\", not \"%s\"\n", name.c_str(),
                      resetLevel.c_str());
@@ -166,7 +174,7 @@ int GameApp::RunResetLevel() {
 void GameApp::Init() {
     if (!commandLineParsed) ParseCommandLine();
     if (checkData) ExitProcess(RunDataCheck());
-    if (!resetLevel.empty()) ExitProcess(RunResetLevel());
+    if (resetLevelAsked) ExitProcess(RunResetLevel());
     KestoAppBase::Init();
     if (quitting) return;
     ReadResourceManifest();

@@ -101,7 +101,8 @@ public:
     Panel* panel = nullptr;
     TitleScreen* titleScreen = nullptr;
     bool checkData = false;
-    std::string resetLevel;  // "--reset-level": a level number or "all"; "" none
+    std::string resetLevel;  // "--reset-level": a level number or "all"
+    bool resetLevelAsked = false;
     std::string checkFolder;
 };
 

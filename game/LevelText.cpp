@@ -1,5 +1,6 @@
 #include "game/LevelText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -24,15 +25,51 @@ bool LevelWords::Next(std::string& word, int* line) {
     }
 }
 
-bool LevelWords::Text(std::string& value, int* line) {
+bool LevelWords::NextUnlessEntry(std::string& word, int* line) {
+    const size_t startPos = pos;
+    const int startLine = lineNumber;
+    if (!Next(word, line)) return false;
+    if (!IsEntryWord(word)) return true;
+    pos = startPos;
+    lineNumber = startLine;
+    return false;
+}
+
+bool LevelWords::IsEntryWord(const std::string& word) const {
+    return std::find(entryWords.begin(), entryWords.end(), word) != entryWords.end();
+}
+
+size_t LevelWords::QuoteEnd(size_t start, bool& closed) const {
+    for (size_t at = start; at < text.size(); ++at) {
+        if (text[at] == '"') {
+            closed = true;
+            return at;
+        }
+        if (text[at] != '\n') continue;
+        size_t wordStart = at + 1;
+        while (wordStart < text.size() && IsSpace(text[wordStart]) && text[wordStart] != '\n') ++wordStart;
+        size_t wordEnd = wordStart;
+        while (wordEnd < text.size() && !IsSpace(text[wordEnd])) ++wordEnd;
+        if (wordEnd > wordStart && IsEntryWord(text.substr(wordStart, wordEnd - wordStart))) {
+            closed = false;
+            return at;
+        }
+    }
+    closed = false;
+    return text.size();
+}
+
+bool LevelWords::Text(std::string& value, int* line, bool* unclosed) {
+    if (unclosed != nullptr) *unclosed = false;
     while (pos < text.size() && text[pos] == ' ') ++pos;
     if (pos < text.size() && text[pos] == '"') {
         if (line != nullptr) *line = lineNumber;
         const size_t start = pos + 1;
-        const size_t close = text.find('"', start);
-        const size_t end = close == std::string::npos ? text.size() : close;
+        bool closed = false;
+        const size_t end = QuoteEnd(start, closed);
         value = text.substr(start, end - start);
-        Advance(close == std::string::npos ? text.size() : close + 1);
+        Advance(closed ? end + 1 : end);
+        if (unclosed != nullptr) *unclosed = !closed;
         return true;
     }
     return RawWord(value, line);

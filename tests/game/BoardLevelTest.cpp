@@ -174,6 +174,109 @@ TEST_F(BoardLevelTest, SavingKeepsAWriteProtectedMapAndWritesThroughALink) {
                   std::filesystem::perms::others_read);
 }
 
+// A forgotten closing quote costs its own text only: the entries after it
+// still count, and the game says where the quote began.
+TEST_F(BoardLevelTest, AnUnclosedQuoteEndsBeforeTheNextEntry) {
+    struct Case {
+        const char* what;
+        std::string level, name, desc, said;
+        std::map<int, char> sides;
+    };
+    const Case cases[] = {
+        {"name left open",
+         "name \"My Level\ndesc \"Reds out left\"\nback BackGreen\nrule colSide 1 left\n",
+         "My Level",
+         "Reds out left",
+         "levels/lev01.txt:1: the quote of name is not closed: its text ends before line 2\n",
+         {{1, 'l'}}},
+        {"desc left open over lines",
+         "name \"A\"\ndesc \"Two\n  lines\n  rule colSide 4 right\n",
+         "A",
+         "Two\n  lines",
+         "levels/lev01.txt:2: the quote of desc is not closed: its text ends before line 4\n",
+         {{4, 'r'}}},
+        {"desc left open at the end",
+         "rule colSide 2 up\nname \"A\" desc \"Open to the end\n",
+         "A",
+         "Open to the end\n",
+         "levels/lev01.txt:2: the quote of desc is not closed: its text ends at the end of the file\n",
+         {{2, 'u'}}},
+    };
+    for (const Case& c : cases) {
+        Write("levels/lev01.txt", c.level);
+        Board board(nullptr);
+        testing::internal::CaptureStderr();
+        board.LoadLevel();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.what;
+        EXPECT_EQ(board.levelName, c.name) << c.what;
+        EXPECT_EQ(board.levelDesc, c.desc) << c.what;
+        EXPECT_EQ(board.exitSides, c.sides) << c.what;
+        std::string listed;
+        EXPECT_TRUE(Board::ReadLevelName(nullptr, 1, listed));
+        EXPECT_EQ(listed, c.name) << c.what;
+    }
+}
+
+TEST_F(BoardLevelTest, AShortMapEntryKeepsTheEntryAfterIt) {
+    Write("levels/maps/map01.txt",
+          "hero 100 200\nball 10 20 1 2\nball 30 40 5 3 0\nhero 7\nball 50 60 4 1 1\n");
+    Board board(nullptr);
+    board.LoadLevel();
+    ASSERT_NE(board.hero, nullptr);
+    EXPECT_EQ(board.hero->x, 100);
+    ASSERT_EQ(board.balls.size(), 2u);
+    EXPECT_EQ(board.balls[0]->x, 30);
+    EXPECT_EQ(board.balls[0]->colorIndex, 5u);
+    EXPECT_EQ(board.balls[1]->x, 50);
+}
+
+// Saving keeps what the designer wrote around the entries; only the numbers
+// of the hero and the balls change, in the map's own order.
+TEST_F(BoardLevelTest, SavingKeepsCommentsAndTheOrderOfLines) {
+    struct Case {
+        const char* what;
+        std::string map;
+        int removeBall;  // -1: none
+        bool addBall;
+        std::string saved;
+    };
+    const std::string commented =
+        "// the first level\n\nball 10 20 1 2 1   // the red one\nhero 100 200\n// greens\nball 30 40 4 3 "
+        "0\n\n// end\n";
+    const Case cases[] = {
+        {"moved", commented, -1, false,
+         "// the first level\n\nball 11 20 1 2 1   // the red one\nhero 101 200\n// greens\nball 30 40 4 3 "
+         "0\n\n// end\n"},
+        {"a ball removed", commented, 0, false,
+         "// the first level\n\nhero 101 200\n// greens\nball 30 40 4 3 0\n\n// end\n"},
+        {"a ball added", commented, -1, true,
+         "// the first level\n\nball 11 20 1 2 1   // the red one\nhero 101 200\n// greens\nball 30 40 4 3 "
+         "0\n"
+         "ball 300 300 0 2 0\n\n// end\n"},
+        {"an entry over two lines is written plain", "hero 100\n 200 // hero\nball 10 20 1 2 1\n", -1, false,
+         "hero 101 200\nball 11 20 1 2 1\n"},
+        {"no hero line yet: the stand-in hero and ball are new", "// only balls\nball 10 20 1 2 1\n", -1,
+         false, "// only balls\nhero 314 300\nball 11 20 1 2 1\nball 313 200 4 2 0\n"},
+    };
+    for (const Case& c : cases) {
+        Write("levels/maps/map01.txt", c.map);
+        Board board(nullptr);
+        board.LoadLevel();
+        board.hero->x += 1;
+        if (c.removeBall < 0) board.balls[0]->x += 1;
+        if (c.removeBall >= 0) {
+            delete board.balls[c.removeBall];
+            board.balls.erase(board.balls.begin() + c.removeBall);
+        }
+        if (c.addBall) board.balls.push_back(new Ball(&board, 300, 300, 0, 2, false));
+        EXPECT_TRUE(board.SaveMap()) << c.what;
+        EXPECT_EQ(Read("levels/maps/map01.txt"), c.saved) << c.what;
+        // Saved again unchanged, the file stays as it is: each ball knows its new line.
+        EXPECT_TRUE(board.SaveMap()) << c.what;
+        EXPECT_EQ(Read("levels/maps/map01.txt"), c.saved) << c.what;
+    }
+}
+
 TEST_F(BoardLevelTest, DrawingABallFarOffTheBoardIsSafe) {
     Write("levels/maps/map01.txt", "hero 2147483647 -2147483648\nball -2147483648 2147483647 1 2 1\n");
     Board board(nullptr);

@@ -61,6 +61,25 @@ TEST(GameSwitchesTest, StatusAndFirstLine) {
     }
 }
 
+// The README's usage block is what a player reads first: it must be the
+// program's own, switch for switch.
+TEST(GameSwitchesTest, ReadmeShowsTheProgramsOwnUsage) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    std::FILE* file = std::fopen((std::string(std::getenv("KESTO_SOURCE_DIR")) + "/README.md").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string readme;
+    std::array<char, 4096> chunk;
+    for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0;)
+        readme.append(chunk.data(), got);
+    std::fclose(file);
+    const size_t start = readme.find("```text\nUsage: zorbit");
+    ASSERT_NE(start, std::string::npos) << "the README has no usage block";
+    const size_t body = start + std::string("```text\n").size();
+    const size_t end = readme.find("```", body);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(readme.substr(body, end - body), RunGame("--help").output);
+}
+
 TEST(GameSwitchesTest, CheckNamesFilesFromWhereItWasStarted) {
     ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
     const std::string data = std::string(std::getenv("KESTO_SOURCE_DIR")) + "/data";
@@ -118,7 +137,11 @@ TEST(GameSwitchesTest, ResetLevelRemovesOnlyThePerUserCopyAndSaysWhich) {
         {"--reset-level=3", 0, "removed " + maps + "/map03.txt\n", false, true},
         {"--reset-level=3", 1, "zorbit: no saved map of level 3 in " + maps + "\n", false, true},
         {"--reset-level=all", 0, "removed " + maps + "/map12.txt\n", false, false},
-        {"--reset-level=x", 1, "zorbit: --reset-level wants a level number or \"all\", not \"x\"\n", false, false},
+        {"--reset-level=x", 1, "zorbit: --reset-level wants a level number or \"all\", not \"x\"\n", false,
+         false},
+        {"--reset-level", 1,
+         "zorbit: --reset-level wants a level number or \"all\": --reset-level=N or --reset-level=all\n",
+         false, false},
     };
     for (const Case& c : cases) {
         const ProgramOutcome outcome = RunGame(c.argument, environment);
