@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,13 @@ public:
     // would go on from (the next level after a completed one, the level
     // itself when its play starts); `completed` when the level before it was won.
     std::function<void(int level, bool completed)> onProgress;
+    // The click after the last level there is was won: the application shows
+    // its ending instead of a level that does not exist. Without it the board
+    // goes on to the next number, as the developer keys do.
+    std::function<void()> onLastLevelWon;
+    // Reads the level file of the level after this one for the next
+    // LoadLevel(), which then reads only its map; false when it has none.
+    bool ReadNextLevelFile();
     void PlaySound(int id, double volume, int pan) const {
         if (playSound && id >= 0 && volume > 0) playSound(id, volume, pan);
     }
@@ -154,6 +162,8 @@ public:
 
     KestoAppBase* app;
     int levelNumber = 1;
+    // The text ReadNextLevelFile() read, until LoadLevel() takes it.
+    std::optional<std::string> nextLevelText;
     std::string levelName;
     // The map of this level was not read whole: saving would lose its rest.
     bool mapIncomplete = false;

@@ -63,6 +63,12 @@ void Board::PlayClick(int mx, int my) {
             if (stateTicks > 20) SetState(STATE_PLAYING);
             break;
         case STATE_COMPLETED:
+            // Read through the demo like the level it loads, so a replay
+            // decides the same as the recording whatever the disk holds now.
+            if (onLastLevelWon && !ReadNextLevelFile()) {
+                onLastLevelWon();
+                break;
+            }
             ++levelNumber;
             LoadLevel();
             SetState(STATE_INTRO);

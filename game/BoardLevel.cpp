@@ -144,10 +144,26 @@ void Board::ReloadLevel() {
     dirty = true;
 }
 
+bool Board::ReadNextLevelFile() {
+    std::string text;
+    bool cut = false;
+    nextLevelText.reset();
+    if (!ReadText(app, LevelFileName(levelNumber + 1), text, cut)) return false;
+    nextLevelText = std::move(text);
+    return true;
+}
+
 void Board::ReadLevelFile() {
     std::string text;
     bool cut = false;
-    if (!ReadText(app, LevelFileName(levelNumber), text, cut)) return;
+    // Read already when the level before it was left (the same one read, in
+    // the same order, as a demo recorded it).
+    if (nextLevelText) {
+        text = std::move(*nextLevelText);
+        nextLevelText.reset();
+    } else if (!ReadText(app, LevelFileName(levelNumber), text, cut)) {
+        return;
+    }
     LevelWords reader = LevelFileWords(std::move(text));
     std::string word;
     // Said on the terminal as the checker says it, so a designer who runs the

@@ -1,20 +1,21 @@
 #include "game/GameApp.h"
 
 #include "app/MTRand.h"
+#include "base/StringUtil.h"
 #include "game/Board.h"
 #include "game/DataChecker.h"
 #include "game/GameArt.h"
 #include "game/LevelText.h"
 #include "game/OptionsDialog.h"
 #include "game/Panel.h"
+#include "game/PauseMenu.h"
 #include "game/TitleScreen.h"
 #include "graphics/DDImage.h"
 #include "platform/FileSystem.h"
+#include "platform/WindowMessage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceManagerException.h"
-#include "platform/WindowMessage.h"
 #include "sound/MusicInterface.h"
-#include "base/StringUtil.h"
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
@@ -65,6 +66,14 @@ void GameApp::HandleCommandLineParam(const std::string& key, const std::string& 
         checkFolder = value;
         return;
     }
+    if (key == "--level") {
+        if (!ParseWholeNumber(value, levelSwitch) || levelSwitch < 1) {
+            std::fprintf(stderr, "%s: --level wants a level number from 1, not \"%s\"\n",
+                         DataFolderName().c_str(), value.c_str());
+            ExitProcess(1);
+        }
+        return;
+    }
     if (key == "--reset-level") {
         resetLevel = value;
         resetLevelAsked = true;
@@ -77,6 +86,8 @@ std::string GameApp::UsageText() const {
     return KestoAppBase::UsageText() +
            "  --check[=FOLDER]     check the data folder (the game's own by default) and print\n"
            "                       each problem as FILE:LINE: MESSAGE; exit status 1 when any\n"
+           "  --level=N            play level N as soon as the game has loaded; winning it unlocks\n"
+           "                       nothing\n"
            "  --reset-level=N|all  remove the map of level N (or all) saved over the shipped one\n"
            "                       in the per-user folder, and say which file was removed\n";
 }
@@ -177,6 +188,13 @@ void GameApp::Init() {
     if (resetLevelAsked) ExitProcess(RunResetLevel());
     KestoAppBase::Init();
     if (quitting) return;
+    if (levelSwitch > 0 && levelSwitch > LastLevel()) {
+        std::fprintf(stderr, "%s: there is no level %d in %s (levels 1 to %d)\n", DataFolderName().c_str(),
+                     levelSwitch, FileSystem::WorkingDirectory().c_str(), LastLevel());
+        exitStatus = 1;
+        Shutdown();
+        return;
+    }
     ReadResourceManifest();
     if (!resourceManager->LoadGroup("Init") || !BindInitResources(resourceManager) ||
         !resourceManager->LoadGroup("TitleScreen") || !BindTitleScreenResources(resourceManager)) {
@@ -218,6 +236,7 @@ void GameApp::OnLoadingFinished() {
     InstallCursors();
     titleScreen->EnableContinueLink();
     titleScreen->Invalidate();
+    if (levelSwitch > 0) StartAtLevel(levelSwitch);
 }
 
 void GameApp::InstallCursors() {
@@ -253,29 +272,137 @@ void GameApp::NoteProgress(int level, bool completed) {
     }
 }
 
-int GameApp::ContinueLevel() const { return std::clamp(lastLevel, 1, highestLevel); }
+int GameApp::ContinueLevel() const {
+    // Never past the last level there is, whatever the settings say.
+    return std::clamp(lastLevel, 1, std::max(1, std::min(highestLevel, LastLevel())));
+}
+
+int GameApp::LastLevel() {
+    int last = 0;
+    while (last < 9999 && FileSystem::Exists(Board::LevelFileName(last + 1))) ++last;
+    return last;
+}
 
 std::vector<LevelMenu::Entry> GameApp::LevelList() {
     std::vector<LevelMenu::Entry> list;
-    // Every level that has files counts; a gap ends them, as it ends the game's.
+    // Exactly the levels there are: a gap ends them, as it ends the game.
     for (int number = 1; number < 10000; ++number) {
         std::string name;
-        if (!Board::ReadLevelName(this, number, name)) {
-            if (number > highestLevel) break;
-            name = "<empty>";
-        }
+        if (!Board::ReadLevelName(this, number, name)) break;
         list.push_back({number, name, number <= highestLevel});
     }
     return list;
 }
 
 void GameApp::OpenLevelMenu() {
-    if (titleScreen == nullptr || FindDialog(LevelMenu::kDialogId) != nullptr) return;
+    if ((titleScreen == nullptr && board == nullptr) || FindDialog(LevelMenu::kDialogId) != nullptr) return;
     RegisterDialog(LevelMenu::kDialogId, new LevelMenu(LevelList(), [this](int level) { StartAtLevel(level); }));
+    UpdatePause();
 }
 
 void GameApp::StartAtLevel(int level) {
-    if (titleScreen != nullptr) titleScreen->LeaveFor(level);
+    if (titleScreen != nullptr) {
+        titleScreen->LeaveFor(level);
+        return;
+    }
+    if (board == nullptr) return;
+    CloseDialog(PauseMenu::kDialogId);
+    board->levelNumber = level;
+    board->LoadLevel();
+    board->SetState(STATE_INTRO);
+    UpdatePause();
+}
+
+void GameApp::OpenPauseMenu() {
+    if (board == nullptr || FindDialog(PauseMenu::kDialogId) != nullptr) return;
+    RegisterDialog(PauseMenu::kDialogId, new PauseMenu([this](int choice) { OnPauseChoice(choice); }));
+    UpdatePause();
+}
+
+void GameApp::OnPauseChoice(int choice) {
+    if (board == nullptr) return;
+    switch (choice) {
+        case PauseMenu::kResume:
+            CloseDialog(PauseMenu::kDialogId);
+            break;
+        case PauseMenu::kRestart:
+            CloseDialog(PauseMenu::kDialogId);
+            board->LoadLevel();
+            board->SetState(STATE_INTRO);
+            break;
+        case PauseMenu::kLevels:
+            OpenLevelMenu();
+            break;
+        case PauseMenu::kOptions:
+            if (!OptionsOpen()) RegisterDialog(OptionsDialog::kDialogId, new OptionsDialog(this));
+            break;
+        case PauseMenu::kQuitToTitle:
+            ShowTitle();
+            break;
+        default:
+            break;
+    }
+    UpdatePause();
+}
+
+void GameApp::AskQuit() {
+    if (titleScreen == nullptr || FindDialog(kQuitDialogId) != nullptr) return;
+    Dialog* ask =
+        new Dialog(Art().imageDialog, Art().imageDialogBtn, kQuitDialogId, true, "Quit Zorbit?", "", "", 1);
+    if (Art().fontNolt != nullptr) {
+        ask->SetTitleFont(Art().fontShow != nullptr ? Art().fontShow : Art().fontNolt);
+        ask->SetButtonLabelFont(Art().fontNolt);
+    }
+    ask->Resize(250, 220, 300, 160);
+    RegisterDialog(kQuitDialogId, ask);
+}
+
+void GameApp::ShowEnding() {
+    if (board == nullptr || FindDialog(kEndingDialogId) != nullptr) return;
+    const int last = LastLevel();
+    const std::string lines = FormatText("You have won all %d levels.", last);
+    Dialog* ending = new Dialog(Art().imageDialog, Art().imageDialogBtn, kEndingDialogId, true,
+                                "All levels complete", lines, "Title", 3);
+    if (Art().fontNolt != nullptr) {
+        ending->SetTitleFont(Art().fontShow != nullptr ? Art().fontShow : Art().fontNolt);
+        ending->SetTextFont(Art().fontNolt);
+        ending->SetButtonLabelFont(Art().fontNolt);
+    }
+    ending->Resize(200, 170, 400, 260);
+    RegisterDialog(kEndingDialogId, ending);
+    UpdatePause();
+}
+
+void GameApp::ShowTitle() {
+    if (board == nullptr) return;
+    for (int id : {kEndingDialogId, LevelMenu::kDialogId, OptionsDialog::kDialogId, PauseMenu::kDialogId}) {
+        if (FindDialog(id) != nullptr) KestoAppBase::CloseDialog(id);
+    }
+    for (Widget* widget : std::initializer_list<Widget*>{board, panel}) {
+        widgetManager->RemoveWidget(widget);
+        DeferDelete(widget);
+    }
+    board = nullptr;
+    panel = nullptr;
+    if (!resourceManager->LoadGroup("TitleScreen") || !BindTitleScreenResources(resourceManager)) {
+        ReportResourceError(true);
+        Shutdown();
+        return;
+    }
+    titleScreen = new TitleScreen(this);
+    titleScreen->Resize(0, 0, width, height);
+    titleScreen->CreateContinueLink();
+    widgetManager->AddWidget(titleScreen);
+    titleScreen->EnableContinueLink();
+    music->FadeSongOut(1, true, 0.004);
+    music->FadeSongIn(0, 0, 0.002, false);
+}
+
+void GameApp::UpdatePause() {
+    if (board == nullptr) return;
+    board->paused = OptionsOpen() || FindDialog(PauseMenu::kDialogId) != nullptr ||
+                    FindDialog(LevelMenu::kDialogId) != nullptr || FindDialog(kEndingDialogId) != nullptr;
+    if (!board->paused) widgetManager->SetFocus(board);
 }
 
 void GameApp::ShowBoard(int level) {
@@ -285,7 +412,10 @@ void GameApp::ShowBoard(int level) {
     board->startLevel = level;
     board->away = !hasFocus;
     board->aimCursorShown = [this] { return AimCursorShown(); };
-    board->onProgress = [this](int reached, bool completed) { NoteProgress(reached, completed); };
+    // A level started by --level is a try-out: it unlocks nothing.
+    if (levelSwitch == 0)
+        board->onProgress = [this](int reached, bool completed) { NoteProgress(reached, completed); };
+    board->onLastLevelWon = [this] { ShowEnding(); };
     resourceManager->UnloadGroup("TitleScreen");
     board->Resize(0, 0, 626, 600);
     widgetManager->AddWidget(board);
@@ -303,13 +433,12 @@ bool GameApp::CloseDialog(int dialogId) {
     auto* options = dialogId == OptionsDialog::kDialogId ? dynamic_cast<OptionsDialog*>(FindDialog(dialogId)) : nullptr;
     const bool changed = options != nullptr && options->Changed();
     if (!KestoAppBase::CloseDialog(dialogId)) return false;
-    if (options != nullptr) {
-        if (changed) WriteOptions();
-        if (board != nullptr) {
-            board->paused = false;
-            widgetManager->SetFocus(board);
-        }
+    if (options != nullptr && changed) WriteOptions();
+    if (dialogId == kEndingDialogId) {
+        ShowTitle();
+        return true;
     }
+    UpdatePause();
     return true;
 }
 
@@ -328,8 +457,8 @@ void GameApp::ToggleOptions() {
         CloseDialog(OptionsDialog::kDialogId);
         return;
     }
-    board->paused = true;
     RegisterDialog(OptionsDialog::kDialogId, new OptionsDialog(this));
+    UpdatePause();
 }
 
 void GameApp::OnDataFileChanged(const std::string& file, std::vector<std::string>& problems) {
@@ -356,9 +485,16 @@ void GameApp::AppDeactivated() {
 
 bool GameApp::PreviewKeyDown(int key) {
     // With a dialog open, Escape is the dialog's (the framework closes it).
-    if (key != VK_ESCAPE || board == nullptr || CountDialogs() > 0) return false;
-    ToggleOptions();
-    return true;
+    if (key != VK_ESCAPE || CountDialogs() > 0) return false;
+    if (board != nullptr) {
+        OpenPauseMenu();
+        return true;
+    }
+    if (titleScreen != nullptr && loadingCompleted) {
+        AskQuit();
+        return true;
+    }
+    return false;
 }
 
 void GameApp::OnButtonPressed(int id) {
@@ -369,6 +505,9 @@ void GameApp::OnButtonPressed(int id) {
 void GameApp::OnButtonClicked(int id) {
     if (id == OptionsDialog::kDialogId + 2000 && OptionsOpen()) ToggleOptions();
     if (id == LevelMenu::kDialogId + 2000) CloseDialog(LevelMenu::kDialogId);
+    if (id == kQuitDialogId + 2000) Shutdown();
+    if (id == kQuitDialogId + 3000) CloseDialog(kQuitDialogId);
+    if (id == kEndingDialogId + 2000) CloseDialog(kEndingDialogId);
 }
 
 namespace {

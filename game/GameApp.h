@@ -61,10 +61,33 @@ public:
     int ContinueLevel() const;
     // Every level with a level file, and any reached beyond them.
     std::vector<LevelMenu::Entry> LevelList();
-    // Opens the level menu over the title screen.
+    // Opens the level menu over the title screen or the pause menu.
     void OpenLevelMenu();
-    // Leaves the title screen for the board at `level`.
+    // Leaves the title screen (or the level being played) for the board at `level`.
     void StartAtLevel(int level);
+    // The last level of the data folder: level files run from 1 without a
+    // gap up to it; 0 when there is none.
+    static int LastLevel();
+
+    // --- menus ---
+    // The pause menu over the table standing still (Escape or the panel's
+    // MENU button during a level).
+    void OpenPauseMenu();
+    void OnPauseChoice(int choice);
+    // "Quit Zorbit?" over the title screen (Escape there or its quit link).
+    void AskQuit();
+    static constexpr int kQuitDialogId = 103;
+    // The ending after the last level is won: what was won, then the title.
+    void ShowEnding();
+    static constexpr int kEndingDialogId = 104;
+    // Leaves the board for the title screen (the pause menu's "Quit to
+    // title", and the ending).
+    void ShowTitle();
+    // The board stands still while any of the game's boxes is open.
+    void UpdatePause();
+    // "--level=N": the board starts at level N once loading is done, and its
+    // progress is not kept (a designer's try-out unlocks nothing).
+    int levelSwitch = 0;
     int highestLevel = 1;
     int lastLevel = 1;
     // Opens the options dialog, or closes it when open; the board stands

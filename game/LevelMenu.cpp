@@ -47,8 +47,12 @@ void LevelMenu::Scroll(int rows) {
 }
 
 bool LevelMenu::Choose(int index) {
-    if (index < 0 || index >= static_cast<int>(entries.size()) || !entries[static_cast<size_t>(index)].open ||
-        result != -1) {
+    if (index < 0 || index >= static_cast<int>(entries.size()) || result != -1) return false;
+    if (!entries[static_cast<size_t>(index)].open) {
+        // Said above the list until the pointer or the keys move on.
+        const int number = entries[static_cast<size_t>(index)].number;
+        lockedNote = FormatText("Level %d is locked: win level %d first", number, number - 1);
+        Invalidate();
         return false;
     }
     result = 1;
@@ -84,7 +88,10 @@ void LevelMenu::Draw(Graphics* g) {
             g->DrawString(locked, right - 8 - font->StringWidth(locked), base);
         }
     }
-    if (topRow > 0 || topRow + rows < static_cast<int>(entries.size())) {
+    if (!lockedNote.empty()) {
+        g->SetColor(Color(255, 210, 120));
+        g->DrawString(lockedNote, left, kListTop - 8);
+    } else if (topRow > 0 || topRow + rows < static_cast<int>(entries.size())) {
         g->SetColor(Color(160, 170, 200));
         const std::string where = FormatText("%d-%d of %d", topRow + 1,
                                              std::min(topRow + rows, static_cast<int>(entries.size())),
@@ -96,6 +103,7 @@ void LevelMenu::Draw(Graphics* g) {
 void LevelMenu::MouseDown(int mx, int my, int clickCode) {
     const int index = EntryAt(mx, my);
     if (index >= 0) {
+        noteRow = index;
         if (clickCode == 1 || clickCode == 2) Choose(index);
         return;
     }
@@ -106,6 +114,10 @@ void LevelMenu::MouseMove(int mx, int my) {
     Dialog::MouseMove(mx, my);
     const int index = EntryAt(mx, my);
     const int hover = index >= 0 && entries[static_cast<size_t>(index)].open ? index : -1;
+    if (index != noteRow && !lockedNote.empty()) {
+        lockedNote.clear();
+        Invalidate();
+    }
     if (hover != hoverRow) {
         hoverRow = hover;
         SetHandCursor(hover >= 0);
@@ -126,6 +138,7 @@ void LevelMenu::MouseWheel(int delta) {
 }
 
 void LevelMenu::KeyDown(int key) {
+    lockedNote.clear();
     const int count = static_cast<int>(entries.size());
     auto step = [&](int by) {
         int next = std::clamp(selected + by, 0, std::max(0, count - 1));
@@ -144,6 +157,10 @@ void LevelMenu::KeyDown(int key) {
         step(-VisibleRows());
     } else if (key == VK_NEXT) {
         step(VisibleRows());
+    } else if (key == VK_HOME) {
+        step(-count);
+    } else if (key == VK_END) {
+        step(count);
     } else if (key == VK_RETURN) {
         Choose(selected);
     } else if (key == VK_ESCAPE) {

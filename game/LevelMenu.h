@@ -1,7 +1,7 @@
 // The level menu: a modal dialog in the game's dialog art listing the levels
 // by number and name. Levels the player has reached can be chosen (a click,
 // or the arrows and Enter); the others are shown locked. The wheel and the
-// arrows scroll a list longer than the box; "Cancel" and Escape close it.
+// arrows (Page Up/Down, Home and End too) scroll a list longer than the box; "Cancel" and Escape close it.
 #pragma once
 
 #include "widgets/Dialog.h"
@@ -49,6 +49,9 @@ public:
     int hoverRow = -1;
     // The keyboard's row: starts at the highest open level.
     int selected = -1;
+    // Why the locked level last clicked cannot be played ("" none), and its row.
+    std::string lockedNote;
+    int noteRow = -1;
 
 private:
     std::function<void(int)> onChoose;

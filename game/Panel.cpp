@@ -52,7 +52,7 @@ void Panel::OnButtonPressed(int id) {
 }
 
 void Panel::OnButtonClicked(int id) {
-    if (id == kOptionsButton && app != nullptr) app->ToggleOptions();
+    if (id == kOptionsButton && app != nullptr) app->OpenPauseMenu();
 }
 
 void Panel::Draw(Graphics* g) {

@@ -20,7 +20,8 @@ public:
     void Draw(Graphics* g) override;
     void Update() override;
     void MouseDown(int mx, int my, int clickCode) override;
-    // The options button is a widget of its own, kept above the panel.
+    // The menu button (it opens the pause menu) is a widget of its own, kept
+    // above the panel.
     void OnAddedToManager(WidgetManager* theManager) override;
     void OnRemovedFromManager(WidgetManager* theManager) override;
     void OrderChanged() override;

@@ -33,11 +33,13 @@ TitleScreen::TitleScreen(GameApp* application) : app(application) {}
 TitleScreen::~TitleScreen() {
     delete continueLink;
     delete levelsLink;
+    delete quitLink;
 }
 
 void TitleScreen::CreateContinueLink() {
     continueLink = MakeLink(kContinueLink, this, "click to continue");
     levelsLink = MakeLink(kLevelsLink, this, "choose a level");
+    quitLink = MakeLink(kQuitLink, this, "quit");
 }
 
 void TitleScreen::PlaceLink(HyperlinkWidget* link, int top) {
@@ -54,7 +56,7 @@ void TitleScreen::EnableContinueLink() {
         continueLink->label = FormatText("Continue (Level %d)", level);
         PlaceLink(continueLink, continueLink->y);
     }
-    for (HyperlinkWidget* link : {continueLink, levelsLink}) {
+    for (HyperlinkWidget* link : {continueLink, levelsLink, quitLink}) {
         if (link == nullptr) continue;
         link->SetVisible(true);
         link->SetDisabled(false);
@@ -73,12 +75,19 @@ void TitleScreen::OnAddedToManager(WidgetManager* theManager) {
         PlaceLink(levelsLink, height - h - 50 + h + 10);
         theManager->AddWidget(levelsLink);
     }
+    if (quitLink != nullptr) {
+        // Out of the way of the links a player clicks on.
+        const int w = Art().fontNolt != nullptr ? Art().fontNolt->StringWidth(quitLink->label) : 0;
+        quitLink->Resize(width - w - 20, 14, w, h + 4);
+        theManager->AddWidget(quitLink);
+    }
 }
 
 void TitleScreen::OnRemovedFromManager(WidgetManager* theManager) {
     Widget::OnRemovedFromManager(theManager);
-    if (continueLink != nullptr) theManager->RemoveWidget(continueLink);
-    if (levelsLink != nullptr) theManager->RemoveWidget(levelsLink);
+    for (HyperlinkWidget* link : {continueLink, levelsLink, quitLink}) {
+        if (link != nullptr) theManager->RemoveWidget(link);
+    }
 }
 
 void TitleScreen::Draw(Graphics* g) {
@@ -99,13 +108,14 @@ void TitleScreen::OnButtonClicked(int id) {
     if (manager == nullptr) return;
     if (id == kContinueLink) LeaveFor(app->ContinueLevel());
     if (id == kLevelsLink) app->OpenLevelMenu();
+    if (id == kQuitLink) app->AskQuit();
 }
 
 void TitleScreen::LeaveFor(int level) {
     if (manager == nullptr) return;
     WidgetManager* widgets = manager;
     widgets->RemoveWidget(this);
-    for (HyperlinkWidget** link : {&continueLink, &levelsLink}) {
+    for (HyperlinkWidget** link : {&continueLink, &levelsLink, &quitLink}) {
         if (*link == nullptr) continue;
         widgets->RemoveWidget(*link);
         app->DeferDelete(*link);

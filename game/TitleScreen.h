@@ -33,7 +33,9 @@ public:
     HyperlinkWidget* continueLink = nullptr;
     // "choose a level": opens the level menu.
     HyperlinkWidget* levelsLink = nullptr;
-    static constexpr int kContinueLink = 1, kLevelsLink = 2;
+    // "quit", in the top right corner: asks "Quit Zorbit?".
+    HyperlinkWidget* quitLink = nullptr;
+    static constexpr int kContinueLink = 1, kLevelsLink = 2, kQuitLink = 3;
 
 private:
     // Centres a link on the screen with its top at `top`.

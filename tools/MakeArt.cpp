@@ -679,9 +679,9 @@ int main(int argc, char** argv) {
     save(PanelBlink(), "panel_blink.png");
     save(LoaderBar(), "loader_bar.png");
     save(LoadingPicture(), "loader_loading.png");
-    save(Button(120, 34, {0.2f, 0.32f, 0.6f, 1}, {0.08f, 0.12f, 0.3f, 1}, "OPTIONS"), "btn_options_normal.png");
-    save(Button(120, 34, {0.3f, 0.45f, 0.8f, 1}, {0.12f, 0.2f, 0.45f, 1}, "OPTIONS"), "btn_options_over.png");
-    save(Button(120, 34, {0.06f, 0.1f, 0.25f, 1}, {0.15f, 0.25f, 0.5f, 1}, "OPTIONS"), "btn_options_down.png");
+    save(Button(120, 34, {0.2f, 0.32f, 0.6f, 1}, {0.08f, 0.12f, 0.3f, 1}, "MENU"), "btn_options_normal.png");
+    save(Button(120, 34, {0.3f, 0.45f, 0.8f, 1}, {0.12f, 0.2f, 0.45f, 1}, "MENU"), "btn_options_over.png");
+    save(Button(120, 34, {0.06f, 0.1f, 0.25f, 1}, {0.15f, 0.25f, 0.5f, 1}, "MENU"), "btn_options_down.png");
     save(Checkbox(), "checkbox.png");
     // Opaque: the options and the level menu open over the intro and outcome
     // texts, which must not show through their labels.

@@ -2,14 +2,15 @@
 // level intro, a shot that knocks the only ball off the table, "Level
 // completed" and the next level's intro. Input goes through the desktop's
 // event queue, exactly the path real clicks take.
-#include "ScratchGame.h"
 #include "GameTestSupport.h"
 #include "LiveGameTest.h"
+#include "ScratchGame.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/OptionsDialog.h"
 #include "game/Panel.h"
+#include "game/PauseMenu.h"
 #include "game/TitleScreen.h"
 #include "platform/EventInjector.h"
 #include "widgets/ButtonWidget.h"
@@ -31,6 +32,7 @@ protected:
         LiveGameTest::SetUp();
         // A ball close to the top edge, straight above the hero.
         WriteLevel("name \"Test\" desc \"One ball\"", "hero 313 300\nball 313 60 4 2 1\n");
+        std::ofstream(folder / "levels" / "lev02.txt") << "name \"Next\" desc \"x\"";
     }
 };
 
@@ -119,9 +121,14 @@ TEST_F(GameEndToEndTest, OptionsOpenWithTheButtonOrEscapeAndPauseTheBoard) {
     Board* board = game->board;
     const uint32_t window = game->MainWindow().Id();
 
-    // Escape opens the dialog; the board stands still while it is open.
+    // Escape opens the pause menu, its Options button the dialog; the board
+    // stands still while they are open.
     ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, true));
     ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, false));
+    ASSERT_TRUE(RunUntil([&] { return game->FindDialog(PauseMenu::kDialogId) != nullptr; }, 10));
+    auto* pause = dynamic_cast<PauseMenu*>(game->FindDialog(PauseMenu::kDialogId));
+    ASSERT_NE(pause, nullptr);
+    ClickOn(pause->buttons[PauseMenu::kOptions - PauseMenu::kResume]);
     ASSERT_TRUE(RunUntil([&] { return game->OptionsOpen(); }, 10));
     auto* options = dynamic_cast<OptionsDialog*>(game->FindDialog(OptionsDialog::kDialogId));
     ASSERT_NE(options, nullptr);
@@ -160,18 +167,29 @@ TEST_F(GameEndToEndTest, OptionsOpenWithTheButtonOrEscapeAndPauseTheBoard) {
     Click(cursors->x + cursors->width / 2, cursors->y + cursors->height / 2);
     EXPECT_TRUE(game->customCursors);
 
-    // "Done" closes it and the board goes on; the panel's button opens it again, Escape closes it.
+    // "Done" closes it, the pause menu's Resume lets the board go on; the
+    // panel's button opens the menu again, and Escape closes the newest box first.
     DialogButton* done = options->acceptButton;
     ASSERT_NE(done, nullptr);
     Click(done->x + done->width / 2, done->y + done->height / 2);
     ASSERT_TRUE(RunUntil([&] { return !game->OptionsOpen(); }, 10));
+    EXPECT_TRUE(board->paused);
+    ClickOn(pause->buttons[PauseMenu::kResume - PauseMenu::kResume]);
+    ASSERT_TRUE(RunUntil([&] { return game->FindDialog(PauseMenu::kDialogId) == nullptr; }, 10));
     ASSERT_TRUE(RunUntil([&] { return board->stateTicks > ticks + 20; }, 100000));
     ButtonWidget* button = game->panel->optionsButton;
     Click(button->x + button->width / 2, button->y + button->height / 2);
+    pause = dynamic_cast<PauseMenu*>(game->FindDialog(PauseMenu::kDialogId));
+    ASSERT_NE(pause, nullptr);
+    ClickOn(pause->buttons[PauseMenu::kOptions - PauseMenu::kResume]);
     EXPECT_TRUE(game->OptionsOpen());
-    ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, true));
-    ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, false));
-    ASSERT_TRUE(RunUntil([&] { return !game->OptionsOpen(); }, 10));
+    for (int escape = 0; escape < 2; ++escape) {
+        EXPECT_TRUE(board->paused);
+        ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, true));
+        ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, false));
+        Pass();
+    }
+    ASSERT_TRUE(RunUntil([&] { return !game->OptionsOpen() && game->CountDialogs() == 0; }, 10));
     EXPECT_FALSE(board->paused);
 
     ASSERT_TRUE(EventInjector::CloseWindow(window));

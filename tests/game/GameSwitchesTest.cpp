@@ -46,17 +46,25 @@ TEST(GameSwitchesTest, StatusAndFirstLine) {
         {"-nonsense", 1, "zorbit: unknown switch \"-nonsense\"; try --help"},
         {"--check=" + data, 0, "zorbit: 0 problems in " + data},
         {"--check=/nonexistent-folder", 1, "zorbit: cannot enter the data folder /nonexistent-folder"},
+        {"--level=x", 1, "zorbit: --level wants a level number from 1, not \"x\""},
     };
     for (const Case& c : cases) {
         const ProgramOutcome outcome = RunGame(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.output;
         EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.arguments;
     }
+    // A level past the last one is refused once the data folder is known.
+    const ProgramOutcome past = RunGame("--data=" + data + " --level=31");
+    EXPECT_EQ(past.status, 1) << past.output;
+    EXPECT_NE(past.output.find("zorbit: there is no level 31 in " + data + " (levels 1 to 30)\n"),
+              std::string::npos)
+        << past.output;
     // The usage names every switch.
     const std::string usage = RunGame("--help").output;
-    for (const char* name : {"-record", "-recnum", "-play ", "-playnum", "-demofile", "-crash", "-screensaver",
-                             "--help", "--version", "--check", "--reset-level", "--data=", "--goldens=", "--update-goldens",
-                             "--golden-frames", "--golden-realtime", "--golden-failures="}) {
+    for (const char* name :
+         {"-record", "-recnum", "-play ", "-playnum", "-demofile", "-crash", "-screensaver", "--help",
+          "--version", "--check", "--reset-level", "--level=", "--data=", "--goldens=", "--update-goldens",
+          "--golden-frames", "--golden-realtime", "--golden-failures="}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }

@@ -1,0 +1,217 @@
+// The menu flow a player walks: the pause menu over a level (resume,
+// restart, levels, options, back to the title), "Quit Zorbit?" on the title
+// screen, the ending after the last level, and the level list held to the
+// levels that exist.
+#include "LiveGameTest.h"
+#include "ScratchGame.h"
+#include "game/Board.h"
+#include "game/GameApp.h"
+#include "game/LevelMenu.h"
+#include "game/PauseMenu.h"
+#include "game/TitleScreen.h"
+#include "platform/EventInjector.h"
+#include "platform/UserFolders.h"
+#include "platform/WindowMessage.h"
+#include "widgets/Dialog.h"
+#include "widgets/DialogButton.h"
+#include "widgets/HyperlinkWidget.h"
+
+#include <fstream>
+
+namespace Kesto {
+namespace {
+
+class GameMenuTest : public LiveGameTest<ScratchGame> {
+protected:
+    void SetUp() override {
+        LiveGameTest::SetUp();
+        settingsFolder = UserFolders::Below(UserFolders::ConfigHome(), "Quillon\\Zorbit");
+        std::filesystem::remove_all(settingsFolder);
+        // Two levels of one ball each, straight above the hero.
+        for (int level : {1, 2}) {
+            const std::string number = "0" + std::to_string(level);
+            std::ofstream(folder / "levels" / ("lev" + number + ".txt"))
+                << "name \"Level " << level << "\" desc \"x\"";
+            std::ofstream(folder / "levels" / "maps" / ("map" + number + ".txt"))
+                << "hero 313 300\nball 313 60 4 2 1\n";
+        }
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(settingsFolder);
+        LiveGameTest::TearDown();
+    }
+    void Escape() {
+        const uint32_t window = game->MainWindow().Id();
+        ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, true));
+        ASSERT_TRUE(EventInjector::Key(window, VK_ESCAPE, false));
+        Pass();
+    }
+    PauseMenu* OpenPause() {
+        Escape();
+        return dynamic_cast<PauseMenu*>(game->FindDialog(PauseMenu::kDialogId));
+    }
+    void Choose(PauseMenu* menu, int choice) {
+        ClickOn(menu->buttons[static_cast<size_t>(choice - PauseMenu::kResume)]);
+    }
+    // Plays the level on the board to its win: the one ball knocked off the top.
+    void WinLevel() {
+        Board* board = game->board;
+        ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
+        Click(400, 400);
+        Click(313, 150);
+        ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
+        ASSERT_EQ(board->state, STATE_COMPLETED);
+    }
+
+    std::string settingsFolder;
+};
+
+TEST_F(GameMenuTest, ThePauseMenuStopsTheTableAndEachChoiceDoesWhatItSays) {
+    StartLoaded();
+    ContinueToBoard();
+    Board* board = game->board;
+    ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
+    Click(400, 400);  // from the intro into play
+    ASSERT_EQ(board->state, STATE_PLAYING);
+
+    PauseMenu* menu = OpenPause();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(board->paused);
+    const int ticks = board->stateTicks;
+    Wait(30);
+    EXPECT_EQ(board->stateTicks, ticks);
+    // Escape closes it as Resume does.
+    Escape();
+    EXPECT_EQ(game->FindDialog(PauseMenu::kDialogId), nullptr);
+    EXPECT_FALSE(board->paused);
+    Wait(5);
+    EXPECT_GT(board->stateTicks, ticks);
+
+    // Restart: the level from its intro, its layout as the files give it.
+    Click(313, 150);
+    Wait(20);
+    menu = OpenPause();
+    ASSERT_NE(menu, nullptr);
+    Choose(menu, PauseMenu::kRestart);
+    EXPECT_EQ(game->FindDialog(PauseMenu::kDialogId), nullptr);
+    EXPECT_FALSE(board->paused);
+    EXPECT_EQ(board->state, STATE_INTRO);
+    ASSERT_EQ(board->balls.size(), 1u);
+    EXPECT_EQ(board->balls[0]->y, 60);
+
+    // Levels: the level menu over the pause menu; a choice plays that level.
+    menu = OpenPause();
+    ASSERT_NE(menu, nullptr);
+    Choose(menu, PauseMenu::kLevels);
+    auto* levels = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(board->paused);
+    levels->entries[1].open = true;
+    ASSERT_TRUE(levels->Choose(1));
+    Pass();
+    EXPECT_EQ(game->CountDialogs(), 0);
+    EXPECT_EQ(board->levelNumber, 2);
+    EXPECT_EQ(board->state, STATE_INTRO);
+    EXPECT_FALSE(board->paused);
+
+    // Quit to title: the title screen again, with its links working.
+    menu = OpenPause();
+    ASSERT_NE(menu, nullptr);
+    Choose(menu, PauseMenu::kQuitToTitle);
+    Pass();
+    EXPECT_EQ(game->board, nullptr);
+    ASSERT_NE(game->titleScreen, nullptr);
+    EXPECT_EQ(game->CountDialogs(), 0);
+    ContinueToBoard();
+    EXPECT_EQ(game->board->levelNumber, 1);
+    Quit();
+}
+
+TEST_F(GameMenuTest, TheTitleAsksBeforeQuitting) {
+    StartLoaded();
+    struct Case {
+        const char* what;
+        bool byLink;
+        bool yes;
+    };
+    const Case cases[] = {{"Escape, then No", false, false},
+                          {"the quit link, then No", true, false},
+                          {"Escape, then Yes", false, true}};
+    for (const Case& c : cases) {
+        if (c.byLink) {
+            ClickOn(game->titleScreen->quitLink);
+        } else {
+            Escape();
+        }
+        Dialog* ask = game->FindDialog(GameApp::kQuitDialogId);
+        ASSERT_NE(ask, nullptr) << c.what;
+        EXPECT_EQ(ask->header, "Quit Zorbit?");
+        ClickOn(c.yes ? ask->acceptButton : ask->declineButton);
+        Pass();
+        EXPECT_EQ(game->quitting.load() || game->shutdownRequested, c.yes) << c.what;
+        if (!c.yes) {
+            EXPECT_EQ(game->FindDialog(GameApp::kQuitDialogId), nullptr) << c.what;
+        }
+    }
+    EndGame();
+}
+
+TEST_F(GameMenuTest, TheLastLevelWonEndsTheGameOnTheTitle) {
+    StartLoaded();
+    ContinueToBoard();
+    WinLevel();
+    Click(300, 300);
+    ASSERT_EQ(game->board->levelNumber, 2);
+    WinLevel();
+    Click(300, 300);
+    // No level 3: the ending, never "Level 3 <empty>".
+    Dialog* ending = game->FindDialog(GameApp::kEndingDialogId);
+    ASSERT_NE(ending, nullptr);
+    EXPECT_EQ(ending->header, "All levels complete");
+    EXPECT_EQ(ending->lines, "You have won all 2 levels.");
+    EXPECT_EQ(game->board->levelNumber, 2);
+    EXPECT_TRUE(game->board->paused);
+    ClickOn(ending->acceptButton);
+    Pass();
+    EXPECT_EQ(game->board, nullptr);
+    ASSERT_NE(game->titleScreen, nullptr);
+    // Continue points at the last level there is, not past it.
+    EXPECT_EQ(game->highestLevel, 3);
+    EXPECT_EQ(game->ContinueLevel(), 2);
+    EXPECT_EQ(game->titleScreen->continueLink->label, "Continue (Level 2)");
+    // The level menu lists exactly the levels there are, all open.
+    ClickOn(game->titleScreen->levelsLink);
+    auto* levels = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
+    ASSERT_NE(levels, nullptr);
+    ASSERT_EQ(levels->entries.size(), 2u);
+    EXPECT_TRUE(levels->entries[1].open);
+    Quit();
+}
+
+TEST_F(GameMenuTest, ALockedLevelSaysWhyAndTheKeysReachBothEnds) {
+    for (int level = 3; level <= 30; ++level) {
+        std::ofstream(folder / "levels" / ((level < 10 ? "lev0" : "lev") + std::to_string(level) + ".txt"))
+            << "name \"More\" desc \"x\"";
+    }
+    StartLoaded();
+    game->highestLevel = 20;
+    ClickOn(game->titleScreen->levelsLink);
+    auto* levels = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
+    ASSERT_NE(levels, nullptr);
+    ASSERT_EQ(levels->entries.size(), 30u);
+    EXPECT_EQ(levels->selected, 19);
+    levels->KeyDown(VK_HOME);
+    EXPECT_EQ(levels->selected, 0);
+    EXPECT_EQ(levels->topRow, 0);
+    levels->KeyDown(VK_END);
+    EXPECT_EQ(levels->selected, 19);  // the last open one: locked rows are not selected
+    EXPECT_FALSE(levels->Choose(24));
+    EXPECT_EQ(levels->lockedNote, "Level 25 is locked: win level 24 first");
+    EXPECT_NE(game->FindDialog(LevelMenu::kDialogId), nullptr);
+    levels->KeyDown(VK_UP);
+    EXPECT_EQ(levels->lockedNote, "");
+    Quit();
+}
+
+}  // namespace
+}  // namespace Kesto
