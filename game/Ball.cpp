@@ -47,15 +47,27 @@ Ball::Ball(Board* theBoard, int px, int py, int index, int kind, bool eyes)
 
 void Ball::SetColorIndex(int index) {
     colorIndex = static_cast<uint32_t>(index);
+    color = ColourOf(index);
+}
+
+Color Ball::ColourOf(int index) {
     switch (index) {
-        case 1: color = Color(255, 32, 32); break;
-        case 2: color = Color(255, 128, 32); break;
-        case 3: color = Color(192, 192, 32); break;
-        case 4: color = Color(32, 255, 32); break;
-        case 5: color = Color(32, 192, 255); break;
-        case 6: color = Color(32, 32, 255); break;
-        case 7: color = Color(255, 32, 192); break;
-        default: color = Color(255, 255, 255); break;
+        case 1:
+            return Color(255, 32, 32);
+        case 2:
+            return Color(255, 128, 32);
+        case 3:
+            return Color(192, 192, 32);
+        case 4:
+            return Color(32, 255, 32);
+        case 5:
+            return Color(32, 192, 255);
+        case 6:
+            return Color(32, 32, 255);
+        case 7:
+            return Color(255, 32, 192);
+        default:
+            return Color(255, 255, 255);
     }
 }
 

@@ -30,6 +30,8 @@ public:
     Ball(Board* board, int x, int y, int colorIndex, int sizeKind, bool hasEyes);
 
     void SetColorIndex(int index);
+    // The tint of colour index `index` (1 red .. 7 pink; anything else white).
+    static Color ColourOf(int index);
     // Kinds 0 hero, 1 tiny, 2 normal, 3 big; anything else keeps the kind but
     // has no image and the mass of a normal ball.
     void SetSizeKind(int kind);

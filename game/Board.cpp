@@ -68,6 +68,11 @@ std::string Board::OutcomeHint() const {
     return "";
 }
 
+int Board::StarsFor(int shotsTaken, int levelPar) {
+    if (shotsTaken <= levelPar) return 3;
+    return static_cast<int64_t>(shotsTaken) <= 2 * static_cast<int64_t>(levelPar) ? 2 : 1;
+}
+
 void Board::SetState(int newState) {
     // A reason belongs to the failure that set it; a later completion in the
     // same update (the board emptied) replaces it.
@@ -79,6 +84,9 @@ void Board::SetState(int newState) {
             if (newState == STATE_COMPLETED) onProgress(levelNumber + 1, true);
             if (newState == STATE_PLAYING) onProgress(levelNumber, false);
         }
+        // After the progress: a replay of a demo recorded before results
+        // were kept meets the records it has in the order it has them.
+        if (onLevelWon && newState == STATE_COMPLETED) onLevelWon(levelNumber, shots, StarsFor(shots, par));
     }
     state = newState;
     stateTicks = 0;
@@ -148,6 +156,7 @@ void Board::UpdateParticles() {
 
 void Board::BallOut(Ball* ball) {
     ++ballsOutTotal;
+    ++ballsOutLevel;
     ++comboCount;
     if (comboCount > 1) comboTimer = 2.0f;
 

@@ -112,6 +112,11 @@ public:
     // its ending instead of a level that does not exist. Without it the board
     // goes on to the next number, as the developer keys do.
     std::function<void()> onLastLevelWon;
+    // A level won, with the shots it took and the stars they earn: the
+    // application keeps the best result.
+    std::function<void(int level, int shots, int stars)> onLevelWon;
+    // Stars for a won level: 3 within par, 2 within twice par, else 1.
+    static int StarsFor(int shots, int par);
     // Reads the level file of the level after this one for the next
     // LoadLevel(), which then reads only its map; false when it has none.
     bool ReadNextLevelFile();
@@ -162,6 +167,11 @@ public:
 
     KestoAppBase* app;
     int levelNumber = 1;
+    // Shots taken in this level since it was loaded, and its par: the level
+    // file's "par N", else one shot a ball.
+    int shots = 0;
+    int par = 1;
+    int parFromFile = 0;  // 0: none given
     // The text ReadNextLevelFile() read, until LoadLevel() takes it.
     std::optional<std::string> nextLevelText;
     std::string levelName;
@@ -189,6 +199,8 @@ public:
     int state = STATE_INTRO;
     int stateTicks = 0;
     int ballsOutTotal = 0;
+    // Balls out in this try of this level, as the panel counts them.
+    int ballsOutLevel = 0;
     int comboCount = 0;
     float comboTimer = 0;
 

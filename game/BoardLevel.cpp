@@ -77,7 +77,7 @@ LevelWords LevelFileWords(std::string text) {
 }  // namespace
 
 std::vector<std::string> Board::LevelEntryWords() {
-    return {"name", "desc", "back", "rule"};
+    return {"name", "desc", "back", "rule", "par"};
 }
 
 std::string Board::UnclosedQuoteText(const std::string& entry, int endLine) {
@@ -100,12 +100,16 @@ void Board::LoadLevel() {
     levelDesc = "<empty>";
     colorSequence.clear();
     exitSides.clear();
+    parFromFile = 0;
     ReadLevelFile();
     ReadMapFile();
     if (hero == nullptr) {
         hero = new Ball(this, width / 2, height / 2, 0, 0, false);
         balls.push_back(new Ball(this, width / 2, height / 2 - 100, 4, 2, false));
     }
+    shots = 0;
+    ballsOutLevel = 0;
+    par = parFromFile > 0 ? parFromFile : std::max(1, static_cast<int>(balls.size()));
     comboCount = 0;
     comboTimer = 0;
     heavyHero = vanishOnTouch = repelField = sharedPush = false;
@@ -186,6 +190,10 @@ void Board::ReadLevelFile() {
             readText(word, kLevelDescSize, levelDesc);
         } else if (word == "back") {
             if (reader.Next(word) && word == "BackGreen") background = Art().imageBackGreen;
+        } else if (word == "par") {
+            int value = 0;
+            if (reader.NextUnlessEntry(word) && ParseWholeNumber(word, value) && value >= 1)
+                parFromFile = value;
         } else if (word == "rule") {
             if (!reader.Next(word)) break;
             if (word == "colSeq") {

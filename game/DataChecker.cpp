@@ -279,8 +279,7 @@ void DataChecker::CheckLevel(int number) {
         int unquotedLine = 0;
         std::string unquotedKey, unquotedValue;
         while (reader.Next(word, &line)) {
-            if (unquotedLine != 0 && line == unquotedLine && word != "name" && word != "desc" && word != "back" &&
-                word != "rule") {
+            if (unquotedLine != 0 && line == unquotedLine && !reader.IsEntryWord(word)) {
                 if (!unquotedKey.empty()) {
                     Report(levelFile, line, unquotedKey + " \"" + unquotedValue +
                                                 "\" is not in quotes: only its first word is used; write " +
@@ -310,6 +309,15 @@ void DataChecker::CheckLevel(int number) {
                     Report(levelFile, valueLine, word + " longer than " + std::to_string(limit - 1) + " bytes; it is cut");
                 }
                 (word == "name" ? haveName : haveDesc) = true;
+            } else if (word == "par") {
+                std::string value;
+                int parLine = line;
+                int shots = 0;
+                if (!reader.NextUnlessEntry(value, &parLine)) {
+                    Report(levelFile, line, "par without a number of shots");
+                } else if (!ParseWholeNumber(value, shots) || shots < 1) {
+                    Report(levelFile, parLine, "par \"" + value + "\" is not a whole number of shots from 1");
+                }
             } else if (word == "back") {
                 int backLine = line;
                 if (!reader.Next(word, &backLine)) {

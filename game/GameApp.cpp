@@ -258,6 +258,44 @@ void GameApp::ReadProgress() {
     // A hand-edited value is held to what the game can use.
     if (SettingsReadInteger("HighestLevel", value)) highestLevel = std::max(1, value);
     if (SettingsReadInteger("LastLevel", value)) lastLevel = std::max(1, value);
+    std::string text;
+    if (SettingsReadString("LevelResults", text)) results = ParseResults(text);
+}
+
+std::map<int, GameApp::LevelResult> GameApp::ParseResults(const std::string& text) {
+    std::map<int, LevelResult> parsed;
+    LevelWords words(text);
+    std::string word;
+    while (words.Next(word)) {
+        const size_t first = word.find(':'), second = word.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        int level = 0;
+        LevelResult result;
+        if (!ParseWholeNumber(word.substr(0, first), level) || level < 1 ||
+            !ParseWholeNumber(word.substr(first + 1, second - first - 1), result.shots) || result.shots < 0 ||
+            !ParseWholeNumber(word.substr(second + 1), result.stars) || result.stars < 1 ||
+            result.stars > 3) {
+            continue;
+        }
+        parsed[level] = result;
+    }
+    return parsed;
+}
+
+std::string GameApp::ResultsText(const std::map<int, LevelResult>& list) {
+    std::string text;
+    for (const auto& [level, result] : list) {
+        if (!text.empty()) text += ' ';
+        text += FormatText("%d:%d:%d", level, result.shots, result.stars);
+    }
+    return text;
+}
+
+void GameApp::NoteLevelWon(int level, int shots, int stars) {
+    auto known = results.find(level);
+    if (known != results.end() && known->second.shots <= shots && known->second.stars >= stars) return;
+    results[level] = {shots, stars};
+    (void)SettingsWriteString("LevelResults", ResultsText(results));
 }
 
 void GameApp::NoteProgress(int level, bool completed) {
@@ -289,7 +327,9 @@ std::vector<LevelMenu::Entry> GameApp::LevelList() {
     for (int number = 1; number < 10000; ++number) {
         std::string name;
         if (!Board::ReadLevelName(this, number, name)) break;
-        list.push_back({number, name, number <= highestLevel});
+        auto result = results.find(number);
+        list.push_back(
+            {number, name, number <= highestLevel, result != results.end() ? result->second.stars : 0});
     }
     return list;
 }
@@ -360,7 +400,14 @@ void GameApp::AskQuit() {
 void GameApp::ShowEnding() {
     if (board == nullptr || FindDialog(kEndingDialogId) != nullptr) return;
     const int last = LastLevel();
-    const std::string lines = FormatText("You have won all %d levels.", last);
+    int shots = 0, stars = 0;
+    for (const auto& [level, result] : results) {
+        if (level > last) continue;
+        shots += result.shots;
+        stars += result.stars;
+    }
+    const std::string lines = FormatText(
+        "You have won all %d levels.\nBest shots in all: %d\nStars: %d of %d", last, shots, stars, 3 * last);
     Dialog* ending = new Dialog(Art().imageDialog, Art().imageDialogBtn, kEndingDialogId, true,
                                 "All levels complete", lines, "Title", 3);
     if (Art().fontNolt != nullptr) {
@@ -413,8 +460,10 @@ void GameApp::ShowBoard(int level) {
     board->away = !hasFocus;
     board->aimCursorShown = [this] { return AimCursorShown(); };
     // A level started by --level is a try-out: it unlocks nothing.
-    if (levelSwitch == 0)
+    if (levelSwitch == 0) {
         board->onProgress = [this](int reached, bool completed) { NoteProgress(reached, completed); };
+        board->onLevelWon = [this](int level, int shots, int stars) { NoteLevelWon(level, shots, stars); };
+    }
     board->onLastLevelWon = [this] { ShowEnding(); };
     resourceManager->UnloadGroup("TitleScreen");
     board->Resize(0, 0, 626, 600);

@@ -7,6 +7,7 @@
 #include "app/KestoAppBase.h"
 #include "game/LevelMenu.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,18 @@ public:
     int levelSwitch = 0;
     int highestLevel = 1;
     int lastLevel = 1;
+    // The best result of each level won ("LevelResults" in the settings: one
+    // "level:shots:stars" a level, separated by blanks): fewest shots.
+    struct LevelResult {
+        int shots = 0;
+        int stars = 0;
+    };
+    std::map<int, LevelResult> results;
+    // The board's hook for a won level: kept when it beats the best so far.
+    void NoteLevelWon(int level, int shots, int stars);
+    // The settings text of `results` and back; malformed entries are left out.
+    static std::string ResultsText(const std::map<int, LevelResult>& results);
+    static std::map<int, LevelResult> ParseResults(const std::string& text);
     // Opens the options dialog, or closes it when open; the board stands
     // still while it is open.
     void ToggleOptions();

@@ -28,6 +28,21 @@ LevelMenu::LevelMenu(std::vector<Entry> list, std::function<void(int level)> cho
     Scroll(selected - VisibleRows() + 1);
 }
 
+void LevelMenu::DrawStar(Graphics* g, int cx, int cy, bool filled) {
+    static const char* const kShape[] = {"....#....", "....#....", "...###...", "#########", ".#######.",
+                                         "..#####..", "..##.##..", ".##...##.", "##.....##"};
+    g->SetColor(filled ? Color(255, 210, 60) : Color(90, 96, 120));
+    for (int row = 0; row < 9; ++row) {
+        const std::string line = kShape[row];
+        for (size_t start = line.find('#'); start != std::string::npos; start = line.find('#', start)) {
+            size_t end = line.find('.', start);
+            if (end == std::string::npos) end = line.size();
+            g->FillRect(cx - 4 + static_cast<int>(start), cy - 4 + row, static_cast<int>(end - start), 1);
+            start = end;
+        }
+    }
+}
+
 int LevelMenu::VisibleRows() const {
     const int bottom = height - textInsetBottom - 30 - 12;
     return std::max(1, (bottom - kListTop) / kRowHeight);
@@ -86,6 +101,10 @@ void LevelMenu::Draw(Graphics* g) {
         if (!entry.open) {
             const std::string locked = "locked";
             g->DrawString(locked, right - 8 - font->StringWidth(locked), base);
+        } else if (entry.stars > 0) {
+            for (int star = 0; star < 3; ++star) {
+                DrawStar(g, right - 48 + star * 14, top + kRowHeight / 2, star < entry.stars);
+            }
         }
     }
     if (!lockedNote.empty()) {

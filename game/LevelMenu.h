@@ -23,6 +23,7 @@ public:
         int number;
         std::string name;
         bool open;
+        int stars = 0;  // the best result's, 0 when not won
     };
 
     // `onChoose` receives the number of the level chosen.
@@ -38,6 +39,8 @@ public:
 
     // Rows that fit between the title and the button.
     int VisibleRows() const;
+    // A small star centred at (cx, cy), filled or only outlined in grey.
+    static void DrawStar(Graphics* g, int cx, int cy, bool filled);
     // The entry under dialog-relative y, or -1.
     int EntryAt(int mx, int my) const;
     void Scroll(int rows);

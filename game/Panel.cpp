@@ -1,15 +1,18 @@
 #include "game/Panel.h"
 
 #include "app/MTRand.h"
+#include "base/StringUtil.h"
 #include "game/Blink.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/GameArt.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "base/StringUtil.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
+
+#include <algorithm>
 
 namespace Kesto {
 
@@ -60,9 +63,67 @@ void Panel::Draw(Graphics* g) {
     g->SetFont(art.fontShow);
     if (art.imagePanel != nullptr) g->DrawImage(art.imagePanel, 0, 0);
     g->SetColor(Color(220, 220, 255, 250));
-    const int ballsOut = app != nullptr && app->board != nullptr ? app->board->ballsOutTotal : 0;
+    const int ballsOut = app != nullptr && app->board != nullptr ? app->board->ballsOutLevel : 0;
     if (g->GetFont() != nullptr) DrawText(g, FormatText("%i", ballsOut), 0, 125, width, 0, true, 0, -1);
     if (blinkFrame != 0 && art.imagePanelBlink != nullptr) g->DrawCel(art.imagePanelBlink, 91, 145, blinkFrame);
+    if (app != nullptr && app->board != nullptr) DrawLevelStatus(g, *app->board);
+}
+
+void Panel::DrawColourDot(Graphics* g, int colour, int cx, int cy) {
+    // Plain discs, row by row: the same pixels on every kind of screen, and
+    // unmistakable at this size.
+    const Color face = Ball::ColourOf(colour);
+    const Color rim(face.red * 3 / 5, face.green * 3 / 5, face.blue * 3 / 5);
+    for (const auto& [radius, shade] : {std::pair{8, rim}, std::pair{7, face}}) {
+        g->SetColor(shade);
+        for (int dy = -radius; dy <= radius; ++dy) {
+            int half = 0;
+            while ((half + 1) * (half + 1) + dy * dy <= radius * radius) ++half;
+            g->FillRect(cx - half, cy + dy, 2 * half + 1, 1);
+        }
+    }
+}
+
+void Panel::DrawLevelStatus(Graphics* g, const Board& board) {
+    Font* font = Art().fontNolt;
+    g->SetFont(font);
+    auto centred = [&](const std::string& text, int baseline) {
+        if (font != nullptr) g->DrawString(text, (width - font->StringWidth(text)) / 2, baseline);
+    };
+    g->SetColor(Color(220, 220, 255));
+    centred(FormatText("SHOTS %d  PAR %d", board.shots, board.par), kScoreY);
+    int y = kRulesY;
+    g->SetColor(Color(150, 160, 205));
+    if (!board.colorSequence.empty()) {
+        centred("OUT IN THIS ORDER", y);
+        // Eight to a row; the one due now is ringed.
+        constexpr int kPerRow = 8, kStep = 19;
+        const int count = static_cast<int>(std::min<size_t>(board.colorSequence.size(), 4 * kPerRow));
+        for (int i = 0; i < count; ++i) {
+            const int inRow = std::min(kPerRow, count - i / kPerRow * kPerRow);
+            const int cx = width / 2 - (inRow - 1) * kStep / 2 + i % kPerRow * kStep;
+            const int cy = y + 18 + i / kPerRow * kStep;
+            if (i == 0) {
+                g->SetColor(Color(255, 255, 255));
+                g->DrawRect(cx - 10, cy - 10, 19, 19);
+            }
+            DrawColourDot(g, board.colorSequence[static_cast<size_t>(i)], cx, cy);
+        }
+    } else if (!board.exitSides.empty()) {
+        centred("EACH OUT OVER", y);
+        int row = 0;
+        for (const auto& [colour, side] : board.exitSides) {
+            if (side == '\0' || row >= 5) continue;
+            const int cy = y + 18 + row * 20;
+            DrawColourDot(g, colour, 40, cy);
+            g->SetColor(Color(220, 220, 255));
+            if (font != nullptr)
+                g->DrawString("the " + Board::EdgeName(side), 56, cy + font->GetAscent() / 2 - 1);
+            ++row;
+        }
+    } else {
+        centred("KNOCK ALL OFF", y);
+    }
 }
 
 void Panel::Update() {

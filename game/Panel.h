@@ -10,6 +10,7 @@
 
 namespace Kesto {
 
+class Board;
 class ButtonWidget;
 class GameApp;
 
@@ -29,6 +30,14 @@ public:
     void Resize(int newX, int newY, int newWidth, int newHeight) override;
     void OnButtonPressed(int id) override;
     void OnButtonClicked(int id) override;
+
+    // The level's shots against its par, and its rules as they stand: the
+    // colours still to leave in order (the one due marked), or each colour
+    // with its edge; they change as balls leave.
+    void DrawLevelStatus(Graphics* g, const Board& board);
+    // A disc of colour index `colour`, 17 pixels wide, centred at (cx, cy).
+    static void DrawColourDot(Graphics* g, int colour, int cx, int cy);
+    static constexpr int kScoreY = 312, kRulesY = 346;
 
     static constexpr int kOptionsButton = 1;
     // Where the options button sits in the panel.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 namespace Kesto {
 namespace {
@@ -214,6 +215,47 @@ TEST_F(BoardLevelTest, AnUnclosedQuoteEndsBeforeTheNextEntry) {
         std::string listed;
         EXPECT_TRUE(Board::ReadLevelName(nullptr, 1, listed));
         EXPECT_EQ(listed, c.name) << c.what;
+    }
+}
+
+TEST_F(BoardLevelTest, ParComesFromTheLevelFileElseOneShotABall) {
+    struct Case {
+        const char* what;
+        std::string level;
+        int par;
+    };
+    const Case cases[] = {
+        {"given", "name \"A\" par 4", 4},
+        {"none: one shot a ball", "name \"A\"", 3},
+        {"not a number", "par many name \"A\"", 3},
+        {"zero", "par 0", 3},
+        {"missing before the next entry", "par\nname \"Kept\"", 3},
+    };
+    Write("levels/maps/map01.txt", "hero 300 300\nball 10 20 1 2 1\nball 100 20 1 2 1\nball 200 20 1 2 1\n");
+    for (const Case& c : cases) {
+        Write("levels/lev01.txt", c.level);
+        Board board(nullptr);
+        board.LoadLevel();
+        EXPECT_EQ(board.par, c.par) << c.what;
+        EXPECT_EQ(board.shots, 0) << c.what;
+    }
+    Board board(nullptr);
+    Write("levels/lev01.txt", "par\nname \"Kept\"");
+    board.LoadLevel();
+    EXPECT_EQ(board.levelName, "Kept");
+}
+
+TEST_F(BoardLevelTest, StarsCountShotsAgainstPar) {
+    const std::tuple<int, int, int> cases[] = {{1, 3, 3},
+                                               {3, 3, 3},
+                                               {4, 3, 2},
+                                               {6, 3, 2},
+                                               {7, 3, 1},
+                                               {0, 1, 3},
+                                               {2147483647, 2147483647, 3},
+                                               {2147483647, 1073741824, 2}};
+    for (const auto& [shots, par, stars] : cases) {
+        EXPECT_EQ(Board::StarsFor(shots, par), stars) << shots << " against " << par;
     }
 }
 

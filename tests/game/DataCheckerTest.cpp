@@ -132,6 +132,11 @@ TEST_F(DataCheckerTest, EachDamagedLevelGivesItsFileAndLine) {
          {"levels/lev01.txt:2: colour 4 must leave for the colour sequence, but no colSide rule gives it a "
           "side: the "
           "level cannot be won"}},
+        {"par must be a whole number of shots",
+         good + "par 0\npar\n",
+         "hero 313 480\nball 200 200 1 2 1\n",
+         {"levels/lev01.txt:2: par \"0\" is not a whole number of shots from 1",
+          "levels/lev01.txt:3: par without a number of shots"}},
         {"in file and line order",
          good + "\nrule colSide 5 left\n\nspeed\n",
          "hero 313 480\nball 200 200 1 2 1\n",

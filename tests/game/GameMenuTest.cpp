@@ -168,7 +168,7 @@ TEST_F(GameMenuTest, TheLastLevelWonEndsTheGameOnTheTitle) {
     Dialog* ending = game->FindDialog(GameApp::kEndingDialogId);
     ASSERT_NE(ending, nullptr);
     EXPECT_EQ(ending->header, "All levels complete");
-    EXPECT_EQ(ending->lines, "You have won all 2 levels.");
+    EXPECT_EQ(ending->lines, "You have won all 2 levels.\nBest shots in all: 2\nStars: 6 of 6");
     EXPECT_EQ(game->board->levelNumber, 2);
     EXPECT_TRUE(game->board->paused);
     ClickOn(ending->acceptButton);
@@ -179,13 +179,33 @@ TEST_F(GameMenuTest, TheLastLevelWonEndsTheGameOnTheTitle) {
     EXPECT_EQ(game->highestLevel, 3);
     EXPECT_EQ(game->ContinueLevel(), 2);
     EXPECT_EQ(game->titleScreen->continueLink->label, "Continue (Level 2)");
-    // The level menu lists exactly the levels there are, all open.
+    // The level menu lists exactly the levels there are, all open, with their stars.
     ClickOn(game->titleScreen->levelsLink);
     auto* levels = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
     ASSERT_NE(levels, nullptr);
     ASSERT_EQ(levels->entries.size(), 2u);
     EXPECT_TRUE(levels->entries[1].open);
+    EXPECT_EQ(levels->entries[1].stars, 3);
     Quit();
+    // Kept in the settings, and read at the next start.
+    StartLoaded();
+    ASSERT_EQ(game->results.size(), 2u);
+    EXPECT_EQ(game->results[2].shots, 1);
+    EXPECT_EQ(game->results[2].stars, 3);
+    Quit();
+}
+
+TEST(GameResultsText, ResultsReadBackAsWrittenAndDamagedEntriesAreLeftOut) {
+    const std::map<int, GameApp::LevelResult> results = {{1, {2, 3}}, {12, {40, 1}}};
+    EXPECT_EQ(GameApp::ResultsText(results), "1:2:3 12:40:1");
+    const auto back = GameApp::ParseResults("1:2:3 12:40:1");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.at(12).shots, 40);
+    EXPECT_EQ(back.at(12).stars, 1);
+    for (const char* damaged : {"0:1:1", "1:-1:2", "1:2:4", "1:2:0", "1:2", "x:1:1", "1:2:3:4", "1::3"}) {
+        EXPECT_TRUE(GameApp::ParseResults(damaged).empty()) << damaged;
+    }
+    EXPECT_EQ(GameApp::ParseResults("bad 3:1:2").size(), 1u);
 }
 
 TEST_F(GameMenuTest, ALockedLevelSaysWhyAndTheKeysReachBothEnds) {

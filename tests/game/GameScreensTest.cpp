@@ -31,6 +31,44 @@ TEST_F(GameScreensTest, PanelBlinksForwardAndBackOneCelEveryFiveUpdates) {
     EXPECT_LT(panel.nextBlinkTime, 4000);
 }
 
+// The panel shows the level's rules as they stand: the colours still due in
+// order with the next one ringed, or each colour with its edge.
+TEST_F(GameScreensTest, PanelShowsTheRulesAsBallsLeave) {
+    GameApp app;
+    Panel panel(&app);
+    panel.Resize(0, 0, 174, 600);
+    Board board(nullptr);
+    app.board = &board;
+    MemoryImage screen(nullptr);
+    screen.Create(174, 600);
+    Graphics g(&screen);
+    auto pixel = [&](int x, int y) { return screen.GetPixels()[y * 174 + x]; };
+    const int row = Panel::kRulesY + 18;
+
+    board.colorSequence = {1, 4, 4};
+    panel.Draw(&g);
+    EXPECT_EQ(pixel(68, row), 0xFFFF2020u);       // red due first, ringed
+    EXPECT_EQ(pixel(58, row - 10), 0xFFFFFFFFu);  // the ring
+    EXPECT_EQ(pixel(87, row), 0xFF20FF20u);
+    EXPECT_EQ(pixel(106, row), 0xFF20FF20u);
+
+    board.colorSequence.pop_front();  // the reds are out: green is due
+    screen.Clear();
+    panel.Draw(&g);
+    EXPECT_EQ(pixel(78, row), 0xFF20FF20u);
+    EXPECT_EQ(pixel(68, row - 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(106, row), 0u);
+
+    board.colorSequence.clear();
+    board.exitSides = {{2, 'l'}, {5, '\0'}, {6, 'd'}};  // 5 has no edge: it must stay
+    screen.Clear();
+    panel.Draw(&g);
+    EXPECT_EQ(pixel(40, row), 0xFFFF8020u);
+    EXPECT_EQ(pixel(40, row + 20), 0xFF2020FFu);
+    EXPECT_EQ(pixel(40, row + 40), 0u);
+    app.board = nullptr;
+}
+
 TEST_F(GameScreensTest, PanelClickStartsTheBlinkOnlyInsideItsBand) {
     GameApp app;
     Panel panel(&app);
