@@ -116,6 +116,13 @@ void Ball::Launch(int targetX, int targetY) {
     atRest = false;
 }
 
+double Ball::LaunchSpeed(int targetX, int targetY) const {
+    // The very float arithmetic of Launch(), so what is shown is what is shot.
+    const float launchX = (static_cast<float>(targetX) - x) * 0.02f;
+    const float launchY = (static_cast<float>(targetY) - y) * 0.02f;
+    return std::sqrt(static_cast<double>(launchX) * launchX + static_cast<double>(launchY) * launchY);
+}
+
 void Ball::Update() {
     ++age;
     vx = static_cast<float>(vx + forceX / mass);

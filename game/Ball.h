@@ -40,6 +40,8 @@ public:
     // Contact of this ball (A) with `other` (B); not symmetric.
     void Collide(Ball* other);
     void Launch(int targetX, int targetY);
+    // The speed Launch() towards (targetX, targetY) gives, in pixels an update.
+    double LaunchSpeed(int targetX, int targetY) const;
     // Draws the ball tinted with its colour and faded by `alpha` (the caller
     // switches image tinting on), with its eyes once at rest.
     void Draw(Graphics* g) const;

@@ -68,6 +68,12 @@ std::string Board::OutcomeHint() const {
     return "";
 }
 
+int Board::PowerMeterFill(int x, int y) const {
+    if (hero == nullptr) return 0;
+    const double power = std::min(1.0, hero->LaunchSpeed(x, y) / kFullPowerSpeed);
+    return static_cast<int>(power * kPowerMeterWidth);
+}
+
 int Board::StarsFor(int shotsTaken, int levelPar) {
     if (shotsTaken <= levelPar) return 3;
     return static_cast<int64_t>(shotsTaken) <= 2 * static_cast<int64_t>(levelPar) ? 2 : 1;

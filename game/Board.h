@@ -96,6 +96,11 @@ public:
     // A particle of random colour.
     void SpawnSparkParticle(float px, float py, float speed, int alpha);
     int LogicClock() const;
+    // The shot power meter under the hero: how many of its kPowerMeterWidth
+    // pixels a click at (x, y) fills; full at kFullPowerSpeed and beyond.
+    int PowerMeterFill(int x, int y) const;
+    static constexpr int kPowerMeterWidth = 48;
+    static constexpr double kFullPowerSpeed = 12.0;
     // Green near the hero turning red toward 500 pixels and beyond.
     static Color AimColor(double distance);
 

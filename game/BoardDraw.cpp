@@ -84,6 +84,15 @@ void Board::Draw(Graphics* g) {
         }
         hero->Draw(g);
         for (const Ball* ball : balls) ball->Draw(g);
+        if (!editMode) {
+            // How hard a click now would shoot: the shot's own speed.
+            const int top = hy + (hero->image != nullptr ? hero->image->height / 2 : 20) + 8;
+            const int left = hx - kPowerMeterWidth / 2;
+            g->SetColor(Color(0, 0, 0, 140));
+            g->FillRect(left - 1, top - 1, kPowerMeterWidth + 2, 8);
+            g->SetColor(Color(aim.red, aim.green, aim.blue, 230));
+            g->FillRect(left, top, PowerMeterFill(DrawPosition(aimX), DrawPosition(aimY)), 6);
+        }
         if (editMode && selectedBall != nullptr) {
             // The selected ball: a square of brackets around it.
             const Image* image = selectedBall->image;

@@ -5,6 +5,9 @@
 #include "graphics/Graphics.h"
 #include "platform/WindowMessage.h"
 
+#include <cmath>
+#include <tuple>
+
 namespace Kesto {
 namespace {
 
@@ -40,6 +43,27 @@ TEST_F(BoardInputTest, ClicksStepThroughTheStates) {
     board->MouseDown(0, 0, 1);
     EXPECT_EQ(board->levelNumber, 2);
     EXPECT_EQ(board->balls[0]->x, 100);  // reloaded from its files
+}
+
+// The power meter shows the shot a click would give: the same speed, filling
+// the meter at twelve pixels an update.
+TEST_F(BoardInputTest, ThePowerMeterShowsTheShotsOwnSpeed) {
+    Write("levels/maps/map01.txt", "hero 300 300\n");
+    Board board(nullptr);
+    board.LoadLevel();
+    const std::tuple<int, int, int> cases[] = {
+        {300, 300, 0},   {300, 140, 12}, {300, 10, 23}, {1000, 300, 48},
+        {-400, 300, 48}, {370, 300, 5},  {0, 700, 40},
+    };
+    for (const auto& [x, y, fill] : cases) {
+        EXPECT_EQ(board.PowerMeterFill(x, y), fill) << x << "," << y;
+        const double shown = board.hero->LaunchSpeed(x, y);
+        board.hero->Launch(x, y);
+        EXPECT_EQ(std::sqrt(static_cast<double>(board.hero->vx) * board.hero->vx +
+                            static_cast<double>(board.hero->vy) * board.hero->vy),
+                  shown)
+            << x << "," << y;
+    }
 }
 
 TEST_F(BoardInputTest, DeveloperKeys) {
