@@ -101,6 +101,11 @@ public:
     int PowerMeterFill(int x, int y) const;
     static constexpr int kPowerMeterWidth = 48;
     static constexpr double kFullPowerSpeed = 12.0;
+    // `text` as it fits word-wrapped in `box` with the graphics' font: whole
+    // words dropped from its end, and "..." put after the rest.
+    static std::string FitWordWrapped(Graphics* g, const std::string& text, const Rect& box);
+    // A ring around the hero, which is white like an uncoloured ball.
+    void DrawHeroRing(Graphics* g) const;
     // Green near the hero turning red toward 500 pixels and beyond.
     static Color AimColor(double distance);
 

@@ -40,6 +40,38 @@ Color Board::AimColor(double distance) {
     return Color(static_cast<int>(200 * t), static_cast<int>(200 * (1 - t)), 0, 128);
 }
 
+std::string Board::FitWordWrapped(Graphics* g, const std::string& text, const Rect& box) {
+    // Whole words are dropped from the end until the rest fits, marked "...".
+    std::string fitted = text;
+    while (!fitted.empty() && g->MeasureWordWrapped(box.width, fitted) > box.height) {
+        const size_t space = fitted.find_last_of(" \n", fitted.size() >= 4 ? fitted.size() - 4 : 0);
+        fitted = space == std::string::npos || space == 0 ? std::string() : fitted.substr(0, space) + "...";
+    }
+    return fitted;
+}
+
+void Board::DrawHeroRing(Graphics* g) const {
+    // The hero is white like an uncoloured ball: a ring tells it apart.
+    if (hero == nullptr || hero->image == nullptr) return;
+    const int cx = DrawPosition(hero->x), cy = DrawPosition(hero->y);
+    const int outer = hero->image->width / 2 + 3, inner = outer - 2;
+    g->SetColor(Color(255, 255, 255, static_cast<int>(200 * hero->alpha)));
+    auto half = [](int radius, int dy) {
+        int h = -1;
+        while ((h + 1) * (h + 1) + dy * dy <= radius * radius) ++h;
+        return h;
+    };
+    for (int dy = -outer; dy <= outer; ++dy) {
+        const int out = half(outer, dy), in = half(inner, dy);
+        if (in < 0) {
+            g->FillRect(cx - out, cy + dy, 2 * out + 1, 1);
+        } else {
+            g->FillRect(cx - out, cy + dy, out - in, 1);
+            g->FillRect(cx + in + 1, cy + dy, out - in, 1);
+        }
+    }
+}
+
 void Board::Draw(Graphics* g) {
     const GameArt& art = Art();
     g->SetFont(art.fontShow);
@@ -83,6 +115,7 @@ void Board::Draw(Graphics* g) {
                                 nullptr);
         }
         hero->Draw(g);
+        DrawHeroRing(g);
         for (const Ball* ball : balls) ball->Draw(g);
         if (!editMode) {
             // How hard a click now would shoot: the shot's own speed.
@@ -165,11 +198,20 @@ void Board::Draw(Graphics* g) {
             g->DrawImage(picture, px, oy + 92);
             px += picture->width + kGap;
         }
-        if (g->GetFont() != nullptr) {
-            g->DrawTextRun(FormatText("Level %i: %s", levelNumber, levelName.c_str()), 0, oy + 42, width, 0);
-        }
+        const std::string heading = FormatText("Level %i: %s", levelNumber, levelName.c_str());
+        // A long name takes the small font rather than spill off the table.
+        if (g->GetFont() != nullptr && g->GetFont()->StringWidth(heading) > width - 20)
+            g->SetFont(art.fontNolt);
+        if (g->GetFont() != nullptr) g->DrawTextRun(heading, 0, oy + 42, width, 0);
         g->SetFont(art.fontNolt);
-        if (g->GetFont() != nullptr) g->DrawWordWrapped(Rect(ox + 20, oy + 170, 360, 77), levelDesc, -1, 0);
+        if (g->GetFont() != nullptr) {
+            const Rect box(ox + 20, oy + 170, 360, 77);
+            g->DrawWordWrapped(box, FitWordWrapped(g, levelDesc, box), -1, 0);
+            if (stateTicks > 20) {
+                g->SetColor(Color(160, 230, 160, g->color.alpha));
+                g->DrawTextRun("click to start", 0, oy + 270, width, 0);
+            }
+        }
         g->SetTintImages(false);
     } else if (state == STATE_COMPLETED || state == STATE_FAILED) {
         const int a = stateTicks < 100 ? static_cast<int>(0.01 * stateTicks * 255) : 250;

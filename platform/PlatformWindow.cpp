@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace Kesto {
 
 PlatformWindow::~PlatformWindow() { Destroy(); }
@@ -19,6 +21,14 @@ bool PlatformWindow::Create(std::string_view title, int x, int y, int width, int
         return false;
     }
     translator.SetMainWindowId(SDL_GetWindowID(window));
+    // Below half the picture's size its texts are no longer readable.
+    SDL_SetWindowMinimumSize(window, std::max(1, width / 2), std::max(1, height / 2));
+    return true;
+}
+
+bool PlatformWindow::GetMinimumSize(int& width, int& height) const {
+    if (window == nullptr) return false;
+    SDL_GetWindowMinimumSize(window, &width, &height);
     return true;
 }
 

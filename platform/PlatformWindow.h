@@ -48,6 +48,9 @@ public:
     void SetClientSize(int width, int height);
     /// The client area's size; false (sizes unchanged) without a window.
     bool GetClientSize(int& width, int& height) const;
+    /// The smallest size the user may give the window: half the size it
+    /// was created at. False without a window.
+    bool GetMinimumSize(int& width, int& height) const;
     /// The frame's position on the desktop; false without a window.
     bool GetPosition(int& x, int& y) const;
     /// Sizes of the frame around the client area: left, top, right, bottom.

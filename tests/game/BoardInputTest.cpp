@@ -1,7 +1,8 @@
 // The board's mouse and keys: shots and state steps, the developer keys and
 // the level editor.
-#include "game/Board.h"
+#include "../graphics/FakeFont.h"
 #include "GameTestSupport.h"
+#include "game/Board.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowMessage.h"
 
@@ -64,6 +65,67 @@ TEST_F(BoardInputTest, ThePowerMeterShowsTheShotsOwnSpeed) {
                   shown)
             << x << "," << y;
     }
+}
+
+// A long level name or description never spills out of the intro: the
+// description loses words from its end ("..." shows it), the name takes the
+// small font; "click to start" says what ends the intro.
+TEST_F(BoardInputTest, TheIntroFitsLongTextsAndSaysHowToStart) {
+    struct WideFont : Testing::FakeFont {
+        int StringWidth(const std::string& s) override { return 20 * static_cast<int>(s.size()); }
+    };
+    WideFont big;
+    Testing::FakeFont small;
+    Art().fontShow = &big;
+    Art().fontNolt = &small;
+    Write("levels/lev01.txt", "name \"" + std::string(31, 'N') + "\" desc \"" + std::string(60, 'w') + " " +
+                                  std::string(40, 'x') + " tail words that go on and on and on and on\"");
+    Board board(nullptr);
+    board.LoadLevel();
+    MemoryImage screen(nullptr);
+    screen.Create(626, 600);
+    Graphics g(&screen);
+    g.SetFont(&small);
+    const std::string words = "one two three four five six seven eight nine ten";
+    EXPECT_EQ(Board::FitWordWrapped(&g, words, Rect(0, 0, 7 * 16, 28)), "one two three four five six...");
+    EXPECT_EQ(Board::FitWordWrapped(&g, words, Rect(0, 0, 600, 14)), words);
+
+    board.SetState(STATE_INTRO);
+    board.stateTicks = 150;
+    small.drawn.clear();
+    board.Draw(&g);
+    bool start = false;
+    for (const auto& text : small.drawn) {
+        EXPECT_LE(text.x + 7 * static_cast<int>(text.text.size()), 626) << text.text;
+        if (text.text == "click to start") start = true;
+    }
+    EXPECT_TRUE(start);
+    ASSERT_FALSE(small.drawn.empty());
+    EXPECT_EQ(small.drawn.front().text, "Level 1: " + std::string(31, 'N'));  // 800 pixels in the big font
+    Art().fontShow = nullptr;
+    Art().fontNolt = nullptr;
+}
+
+TEST_F(BoardInputTest, TheHeroIsRingedAndAPlainWhiteBallIsNot) {
+    Write("levels/maps/map01.txt", "hero 300 300\nball 100 100 0 2 0\n");
+    Board board(nullptr);
+    board.LoadLevel();
+    board.SetState(STATE_PLAYING);
+    board.editMode = true;  // no aim line or meter in the way
+    board.hero->alpha = 1;
+    MemoryImage screen(nullptr);
+    screen.Create(626, 600);
+    Graphics g(&screen);
+    board.Draw(&g);
+    auto pixel = [&](int x, int y) { return screen.GetPixels()[y * 626 + x]; };
+    const int ring = 40 / 2 + 2;  // the 40 pixel hero picture: the ring's middle
+    for (const auto& [x, y] :
+         {std::pair{300 + ring, 300}, std::pair{300 - ring, 300}, std::pair{300, 300 + ring}}) {
+        EXPECT_EQ(pixel(x, y) & 0xFFFFFFu, 0xFEFEFEu) << x << "," << y;  // white at alpha 200
+        EXPECT_NE(pixel(x, y) >> 24, 0u) << x << "," << y;
+    }
+    EXPECT_EQ(pixel(300 + ring + 3, 300), 0u);
+    EXPECT_EQ(pixel(100 + 16 + 2, 100), 0u);  // the normal white ball has none
 }
 
 TEST_F(BoardInputTest, DeveloperKeys) {

@@ -129,6 +129,11 @@ TEST_F(GameMenuTest, ThePauseMenuStopsTheTableAndEachChoiceDoesWhatItSays) {
 
 TEST_F(GameMenuTest, TheTitleAsksBeforeQuitting) {
     StartLoaded();
+    // The window cannot be made smaller than half the picture.
+    int w = 0, h = 0;
+    ASSERT_TRUE(game->MainWindow().GetMinimumSize(w, h));
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 300);
     struct Case {
         const char* what;
         bool byLink;
