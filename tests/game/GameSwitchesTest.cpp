@@ -2,6 +2,7 @@
 // answer and quit, an unknown switch fails with a hint, and --check reports
 // a data folder's problems through its exit status.
 #include "RunProgram.h"
+#include "platform/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,29 @@ TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
     EXPECT_NE(report.find("WriteThroughNull()+"), std::string::npos) << report;
     EXPECT_NE(report.find("\r\nProduct: Zorbit\r\nVersion: "), std::string::npos) << report;
     EXPECT_NE(outcome.output.find("Exception: Access Violation"), std::string::npos);
+}
+
+
+// A copy that holds the lock but does not answer (stuck, or waiting on a box)
+// is named, with what to do, instead of the game leaving without a word.
+TEST(GameSwitchesTest, ASecondLaunchSaysWhenTheRunningCopyDoesNotAnswer) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const std::string folder = ScratchFolder("zorbitlock");
+    ASSERT_FALSE(folder.empty());
+    Kesto::SingleInstance running;
+    ASSERT_EQ(running.Acquire("Zorbit", "NotifyZorbit", folder), Kesto::SingleInstance::Result::First);
+    const ProgramOutcome outcome = RunGame("", "XDG_RUNTIME_DIR='" + folder + "' ");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("[Zorbit v0.2 by Quillon (powered by Vantor Games Framework)] Zorbit is already "
+                                  "running (process " +
+                                  std::to_string(getpid()) +
+                                  ") but did not answer: it may be waiting on a message box, or be stuck. Close "
+                                  "it, or end it with: kill " +
+                                  std::to_string(getpid()) + ".\n"),
+              std::string::npos)
+        << outcome.output;
+    running.Release();
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 }  // namespace
