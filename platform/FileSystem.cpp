@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace Kesto {
@@ -95,8 +96,25 @@ std::string FileSystem::FindDataFolder(std::string_view executableFolder, std::s
     return {};
 }
 
+std::string FileSystem::WriteErrorText(int error) {
+    if (error == ELOOP) return "a symbolic link is there, and files are never written through one";
+    return std::strerror(error);
+}
+
 std::FILE* FileSystem::Open(std::string_view name, const char* mode) {
-    if (mode[0] != 'r') return std::fopen(WritePath(name).c_str(), mode);
+    if (mode[0] != 'r') {
+        // A file the program writes is never written through a symbolic
+        // link at its name: a link planted there would have the program
+        // overwrite whatever it points to (errno ELOOP, see WriteErrorText).
+        const bool update = std::string_view(mode).find('+') != std::string_view::npos;
+        const int flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW |
+                          (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+        const int fd = ::open(WritePath(name).c_str(), flags, 0644);
+        if (fd < 0) return nullptr;
+        std::FILE* file = ::fdopen(fd, mode);
+        if (file == nullptr) ::close(fd);
+        return file;
+    }
     const std::string path = ReadPath(name);
     // Non-blocking so that opening a FIFO cannot wait for a writer; the flag
     // is dropped again once the file is known to be a regular one.
@@ -189,7 +207,7 @@ bool FileSystem::WriteFileAtomically(std::string_view name, const void* data, si
         mode = info.st_mode & 07777;
     }
     const std::string temp = path + ".tmp" + std::to_string(getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     // The replacement keeps the permissions of the file it replaces.
     if (info.st_mode != 0) ::fchmod(fd, mode);

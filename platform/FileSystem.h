@@ -20,7 +20,11 @@ public:
     /// fopen on the native path; null when the file cannot be opened. Reading
     /// opens regular files only: a folder, a FIFO or a device is refused
     /// (errno EISDIR or EINVAL) instead of reading as empty or never ending.
+    /// Writing never follows a symbolic link at the name (errno ELOOP).
     static std::FILE* Open(std::string_view name, const char* mode);
+    /// Why a write failed, for the player: errno `error` in words, a
+    /// symbolic link refused by Open() named as such.
+    static std::string WriteErrorText(int error);
     /// The whole file, or its first `maxBytes` when it is longer (then
     /// `*truncated` is set); false (and `out` empty) when it cannot be read.
     /// Never reads more than `maxBytes` + 1 bytes.
