@@ -87,6 +87,9 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThrough
 
 KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     gApp = this;
+    // The program is made on its main thread; a fault while the command
+    // line is read (-crash) already names this thread.
+    mainThreadId = Threads::CurrentThreadId();
     ImageRegistry::SetCurrent(this);
     // From here on a crash report describes the running program.
     CrashHandler::SetApplicationState(true, false);
