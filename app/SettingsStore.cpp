@@ -402,19 +402,17 @@ public:
     WriteLock(const std::string& file, int waitMs) {
         fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                ::close(fd);
-                fd = -1;
-                return;
-            }
-            ending = SignalWatcher::EndSessionPending();
-            if (ending || std::chrono::steady_clock::now() >= until) {
-                busy = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int result = FileSystem::LockExclusive(fd, waitMs, &SignalWatcher::EndSessionPending);
+        if (result == ETIMEDOUT || result == ECANCELED) {
+            busy = true;
+            ending = result == ECANCELED;
+            return;
+        }
+        if (result != 0) {
+            ::close(fd);
+            fd = -1;
+            errno = result;
+            return;
         }
         held = true;
     }

@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +98,55 @@ std::string FileSystem::FindDataFolder(std::string_view executableFolder, std::s
         return ::realpath(candidate.c_str(), resolved) != nullptr ? std::string(resolved) : candidate;
     }
     return {};
+}
+
+namespace {
+// Interrupts a blocking flock(): its handler does nothing, and without
+// SA_RESTART the call returns EINTR.
+const int kLockWakeSignal = SIGRTMIN + 3;
+void OnLockWake(int) {}
+}  // namespace
+
+int FileSystem::LockExclusive(int fd, int waitMs, bool (*stop)()) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK) return errno;
+    if (stop != nullptr && stop()) return ECANCELED;
+    static const bool handlerSet = [] {
+        struct sigaction action {};
+        action.sa_handler = &OnLockWake;
+        sigemptyset(&action.sa_mask);
+        return sigaction(kLockWakeSignal, &action, nullptr) == 0;
+    }();
+    // A timer aimed at this thread alone wakes the blocked call a few times a
+    // second, to look at the clock and at `stop`; between wakes the wait
+    // stays in the kernel's queue.
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kLockWakeSignal;
+    event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    timer_t timer {};
+    if (!handlerSet || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return errno != 0 ? errno : EINVAL;
+    const itimerspec every{{0, 50 * 1000 * 1000}, {0, 50 * 1000 * 1000}};
+    ::timer_settime(timer, 0, &every, nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int result = 0;
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0) break;
+        if (errno != EINTR) {
+            result = errno;
+            break;
+        }
+        if (stop != nullptr && stop()) {
+            result = ECANCELED;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            result = ETIMEDOUT;
+            break;
+        }
+    }
+    ::timer_delete(timer);
+    return result;
 }
 
 std::string FileSystem::WriteErrorText(int error) {
