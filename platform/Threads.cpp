@@ -87,9 +87,17 @@ using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void
 
 }  // namespace
 
+// A sanitizer keeps its own pthread_create (which must see every thread) under
+// this name too; linked into the program, it may be the definition ours
+// displaced, so it is called by name, not looked for after ours.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
-                              void* argument) {
-    static const auto next = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+                              void* argument) noexcept {
+    static const auto next = &__interceptor_pthread_create != nullptr
+                                 ? &__interceptor_pthread_create
+                                 : reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
     if (next == nullptr) return EAGAIN;
     auto* start = new (std::nothrow) ThreadStart{body, argument};
     if (start == nullptr) return EAGAIN;
