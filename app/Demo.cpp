@@ -256,6 +256,10 @@ std::vector<uint8_t> Demo::FileBytes() const {
     out.push_back(static_cast<uint8_t>(versionLength));
     out.push_back(0);
     out.insert(out.end(), productVersion.begin(), productVersion.begin() + static_cast<long>(versionLength));
+    const size_t nameLength = std::min<size_t>(productName.size(), 255);
+    out.push_back(static_cast<uint8_t>(nameLength));
+    out.push_back(0);
+    out.insert(out.end(), productName.begin(), productName.begin() + static_cast<long>(nameLength));
     Buffer block;
     block.WriteI32(static_cast<int>(markers.size()));
     for (const Marker& marker : markers) {
@@ -270,19 +274,32 @@ std::vector<uint8_t> Demo::FileBytes() const {
 }
 
 bool Demo::LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion,
-                    std::string& error) {
+                    std::string& error, const std::string& expectedProductName) {
     error = "Invalid demo file.";
     Reader in(file.data(), file.size());
     uint32_t magic = 0, version = 0, fileSeed = 0, versionLength = 0;
     if (!in.U32(magic) || magic != MAGIC || !in.U32(version) || !in.U32(fileSeed) || !in.U16(versionLength)) {
         return false;
     }
-    if (version != 1 && version != 2) return false;
+    if (version < 1 || version > 3) return false;
     // Only the first 255 bytes of the version text count; the rest is skipped.
     const uint8_t* versionBytes = nullptr;
     if (!in.Bytes(versionLength, versionBytes)) return false;
     const std::string text(reinterpret_cast<const char*>(versionBytes),
                            std::min<uint32_t>(versionLength, 255));
+    std::string name;
+    if (version >= 3) {
+        uint32_t nameLength = 0;
+        const uint8_t* nameBytes = nullptr;
+        if (!in.U16(nameLength) || !in.Bytes(nameLength, nameBytes)) return false;
+        name.assign(reinterpret_cast<const char*>(nameBytes), std::min<uint32_t>(nameLength, 255));
+    }
+    // Another game's version text may well equal this one's: its name tells.
+    if (!name.empty() && !expectedProductName.empty() && name != expectedProductName) {
+        error = "This demo file was recorded by '" + name + " " + text + "', not by '" + expectedProductName + " " +
+                expectedProductVersion + "'";
+        return false;
+    }
     if (text != expectedProductVersion) {
         error = "This demo file appears to be for '" + text + "'";
         return false;
@@ -319,6 +336,7 @@ bool Demo::LoadFile(const std::vector<uint8_t>& file, const std::string& expecte
     stream.Assign(in.At(), static_cast<int>(in.Left()));
     seed = fileSeed;
     productVersion = text;
+    productName = name;
     markers = std::move(fileMarkers);
     totalUpdates = static_cast<int>(total);
     StartReading();

@@ -6,9 +6,12 @@
 // (1 bit), command (1 bit for mouse records, 5 otherwise). Gaps longer than
 // 15 updates are bridged by filler records (delta 15, command 31).
 //
-// File (little-endian): magic 0x42BEEF78, version (2), seed, product version
-// (16-bit length + bytes), marker block (32-bit length + a Buffer image:
-// count, then per marker its text and update), total updates, event bytes.
+// File (little-endian): magic 0x42BEEF78, version (3), seed, product version
+// (16-bit length + bytes), product name (16-bit length + bytes; from version
+// 3 on, so a demo of another game on the framework is known as such), marker
+// block (32-bit length + a Buffer image: count, then per marker its text and
+// update), total updates, event bytes. Versions 1 (no marker block) and 2
+// (no product name) still replay.
 //
 // A damaged stream never reads past its end and never allocates by a length
 // it claims: a record that does not fit in what is left ends the stream, and
@@ -40,7 +43,7 @@ public:
     /// The file's first four bytes, and the file format's version.
     ///@{
     static constexpr uint32_t MAGIC = 0x42BEEF78u;
-    static constexpr int VERSION = 2;
+    static constexpr int VERSION = 3;
     ///@}
 
     /// Commands of the non-mouse records.
@@ -113,10 +116,12 @@ public:
     // --- file ---
     /// The whole demo file: header, markers and the event stream.
     std::vector<uint8_t> FileBytes() const;
-    /// Reads a whole demo file; on failure `error` is "Invalid demo file." or the
-    /// product-version text, and the object is unchanged.
+    /// Reads a whole demo file; on failure `error` is "Invalid demo file.",
+    /// the text naming the other game (a file that names a product other than
+    /// a non-empty `expectedProductName`) or the text naming the other product
+    /// version, and the object is unchanged.
     bool LoadFile(const std::vector<uint8_t>& file, const std::string& expectedProductVersion,
-                  std::string& error);
+                  std::string& error, const std::string& expectedProductName = {});
 
     /// The event records.
     Buffer stream;
@@ -137,6 +142,8 @@ public:
     uint32_t seed = 0;
     /// The product version that recorded the demo.
     std::string productVersion;
+    /// The product that recorded the demo; empty in files before version 3.
+    std::string productName;
     /// Named positions, in order.
     std::vector<Marker> markers;
     /// Updates in the whole run.

@@ -90,7 +90,7 @@ bool KestoAppBase::OpenDemoFile(std::string& errorText) {
         errorText = "Invalid demo file.";
         return false;
     }
-    if (!demo.LoadFile(bytes, productVersion, errorText)) return false;
+    if (!demo.LoadFile(bytes, productVersion, errorText, productName)) return false;
     randomSeed = demo.seed;
     HTTPTransfer::SetDemoHook(&transferHook);
     SeedRandom(demo.seed);
@@ -104,6 +104,7 @@ void KestoAppBase::WriteDemoFile() {
     demoWritten = true;
     demo.seed = randomSeed;
     demo.productVersion = productVersion;
+    demo.productName = productName;
     demo.totalUpdates = updateNumber;
     const std::vector<uint8_t> bytes = demo.FileBytes();
     // A file that cannot be created is not reported: the run itself went fine.
@@ -131,7 +132,7 @@ const char* KestoAppBase::WriteDemoFileInCrash() noexcept {
     const size_t needed = static_cast<size_t>(std::max<int64_t>(gap, 0) / 15 + 2) * 10 / 8 + 2;
     if (demo.stream.SpareCapacity() >= needed) WriteEventHeader(Demo::CMD_FILLER);
 
-    uint8_t head[4 * 3 + 2 + 255 + 4 * 3];
+    uint8_t head[4 * 3 + 2 * (2 + 255) + 4 * 3];
     size_t n = 0;
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) head[n++] = static_cast<uint8_t>(v >> (8 * i));
@@ -143,11 +144,15 @@ const char* KestoAppBase::WriteDemoFileInCrash() noexcept {
     head[n++] = static_cast<uint8_t>(versionLength);
     head[n++] = 0;
     for (size_t i = 0; i < versionLength; ++i) head[n++] = static_cast<uint8_t>(productVersion[i]);
+    const size_t nameLength = std::min<size_t>(productName.size(), 255);
+    head[n++] = static_cast<uint8_t>(nameLength);
+    head[n++] = 0;
+    for (size_t i = 0; i < nameLength; ++i) head[n++] = static_cast<uint8_t>(productName[i]);
     // The marker block: nothing adds markers while recording, so it holds a count of 0.
     u32(4);
     u32(0);
     u32(static_cast<uint32_t>(updateNumber));
-    const int fd = ::open(crashDemoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(crashDemoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return nullptr;
     auto put = [&](const uint8_t* bytes, size_t size) {
         while (size > 0) {

@@ -6,10 +6,12 @@
 #include "graphics/PixelMath.h"
 #include "graphics/Surface.h"
 #include "imagelib/ImageLib.h"
+#include "platform/FileSystem.h"
 #include "widgets/WidgetManager.h"
 #include "base/StringUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,7 +184,7 @@ bool DemoGoldens::CheckFrame(int update) {
     const std::string path = options.folder + "/" + std::to_string(update) + ".png";
     if (options.update) {
         if (!ImageLib::WritePng(path, *screen)) {
-            Fail("cannot write " + path);
+            Fail("cannot write " + path + ": " + FileSystem::WriteErrorText(errno));
             return false;
         }
         std::printf("wrote %s\n", path.c_str());
@@ -208,8 +210,10 @@ bool DemoGoldens::CheckFrame(int update) {
         std::error_code error;
         std::filesystem::create_directories(options.failureFolder, error);
         const std::string actual = options.failureFolder + "/" + std::to_string(update) + ".png";
-        text += ImageLib::WritePng(actual, *screen) ? "; this run's frame is " + actual
-                                                     : "; this run's frame could not be written to " + actual;
+        text += ImageLib::WritePng(actual, *screen)
+                    ? "; this run's frame is " + actual
+                    : "; this run's frame could not be written to " + actual + " (" +
+                          FileSystem::WriteErrorText(errno) + ")";
     }
     Fail(text);
     return false;
@@ -251,7 +255,9 @@ bool DemoGoldens::CheckRepaint(int update) {
             seen.bits[i] = PixelMath::Pack(255, ch.Read(painted[i], 0), ch.Read(painted[i], 1), ch.Read(painted[i], 2));
         }
         const std::string path = options.failureFolder + "/" + std::to_string(update) + "-repainted.png";
-        if (ImageLib::WritePng(path, seen)) text += "; the frame painted is " + path;
+        text += ImageLib::WritePng(path, seen) ? "; the frame painted is " + path
+                                               : "; the frame painted could not be written to " + path + " (" +
+                                                     FileSystem::WriteErrorText(errno) + ")";
     }
     Fail(text);
     return false;

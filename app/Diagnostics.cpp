@@ -21,6 +21,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <cstdio>
@@ -275,7 +276,9 @@ std::string Diagnostics::TakeScreenshot() {
         if (ParseInteger(name.substr(5, name.size() - 9), n)) highest = std::max(highest, n);
     }
     const std::string path = "_screenshots/image" + std::to_string(highest + 1) + ".png";
-    return ImageLib::WritePng(FileSystem::WritePath(path), *picture) ? path : std::string();
+    if (ImageLib::WritePng(FileSystem::WritePath(path), *picture)) return path;
+    std::fprintf(stderr, "screenshot: cannot write %s: %s\n", path.c_str(), FileSystem::WriteErrorText(errno).c_str());
+    return {};
 }
 
 int Diagnostics::DumpImages() {
@@ -310,9 +313,14 @@ int Diagnostics::DumpImages() {
         }
         const std::string imageName = FormatText("img%04d.png", written);
         const std::string thumbName = FormatText("thumb%04d.jpg", written);
-        if (!ImageLib::WritePng(FileSystem::WritePath("_dump/" + imageName), full) ||
-            !ImageLib::WriteJpeg(FileSystem::WritePath("_dump/" + thumbName), thumb)) {
-            return -1;
+        for (const std::string& name : {imageName, thumbName}) {
+            const std::string path = FileSystem::WritePath("_dump/" + name);
+            const bool ok = name == imageName ? ImageLib::WritePng(path, full) : ImageLib::WriteJpeg(path, thumb);
+            if (!ok) {
+                std::fprintf(stderr, "image dump: cannot write %s: %s\n", path.c_str(),
+                             FileSystem::WriteErrorText(errno).c_str());
+                return -1;
+            }
         }
         const int64_t count = static_cast<int64_t>(image->width) * image->height;
         const int64_t parts[7] = {

@@ -87,6 +87,9 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThrough
 
 KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     gApp = this;
+    // The program is made on its main thread; a fault while the command
+    // line is read (-crash) already names this thread.
+    mainThreadId = Threads::CurrentThreadId();
     ImageRegistry::SetCurrent(this);
     // From here on a crash report describes the running program.
     CrashHandler::SetApplicationState(true, false);
@@ -430,7 +433,21 @@ void KestoAppBase::Init() {
     }
     if (singleInstance) {
         const SingleInstance::Result taken = instance.Acquire(productName, "Notify" + productName);
-        if (taken == SingleInstance::Result::AlreadyRunning) ExitProcess(0);
+        if (taken == SingleInstance::Result::AlreadyRunning) {
+            if (instance.HolderAnswered()) ExitProcess(0);
+            // The copy holding the lock shows no window to come to the front:
+            // leaving without a word would look like a program that never starts.
+            const std::string holder =
+                instance.HolderProcess() > 0 ? " (process " + std::to_string(instance.HolderProcess()) + ")" : "";
+            MessageBox(productName + " is already running" + holder +
+                           " but did not answer: it may be waiting on a message box, or be stuck. Close it, or end "
+                           "it" +
+                           (instance.HolderProcess() > 0 ? " with: kill " + std::to_string(instance.HolderProcess())
+                                                         : std::string()) +
+                           ".",
+                       title, MB_OK | MB_ICONWARNING);
+            ExitProcess(1);
+        }
         if (taken == SingleInstance::Result::Failed) {
             std::fprintf(stderr, "%s: single-instance protection is off (%s)\n", title.c_str(),
                          instance.FailureReason().c_str());

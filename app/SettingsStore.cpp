@@ -1,6 +1,7 @@
 #include "app/SettingsStore.h"
 
 #include "platform/FileSystem.h"
+#include "platform/SignalWatcher.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace Kesto {
 namespace {
@@ -170,33 +173,80 @@ std::string FormatValue(const SettingsStore::Value& value) {
 
 SettingsStore::SettingsStore(std::string filePath) : path(std::move(filePath)) {}
 
-std::string SettingsStore::Format(const Contents& contents) {
-    std::string out =
-        "# Settings, written by the program on every change. One value per line:\n"
-        "#   Name = int:<number> | string:\"<text>\" | hex(<type>):<bytes>\n"
-        "# [] holds the product key, [Sub\\Key] its sub-keys; %XX stands for a byte.\n";
-    // The product key first, even when empty, so the file always shows its shape.
-    out += "[]\n";
-    auto writeValues = [&out](const std::map<std::string, Value>& values) {
-        for (const auto& [name, value] : values)
-            out += Escape(name, false) + " = " + FormatValue(value) + "\n";
+namespace {
+// The heading every write puts first; it is the program's, not a person's comment.
+constexpr std::string_view kHeading =
+    "# Settings, written by the program on every change. One value per line:\n"
+    "#   Name = int:<number> | string:\"<text>\" | hex(<type>):<bytes>\n"
+    "# [] holds the product key, [Sub\\Key] its sub-keys; %XX stands for a byte.\n";
+
+bool IsHeadingLine(std::string_view line) {
+    for (size_t start = 0; start < kHeading.size();) {
+        const size_t end = kHeading.find('\n', start);
+        if (kHeading.substr(start, end - start) == line) return true;
+        start = end + 1;
+    }
+    return false;
+}
+}  // namespace
+
+std::string SettingsStore::Format(const Contents& contents, const Comments& comments) {
+    std::string out(kHeading);
+    auto comment = [&](CommentPlace::Kind kind, const std::string& key, const std::string& name = {}) {
+        if (auto found = comments.find({kind, key, name}); found != comments.end()) out += found->second;
     };
-    if (auto root = contents.find(""); root != contents.end()) writeValues(root->second);
+    // Comments whose value is gone, after the key's last value.
+    auto orphans = [&](const std::string& key, const std::map<std::string, Value>* values) {
+        for (const auto& [place, lines] : comments) {
+            if (place.kind == CommentPlace::Value && place.key == key && (!values || !values->contains(place.name)))
+                out += lines;
+        }
+    };
+    auto writeValues = [&](const std::string& key, const std::map<std::string, Value>& values) {
+        for (const auto& [name, value] : values) {
+            comment(CommentPlace::Value, key, name);
+            out += Escape(name, false) + " = " + FormatValue(value) + "\n";
+        }
+        orphans(key, &values);
+    };
+    // The product key first, even when empty, so the file always shows its shape.
+    comment(CommentPlace::Header, "");
+    out += "[]\n";
+    if (auto root = contents.find(""); root != contents.end()) {
+        writeValues("", root->second);
+    } else {
+        orphans("", nullptr);
+    }
     for (const auto& [key, values] : contents) {
         if (key.empty() || values.empty()) continue;
+        comment(CommentPlace::Header, key);
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
         // literal added to a temporary string when optimising.
         out += '[';
         out += Escape(key, false);
         out += "]\n";
-        writeValues(values);
+        writeValues(key, values);
     }
+    // The comments of keys that are gone, then those that ended the file.
+    for (const auto& [place, lines] : comments) {
+        if (place.kind == CommentPlace::End || place.key.empty()) continue;
+        const auto key = contents.find(place.key);
+        if (key == contents.end() || key->second.empty()) out += lines;
+    }
+    comment(CommentPlace::End, "");
     return out;
 }
 
 SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<std::string>& problems,
-                                             size_t* readable) {
+                                             size_t* readable, Comments* comments) {
     Contents result;
+    // Comment lines wait for the line they stand before.
+    std::string commentLines;
+    auto place = [&](CommentPlace where) {
+        if (comments == nullptr || commentLines.empty()) return;
+        (*comments)[where] += commentLines;
+        commentLines.clear();
+    };
     size_t readLines = 0;
     // Editors on some systems start a UTF-8 file with a byte-order mark; it
     // is no part of the first name.
@@ -207,10 +257,15 @@ SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = Trim(text.substr(start, end - start));
+        const std::string_view raw = text.substr(start, end - start);
+        const std::string_view line = Trim(raw);
         start = end + 1;
         ++lineNumber;
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.empty()) continue;
+        if (line.front() == '#' || line.front() == ';') {
+            if (!IsHeadingLine(line)) commentLines.append(raw).append(1, '\n');
+            continue;
+        }
         std::string why;
         if (line.front() == '[') {
             std::string name;
@@ -221,6 +276,7 @@ SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<
                 continue;
             }
             key = name;
+            place({CommentPlace::Header, key, {}});
             ++readLines;
             continue;
         }
@@ -234,19 +290,23 @@ SettingsStore::Contents SettingsStore::Parse(std::string_view text, std::vector<
         } else if (key == "\n") {
             why = "value under an unreadable key";
         } else if (ParseValue(Trim(line.substr(equals + 1)), value, why)) {
+            place({CommentPlace::Value, key, name});
             result[key][name] = std::move(value);
             ++readLines;
             continue;
         }
         problems.push_back("line " + std::to_string(lineNumber) + ": " + why);
     }
+    place({CommentPlace::End, {}, {}});
     if (readable != nullptr) *readable = readLines;
     return result;
 }
 
 SettingsStore::FileState SettingsStore::ReadFileContents(Contents& out, std::vector<uint8_t>& bytes, unsigned& mode,
-                                                        std::vector<std::string>& problems, std::string& why) {
+                                                        std::vector<std::string>& problems, std::string& why,
+                                                        Comments* comments) {
     out.clear();
+    if (comments != nullptr) comments->clear();
     bytes.clear();
     struct stat st {};
     if (::stat(FileSystem::NativePath(path).c_str(), &st) != 0) {
@@ -268,7 +328,8 @@ SettingsStore::FileState SettingsStore::ReadFileContents(Contents& out, std::vec
     }
     if (longer) return FileState::TooLarge;
     size_t readable = 0;
-    out = Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problems, &readable);
+    out = Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problems, &readable,
+                comments);
     // Content, and not one line of it ours: some other file.
     if (readable == 0 && !problems.empty()) return FileState::Foreign;
     return FileState::Read;
@@ -333,29 +394,44 @@ void SettingsStore::Apply(Contents& contents, const Change& change) {
 
 namespace {
 // An exclusive lock on a file beside the settings, held while one writer
-// reads, merges and replaces them.
+// reads, merges and replaces them. A writer that froze while holding it must
+// not freeze this program too: the wait is bounded, and ends at once when a
+// termination signal asks the program to end.
 class WriteLock {
 public:
-    explicit WriteLock(const std::string& file) {
+    WriteLock(const std::string& file, int waitMs) {
         fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return;
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd);
-                fd = -1;
-                return;
-            }
+        const int result = FileSystem::LockExclusive(fd, waitMs, &SignalWatcher::EndSessionPending);
+        if (result == ETIMEDOUT || result == ECANCELED) {
+            busy = true;
+            ending = result == ECANCELED;
+            return;
         }
+        if (result != 0) {
+            ::close(fd);
+            fd = -1;
+            errno = result;
+            return;
+        }
+        held = true;
     }
     ~WriteLock() {
         if (fd >= 0) ::close(fd);  // closing releases the lock
     }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
-    bool Held() const { return fd >= 0; }
+    bool Held() const { return held; }
+    /// Another program kept the lock past the wait.
+    bool Busy() const { return busy; }
+    /// The wait was cut short by a request to end the program.
+    bool Ending() const { return ending; }
 
 private:
     int fd = -1;
+    bool held = false;
+    bool busy = false;
+    bool ending = false;
 };
 }  // namespace
 
@@ -368,8 +444,20 @@ bool SettingsStore::Commit() {
         ReportWriteFailure(std::strerror(errno));
         return false;
     }
-    WriteLock lock(native + ".lock");
-    if (!lock.Held()) {
+    WriteLock lock(native + ".lock", lockWaitMs);
+    if (lock.Busy() && !lockBusyReported) {
+        // Better a write that may, rarely, lose another program's change
+        // than a program that hangs until that program wakes.
+        lockBusyReported = true;
+        if (lock.Ending()) {
+            std::fprintf(stderr, "%s.lock: another program holds it and this one is ending; settings are written "
+                                 "without it\n", path.c_str());
+        } else {
+            std::fprintf(stderr, "%s.lock: another program has held it for over %d ms; settings are written without it\n",
+                         path.c_str(), lockWaitMs);
+        }
+    }
+    if (!lock.Held() && !lock.Busy()) {
         ReportWriteFailure(std::strerror(errno));
         return false;
     }
@@ -379,7 +467,8 @@ bool SettingsStore::Commit() {
     std::vector<std::string> problems;
     std::string why;
     unsigned mode = 0600;
-    const FileState state = ReadFileContents(merged, bytes, mode, problems, why);
+    Comments comments;
+    const FileState state = ReadFileContents(merged, bytes, mode, problems, why, &comments);
     if (state == FileState::Unreadable || state == FileState::TooLarge || state == FileState::Foreign) {
         ReportWriteFailure(state == FileState::Unreadable ? why : "the file was replaced by one that is not ours");
         return false;
@@ -407,7 +496,7 @@ bool SettingsStore::Commit() {
         keepDamagedCopy = false;
         damagedOriginal.clear();
     }
-    const std::string text = Format(merged);
+    const std::string text = Format(merged, comments);
     if (!FileSystem::WriteFileAtomically(path, text.data(), text.size())) {
         ReportWriteFailure(std::strerror(errno));
         return false;

@@ -2,7 +2,7 @@
 // application's registry key and its sub-keys hold them, kept in one text file.
 //
 // File format (UTF-8 agnostic: every byte round-trips):
-//   # comment lines start with '#' or ';'
+//   # comment lines start with '#' or ';'; a person's are kept by every write
 //   []                      the product key itself
 //   MusicVolume = int:85    a 4-byte integer (type 4)
 //   [Test3D]                a sub-key ("Test3D\RuntimeError" lives here)
@@ -16,9 +16,13 @@
 // it names: under an exclusive lock on "<file>.lock" the file is read again
 // and this process's changes are applied to what it holds, so two programs
 // sharing the file (the game and its screen-saver copy) keep each other's
-// values. A failed write leaves both the file and the values in memory as
-// they were, and is said once per run on stderr. Writes inside a batch
-// (BeginBatch/EndBatch) reach the file together when the batch ends.
+// values. The lock is waited for a few seconds at most (not at all once a
+// termination signal came): a writer frozen while holding it would otherwise
+// freeze this program; past the wait the file is written without the lock,
+// and that is said once per run. A failed write leaves both the file and
+// the values in memory as they were, and is said once per run on stderr.
+// Writes inside a batch (BeginBatch/EndBatch) reach the file together when
+// the batch ends.
 //
 // Lines that cannot be read are skipped (a few lines on stderr, then a
 // count) and the damaged file is kept beside the new one as
@@ -79,15 +83,37 @@ public:
     /// See BeginBatch().
     bool EndBatch();
 
+    /// How long a write waits for another writer's lock before writing without it.
+    static constexpr int DEFAULT_LOCK_WAIT_MS = 3000;
+    /// See DEFAULT_LOCK_WAIT_MS.
+    void SetLockWait(int milliseconds) { lockWaitMs = milliseconds; }
+
     /// The file's path.
     const std::string& Path() const { return path; }
 
-    /// The file's text for `contents`, with the \%XX escapes.
-    static std::string Format(const Contents& contents);
+    /// Where a block of comment lines stood: before a key's header, before
+    /// a value, or at the end of the file.
+    struct CommentPlace {
+        /// What the comment stood before.
+        enum Kind { Header, Value, End } kind = End;
+        /// The key, and the value's name (Value only).
+        std::string key, name;
+        auto operator<=>(const CommentPlace&) const = default;
+    };
+    /// Comment lines a person put in the file, each block (its lines, each
+    /// ending in '\n') by the place it stood.
+    using Comments = std::map<CommentPlace, std::string>;
+
+    /// The file's text for `contents`, with the \%XX escapes, and the
+    /// `comments` each before what it stood before; a comment whose value or
+    /// key is gone ends its key's lines (or the file), so none is lost.
+    static std::string Format(const Contents& contents, const Comments& comments = {});
     /// Reads what it can; each line it cannot read adds "line N: reason" to
-    /// `problems`; `readable` (when given) counts the lines it could read.
-    /// A leading UTF-8 byte-order mark is passed over.
-    static Contents Parse(std::string_view text, std::vector<std::string>& problems, size_t* readable = nullptr);
+    /// `problems`; `readable` (when given) counts the lines it could read;
+    /// `comments` (when given) receives the comment lines but the program's
+    /// own heading. A leading UTF-8 byte-order mark is passed over.
+    static Contents Parse(std::string_view text, std::vector<std::string>& problems, size_t* readable = nullptr,
+                          Comments* comments = nullptr);
 
 private:
     struct Change {
@@ -98,7 +124,7 @@ private:
     /// What reading the file found.
     enum class FileState { Missing, Read, Unreadable, TooLarge, Foreign };
     FileState ReadFileContents(Contents& out, std::vector<uint8_t>& bytes, unsigned& mode,
-                               std::vector<std::string>& problems, std::string& why);
+                               std::vector<std::string>& problems, std::string& why, Comments* comments = nullptr);
     void Load();
     bool Commit();
     // A change now, or at the end of the batch when one is open.
@@ -118,6 +144,8 @@ private:
     std::vector<Change> pending;
     int batchDepth = 0;
     bool failureReported = false;
+    int lockWaitMs = DEFAULT_LOCK_WAIT_MS;
+    bool lockBusyReported = false;
 };
 
 }  // namespace Kesto

@@ -8,21 +8,25 @@
 // end of the file and holds a copy of /proc/self/maps.
 #include "crash/CrashHandler.h"
 
+#include "platform/Desktop.h"
 #include "platform/Threads.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <unwind.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 #ifndef KESTO_REPORT_HOST
@@ -101,6 +105,7 @@ struct Block {
     char rawFolder[kPathBytes];  // where the raw file goes: "" or a folder ending in '/'
     char reporter[kPathBytes];   // the executable to start
     char programName[kPathBytes];  // its argv[0]: the real path, not "/proc/self/exe"
+    bool waitForReporter;          // no window can show the report: the faulting process waits for it
 };
 Block blocks[2];
 std::atomic<int> activeBlock{0};
@@ -166,6 +171,14 @@ void Publish() {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     CopyText(block.programName, kPathBytes,
              !s.reporter.empty() || n <= 0 ? std::string(block.reporter) : std::string(self, static_cast<size_t>(n)));
+    // Without a window the reporter only writes the report and says it on
+    // stderr: a script that looks for crash.txt once the program ended, or
+    // a terminal whose prompt comes back, must find it done. Decided here,
+    // since the handler can ask nothing.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    block.waitForReporter = !s.showWindow || Desktop::IsHeadless() ||
+                            ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'));
     activeBlock.store(next, std::memory_order_release);
 }
 
@@ -309,9 +322,26 @@ void CopyMaps(RawWriter& out) {
 // "--crash-facts=<signal>,<code>,<address>,<instruction>,<stack>,<pid>,<tid>,<errno>".
 char factsArgument[256];
 
+// A report nobody waits on at a window is waited for here, ten seconds at most.
+constexpr int kReporterWaitMs = 10000;
+
 void StartReporter(const Block& block, char* argument) {
     const long child = syscall(SYS_fork);  // no fork handlers: they may take locks the fault holds
-    if (child != 0) return;
+    if (child < 0) return;
+    if (child > 0) {
+        if (!block.waitForReporter) return;
+        for (int waited = 0; waited < kReporterWaitMs; waited += 10) {
+            // WNOWAIT: the reporter is left to be reaped by whoever inherits
+            // it, so its exit status still reaches them.
+            siginfo_t ended;
+            ended.si_pid = 0;
+            const long done = syscall(SYS_waitid, P_PID, child, &ended, WEXITED | WNOHANG | WNOWAIT, nullptr);
+            if ((done == 0 && ended.si_pid == child) || (done < 0 && errno != EINTR)) return;
+            struct timespec tick {0, 10 * 1000 * 1000};
+            syscall(SYS_nanosleep, &tick, nullptr);
+        }
+        return;
+    }
     sigset_t none;
     sigemptyset(&none);
     syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof(unsigned long));

@@ -125,8 +125,10 @@ int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::stri
     int pressed = -1;
     int shown;
     {
-        // The box runs its own loop; a termination signal meanwhile must still end the program.
-        SignalWatcher::DefaultActionScope interruptible;
+        // The box runs its own loop in a process it forks; a termination
+        // signal meanwhile ends that process, and the main loop then ends
+        // the program the orderly way.
+        SignalWatcher::HelperScope helper;
         shown = SDL_ShowMessageBox(&data, &pressed);
     }
     if (shown != 0) return unanswered();

@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace Kesto {
@@ -95,8 +100,74 @@ std::string FileSystem::FindDataFolder(std::string_view executableFolder, std::s
     return {};
 }
 
+namespace {
+// Interrupts a blocking flock(): its handler does nothing, and without
+// SA_RESTART the call returns EINTR.
+const int kLockWakeSignal = SIGRTMIN + 3;
+void OnLockWake(int) {}
+}  // namespace
+
+int FileSystem::LockExclusive(int fd, int waitMs, bool (*stop)()) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK) return errno;
+    if (stop != nullptr && stop()) return ECANCELED;
+    static const bool handlerSet = [] {
+        struct sigaction action {};
+        action.sa_handler = &OnLockWake;
+        sigemptyset(&action.sa_mask);
+        return sigaction(kLockWakeSignal, &action, nullptr) == 0;
+    }();
+    // A timer aimed at this thread alone wakes the blocked call a few times a
+    // second, to look at the clock and at `stop`; between wakes the wait
+    // stays in the kernel's queue.
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kLockWakeSignal;
+    event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    timer_t timer {};
+    if (!handlerSet || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return errno != 0 ? errno : EINVAL;
+    const itimerspec every{{0, 50 * 1000 * 1000}, {0, 50 * 1000 * 1000}};
+    ::timer_settime(timer, 0, &every, nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int result = 0;
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0) break;
+        if (errno != EINTR) {
+            result = errno;
+            break;
+        }
+        if (stop != nullptr && stop()) {
+            result = ECANCELED;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            result = ETIMEDOUT;
+            break;
+        }
+    }
+    ::timer_delete(timer);
+    return result;
+}
+
+std::string FileSystem::WriteErrorText(int error) {
+    if (error == ELOOP) return "a symbolic link is there, and files are never written through one";
+    return std::strerror(error);
+}
+
 std::FILE* FileSystem::Open(std::string_view name, const char* mode) {
-    if (mode[0] != 'r') return std::fopen(WritePath(name).c_str(), mode);
+    if (mode[0] != 'r') {
+        // A file the program writes is never written through a symbolic
+        // link at its name: a link planted there would have the program
+        // overwrite whatever it points to (errno ELOOP, see WriteErrorText).
+        const bool update = std::string_view(mode).find('+') != std::string_view::npos;
+        const int flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW |
+                          (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+        const int fd = ::open(WritePath(name).c_str(), flags, 0644);
+        if (fd < 0) return nullptr;
+        std::FILE* file = ::fdopen(fd, mode);
+        if (file == nullptr) ::close(fd);
+        return file;
+    }
     const std::string path = ReadPath(name);
     // Non-blocking so that opening a FIFO cannot wait for a writer; the flag
     // is dropped again once the file is known to be a regular one.
@@ -189,7 +260,7 @@ bool FileSystem::WriteFileAtomically(std::string_view name, const void* data, si
         mode = info.st_mode & 07777;
     }
     const std::string temp = path + ".tmp" + std::to_string(getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     // The replacement keeps the permissions of the file it replaces.
     if (info.st_mode != 0) ::fchmod(fd, mode);

@@ -20,7 +20,18 @@ public:
     /// fopen on the native path; null when the file cannot be opened. Reading
     /// opens regular files only: a folder, a FIFO or a device is refused
     /// (errno EISDIR or EINVAL) instead of reading as empty or never ending.
+    /// Writing never follows a symbolic link at the name (errno ELOOP).
     static std::FILE* Open(std::string_view name, const char* mode);
+    /// Why a write failed, for the player: errno `error` in words, a
+    /// symbolic link refused by Open() named as such.
+    static std::string WriteErrorText(int error);
+    /// Takes an exclusive lock (flock) on the open file `fd`, waiting
+    /// `waitMs` at most and giving up early once `stop` (asked several times
+    /// a second; may be null) says so. 0 when the lock is held; ETIMEDOUT,
+    /// ECANCELED (stopped) or the error otherwise. Waiters are served in the
+    /// kernel's order, so a busy writer that takes the lock again and again
+    /// cannot keep this one out.
+    static int LockExclusive(int fd, int waitMs, bool (*stop)());
     /// The whole file, or its first `maxBytes` when it is longer (then
     /// `*truncated` is set); false (and `out` empty) when it cannot be read.
     /// Never reads more than `maxBytes` + 1 bytes.

@@ -1,12 +1,15 @@
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,48 @@
 namespace Kesto {
 
 namespace {
+
+// The descriptors of every lock held, closed in each forked child: a lock
+// taken with flock() belongs to the open file, which a fork shares, so a
+// child left running (a message box's helper) would keep it after the
+// holder ended and every later copy would stay out.
+constexpr int kHeldSlots = 8;
+std::atomic<int> heldDescriptors[kHeldSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void CloseHeldInChild() {
+    for (auto& held : heldDescriptors) {
+        const int fd = held.load();
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+void Hold(int fd) {
+    static const bool registered = pthread_atfork(nullptr, nullptr, &CloseHeldInChild) == 0;
+    (void)registered;
+    for (auto& held : heldDescriptors) {
+        int empty = -1;
+        if (held.compare_exchange_strong(empty, fd)) return;
+    }
+}
+
+void LetGo(int fd) {
+    for (auto& held : heldDescriptors) {
+        int expected = fd;
+        if (held.compare_exchange_strong(expected, -1)) return;
+    }
+}
+
+long ReadHolderProcess(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    return std::strtol(text, nullptr, 10);
+}
+
+constexpr char kAnswer[] = "here";
 
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
@@ -61,9 +106,11 @@ std::string SingleInstance::SafeName(std::string_view name) {
 }
 
 SingleInstance::Result SingleInstance::Acquire(std::string_view productName, std::string_view notifyName,
-                                               std::string_view folder) {
+                                               std::string_view folder, int answerWaitMs) {
     Release();
     failure.clear();
+    holderAnswered = false;
+    holderProcess = 0;
     std::string where(folder);
     if (where.empty()) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -93,15 +140,31 @@ SingleInstance::Result SingleInstance::Acquire(std::string_view productName, std
             failure = lockPath + ": " + std::strerror(reason);
             return Result::Failed;
         }
-        // Another copy runs: tell it to come to the front.
+        // Another copy runs: tell it to come to the front, from an address
+        // of our own (an unnamed one the kernel picks) so it can answer.
+        holderProcess = ReadHolderProcess(lockPath);
         sockaddr_un address;
         const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && FillAddress(socketPath, address)) {
-            (void)::sendto(fd, notifyText.data(), notifyText.size(), 0, reinterpret_cast<sockaddr*>(&address),
-                           sizeof address);
+        sockaddr_un own;
+        std::memset(&own, 0, sizeof own);
+        own.sun_family = AF_UNIX;
+        if (fd >= 0 && FillAddress(socketPath, address) &&
+            ::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof(sa_family_t)) == 0 &&
+            ::sendto(fd, notifyText.data(), notifyText.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                     sizeof address) >= 0) {
+            pollfd wait{fd, POLLIN, 0};
+            char answer[16];
+            if (::poll(&wait, 1, answerWaitMs) == 1 && ::recv(fd, answer, sizeof answer, 0) > 0) holderAnswered = true;
         }
         if (fd >= 0) ::close(fd);
         return Result::AlreadyRunning;
+    }
+
+    Hold(lockFd);
+    // Who holds the lock, for a later copy to name.
+    const std::string self = std::to_string(getpid()) + "\n";
+    if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, self.data(), self.size(), 0) < 0) {
+        // Only the naming is lost.
     }
 
     // We hold the lock, so any socket file left there is stale.
@@ -111,6 +174,7 @@ SingleInstance::Result SingleInstance::Acquire(std::string_view productName, std
     if (listenFd >= 0 && FillAddress(socketPath, address) &&
         ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         ::chmod(socketPath.c_str(), 0600);
+        Hold(listenFd);
     } else if (listenFd >= 0) {
         // Without the socket the lock still keeps one copy; only the raising is lost.
         ::close(listenFd);
@@ -124,20 +188,30 @@ bool SingleInstance::TakeNotification() {
     bool notified = false;
     char buffer[512];
     for (;;) {
-        const ssize_t n = ::recv(listenFd, buffer, sizeof buffer, 0);
+        sockaddr_un sender;
+        socklen_t senderSize = sizeof sender;
+        const ssize_t n =
+            ::recvfrom(listenFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &senderSize);
         if (n < 0) break;
-        if (std::string_view(buffer, static_cast<size_t>(n)) == notifyText) notified = true;
+        if (std::string_view(buffer, static_cast<size_t>(n)) != notifyText) continue;
+        notified = true;
+        if (senderSize > sizeof(sa_family_t)) {
+            (void)::sendto(listenFd, kAnswer, sizeof kAnswer - 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender),
+                           senderSize);
+        }
     }
     return notified;
 }
 
 void SingleInstance::Release() {
     if (listenFd >= 0) {
+        LetGo(listenFd);
         ::close(listenFd);
         listenFd = -1;
         ::unlink(socketPath.c_str());
     }
     if (lockFd >= 0) {
+        LetGo(lockFd);
         ::close(lockFd);
         lockFd = -1;
     }

@@ -353,6 +353,13 @@ TEST_F(DemoControlTest, OpenDemoFileErrorTexts) {
     EXPECT_FALSE(other.OpenDemoFile(error));
     EXPECT_EQ(error, "This demo file appears to be for 'test 1'");
 
+    // Another game on the framework, even of the same version.
+    TestApp otherGame;
+    otherGame.productName = "Pairs";
+    otherGame.playingDemo = true;
+    EXPECT_FALSE(otherGame.OpenDemoFile(error));
+    EXPECT_EQ(error, "This demo file was recorded by 'Product test 1', not by 'Pairs test 1'");
+
     std::filesystem::create_directory("folder.dmo");
     TestApp folderDemo;
     folderDemo.demoPath = "folder.dmo";

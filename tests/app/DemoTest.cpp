@@ -67,12 +67,14 @@ TEST(DemoTest, NegativeClickCodesSurviveTheThreeBitField) {
 }
 
 std::vector<uint8_t> File(uint32_t magic, uint32_t version, const std::string& productVersion,
-                          const std::vector<uint8_t>& markerBlock, const std::vector<uint8_t>& rest) {
+                          const std::vector<uint8_t>& markerBlock, const std::vector<uint8_t>& rest,
+                          const std::string& productName = "Zorbit") {
     Buffer out;
     out.WriteI32(static_cast<int>(magic));
     out.WriteI32(static_cast<int>(version));
     out.WriteI32(1234);
     out.WriteText(productVersion);
+    if (version >= 3) out.WriteText(productName);
     if (version >= 2) {
         out.WriteI32(static_cast<int>(markerBlock.size()));
         out.WriteRaw(markerBlock.data(), static_cast<int>(markerBlock.size()));
@@ -85,12 +87,14 @@ TEST(DemoTest, FileRoundTripsWithMarkers) {
     Demo written;
     written.seed = 0xDEADBEEF;
     written.productVersion = "0.2";
+    written.productName = "Zorbit";
     written.markers = {{"start", 5}, {"", 700}};
     written.totalUpdates = 1000;
     written.WriteHeader(3, false, Demo::CMD_QUIT);
     Demo read;
     std::string error;
-    ASSERT_TRUE(read.LoadFile(written.FileBytes(), "0.2", error)) << error;
+    ASSERT_TRUE(read.LoadFile(written.FileBytes(), "0.2", error, "Zorbit")) << error;
+    EXPECT_EQ(read.productName, "Zorbit");
     EXPECT_EQ(read.seed, 0xDEADBEEFu);
     EXPECT_EQ(read.totalUpdates, 1000);
     ASSERT_EQ(read.markers.size(), 2u);
@@ -115,7 +119,17 @@ TEST(DemoTest, DamagedFilesGetTheirTexts) {
         {"other product", File(Demo::MAGIC, 2, "1.9 beta", noMarkers, tail),
          "This demo file appears to be for '1.9 beta'"},
         {"magic", File(0x42BEEF79, 2, "0.2", noMarkers, tail), "Invalid demo file."},
-        {"version 3", File(Demo::MAGIC, 3, "0.2", noMarkers, tail), "Invalid demo file."},
+        {"version 3 names its game", File(Demo::MAGIC, 3, "0.2", noMarkers, tail), ""},
+        {"another game of the same version", File(Demo::MAGIC, 3, "0.2", noMarkers, tail, "Pairs"),
+         "This demo file was recorded by 'Pairs 0.2', not by 'Zorbit 0.2'"},
+        {"another game and version", File(Demo::MAGIC, 3, "1.0", noMarkers, tail, "Pairs"),
+         "This demo file was recorded by 'Pairs 1.0', not by 'Zorbit 0.2'"},
+        {"this game, another version", File(Demo::MAGIC, 3, "0.1", noMarkers, tail),
+         "This demo file appears to be for '0.1'"},
+        {"cut in the product name",
+         std::vector<uint8_t>{0x78, 0xEF, 0xBE, 0x42, 3, 0, 0, 0, 0, 0, 0, 0, 3, 0, '0', '.', '2', 6, 0, 'Z'},
+         "Invalid demo file."},
+        {"version 4", File(Demo::MAGIC, 4, "0.2", noMarkers, tail), "Invalid demo file."},
         {"marker count too high", File(Demo::MAGIC, 2, "0.2", countTooHigh, tail), "Invalid demo file."},
         {"only the total left", File(Demo::MAGIC, 2, "0.2", noMarkers, {10, 0, 0, 0}), "Invalid demo file."},
         {"marker block as long as the rest", File(Demo::MAGIC, 2, "0.2", std::vector<uint8_t>(4, 0), {}),
@@ -128,7 +142,7 @@ TEST(DemoTest, DamagedFilesGetTheirTexts) {
     for (const auto& c : cases) {
         Demo demo;
         std::string error;
-        const bool ok = demo.LoadFile(c.file, "0.2", error);
+        const bool ok = demo.LoadFile(c.file, "0.2", error, "Zorbit");
         EXPECT_EQ(ok, c.error[0] == '\0') << c.what;
         EXPECT_EQ(error, c.error) << c.what;
     }
@@ -165,6 +179,7 @@ TEST(CrashDemoTest, TheCrashHandlersDemoIsTheNormalFileEndingAtTheCrash) {
         (std::filesystem::temp_directory_path() / ("kesto_crash_demo_" + std::to_string(getpid()) + ".dmo")).string();
     KestoAppBase app;
     app.productVersion = "0.2";
+    app.productName = "Zorbit";
     app.recordingDemo = true;
     app.randomSeed = 4242;
     app.demoPath = path;
@@ -181,6 +196,7 @@ TEST(CrashDemoTest, TheCrashHandlersDemoIsTheNormalFileEndingAtTheCrash) {
     Demo expected;
     expected.seed = 4242;
     expected.productVersion = "0.2";
+    expected.productName = "Zorbit";
     expected.totalUpdates = 100;
     expected.WriteHeader(7, false, Demo::CMD_KEY_DOWN);
     expected.stream.WriteBits(65, 8);

@@ -2,12 +2,17 @@
 // that is skipped and kept aside, and writes that fail without losing anything.
 #include "app/SettingsStore.h"
 #include "platform/FileSystem.h"
+#include "platform/SignalWatcher.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -193,6 +198,110 @@ TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceKeepEachOthersValues) {
             if (reread.Read("", "w" + std::to_string(w) + "_" + std::to_string(i), got) && got == Int(i)) ++found;
         }
     EXPECT_EQ(found, 2 * kEach);
+}
+
+// A writer frozen while holding the lock must not freeze this program: the
+// wait is bounded, the write goes ahead and says so once; a termination
+// signal cuts the wait short. The write runs in a child so that a wait for
+// ever fails the test instead of hanging it.
+TEST_F(SettingsStoreTest, AFrozenLockHolderDelaysAWriteOnlyBriefly) {
+    const int holder = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // another open file: it excludes this process's own writes too
+    struct Case {
+        bool signalled;
+        int minMs, maxMs;
+    };
+    for (const Case c : {Case{false, 400, 3000}, Case{true, 0, 300}}) {
+        std::filesystem::remove(path);
+        int said[2];
+        ASSERT_EQ(pipe(said), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            dup2(said[1], 2);
+            if (c.signalled) SignalWatcher::Raise();
+            SettingsStore store(path);
+            store.SetLockWait(c.signalled ? SettingsStore::DEFAULT_LOCK_WAIT_MS : 400);
+            const bool written = store.Write("", "A", Int(1)) && store.Write("", "B", Int(2));
+            _exit(written ? 0 : 1);
+        }
+        close(said[1]);
+        int status = -1;
+        for (int i = 0; i < 1000 && waitpid(writer, &status, WNOHANG) == 0; ++i) usleep(10000);
+        const int elapsed = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count());
+        if (status == -1) {
+            kill(writer, SIGKILL);
+            waitpid(writer, nullptr, 0);
+            FAIL() << "the write still waits for the lock after 10 s";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_GE(elapsed, c.minMs) << c.signalled;
+        EXPECT_LT(elapsed, c.maxMs) << c.signalled;
+        std::string text(256, '\0');
+        text.resize(static_cast<size_t>(std::max<ssize_t>(0, read(said[0], text.data(), text.size()))));
+        close(said[0]);
+        EXPECT_EQ(text, path + (c.signalled ? ".lock: another program holds it and this one is ending; settings are "
+                                              "written without it\n"
+                                            : ".lock: another program has held it for over 400 ms; settings are "
+                                              "written without it\n"));
+        SettingsStore reread(path);
+        SettingsStore::Value got;
+        EXPECT_TRUE(reread.Read("", "B", got) && got == Int(2));
+    }
+    ::close(holder);
+}
+
+// Comment lines a person put in the file survive every write, each before
+// the line it stood before; one whose value is gone stays with its key.
+TEST_F(SettingsStoreTest, APersonsCommentLinesAreKept) {
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "# Settings, written by the program on every change. One value per line:\n"
+                "# my settings, do not lose\n"
+                "[]\n"
+                "; loud on purpose\n"
+                "MusicVolume = int:85\n"
+                "  # the old window place\n"
+                "PreferredX = int:-1\n"
+                "# about the test key\n"
+                "[Test3D]\n"
+                "# why it failed\n"
+                "RuntimeError = string:\"no\"\n"
+                "# the end\n";
+    }
+    SettingsStore store(path);
+    ASSERT_TRUE(store.Write("", "Added", Int(1)));
+    ASSERT_TRUE(store.Delete("", "PreferredX"));
+    ASSERT_TRUE(store.Write("", "MusicVolume", Int(40)));
+    const std::string expected =
+        "# Settings, written by the program on every change. One value per line:\n"
+        "#   Name = int:<number> | string:\"<text>\" | hex(<type>):<bytes>\n"
+        "# [] holds the product key, [Sub\\Key] its sub-keys; %XX stands for a byte.\n"
+        "# my settings, do not lose\n"
+        "[]\n"
+        "Added = int:1\n"
+        "; loud on purpose\n"
+        "MusicVolume = int:40\n"
+        "  # the old window place\n"
+        "# about the test key\n"
+        "[Test3D]\n"
+        "# why it failed\n"
+        "RuntimeError = string:\"no\"\n"
+        "# the end\n";
+    EXPECT_EQ(Read(path), expected);
+    // Written again, nothing doubles.
+    ASSERT_TRUE(store.Write("", "Added", Int(2)));
+    std::string again = expected;
+    again.replace(again.find("Added = int:1"), 13, "Added = int:2");
+    EXPECT_EQ(Read(path), again);
+    // A key whose last value goes keeps its comments at the end.
+    ASSERT_TRUE(store.Delete("Test3D", "RuntimeError"));
+    EXPECT_EQ(Read(path).substr(again.find("# about the test key")),
+              "# about the test key\n# why it failed\n# the end\n");
 }
 
 TEST_F(SettingsStoreTest, ABatchReachesTheFileOnceWhenItEnds) {

@@ -109,9 +109,12 @@ Outcome RunVictim(const std::string& folder, const std::vector<std::string>& arg
         } else {
             for (const char* name : {"KESTO_HEADLESS", "SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
         }
-        // The sanitizers' own fault handlers would report first.
+        // The sanitizers' own fault handlers would report first, and their
+        // own signal stack on every thread would hide a thread without ours.
         setenv("ASAN_OPTIONS",
-               "handle_segv=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigbus=0:detect_leaks=1", 1);
+               "handle_segv=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigbus=0:detect_leaks=1:"
+               "use_sigaltstack=0",
+               1);
         std::vector<char*> argv;
         static std::string program = KESTO_HELPER_CrashVictim;
         argv.push_back(program.data());
@@ -169,6 +172,8 @@ TEST_F(CrashHandlerTest, EachFaultLeavesAReportNamingItsFunction) {
          "NullCallFault()"},
         // Overflows on threads other than the first.
         {"thread-recursion", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "RecurseForever(int)"},
+        {"std-thread-recursion", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
+         "RecurseForever(int)"},
         {"audio-recursion", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "RecurseForever(int)"},
     };
     for (const FaultCase& c : cases) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -174,4 +176,27 @@ TEST_F(DemoGoldensTest, KestoDemoWritesTheFramesTheTestsCompare) {
 }
 
 }  // namespace
+
+// A symbolic link in the goldens folder is never written through: the file
+// it points to is a player's own, not a golden frame.
+TEST_F(DemoGoldensTest, UpdatingRefusesALinkInTheGoldensFolderAndSaysSo) {
+    fs::create_directories(Goldens());
+    {
+        std::ofstream precious(folder / "precious");
+        precious << "mine";
+    }
+    fs::create_symlink(folder / "precious", Goldens() / "100.png");
+    const ProgramOutcome outcome = KestoDemo("100");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("demo test: cannot write " + (Goldens() / "100.png").string() +
+                                  ": a symbolic link is there, and files are never written through one\n"),
+              std::string::npos)
+        << outcome.output;
+    std::ifstream precious(folder / "precious");
+    std::string kept;
+    std::getline(precious, kept);
+    EXPECT_EQ(kept, "mine");
+    EXPECT_TRUE(fs::is_symlink(Goldens() / "100.png"));
+}
+
 }  // namespace Kesto

@@ -2,6 +2,7 @@
 // answer and quit, an unknown switch fails with a hint, and --check reports
 // a data folder's problems through its exit status.
 #include "RunProgram.h"
+#include "platform/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -168,8 +169,11 @@ TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
     ASSERT_FALSE(folder.empty());
     // The sanitizers must leave the fault to the program's own handler; the
     // reporter runs headless and prints the report too.
-    const ProgramOutcome outcome = RunGame("-crash", "KESTO_CRASH_FOLDER='" + folder +
-                                                  "' ASAN_OPTIONS=handle_segv=0:detect_leaks=0 KESTO_HEADLESS=1 ");
+    // The shell says its process id and becomes the game: the id of the
+    // game's main thread, on which it faults.
+    const ProgramOutcome outcome =
+        RunGame("-crash", "echo pid=$$; KESTO_CRASH_FOLDER='" + folder +
+                              "' ASAN_OPTIONS=handle_segv=0:detect_leaks=0 KESTO_HEADLESS=1 exec ");
     EXPECT_EQ(outcome.status, 128 + SIGSEGV);
     std::FILE* file = std::fopen((folder + "/crash.txt").c_str(), "rb");
     ASSERT_NE(file, nullptr) << outcome.output;
@@ -185,7 +189,52 @@ TEST(GameSwitchesTest, CrashFaultsAndLeavesAReport) {
     EXPECT_NE(report.find("\r\nModule: zorbit\r\n"), std::string::npos);
     EXPECT_NE(report.find("WriteThroughNull()+"), std::string::npos) << report;
     EXPECT_NE(report.find("\r\nProduct: Zorbit\r\nVersion: "), std::string::npos) << report;
+    ASSERT_EQ(outcome.output.rfind("pid=", 0), 0u) << outcome.output;
+    char mainThread[32];
+    std::snprintf(mainThread, sizeof mainThread, "%lX", std::stol(outcome.output.substr(4)));
+    EXPECT_NE(report.find(std::string("\r\nPrimary ThreadId: ") + mainThread + "\r\n"), std::string::npos)
+        << report;
     EXPECT_NE(outcome.output.find("Exception: Access Violation"), std::string::npos);
+}
+
+
+// A copy that holds the lock but does not answer (stuck, or waiting on a box)
+// is named, with what to do, instead of the game leaving without a word.
+TEST(GameSwitchesTest, ASecondLaunchSaysWhenTheRunningCopyDoesNotAnswer) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const std::string folder = ScratchFolder("zorbitlock");
+    ASSERT_FALSE(folder.empty());
+    Kesto::SingleInstance running;
+    ASSERT_EQ(running.Acquire("Zorbit", "NotifyZorbit", folder), Kesto::SingleInstance::Result::First);
+    const ProgramOutcome outcome = RunGame("", "XDG_RUNTIME_DIR='" + folder + "' ");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("[Zorbit v0.2 by Quillon (powered by Vantor Games Framework)] Zorbit is already "
+                                  "running (process " +
+                                  std::to_string(getpid()) +
+                                  ") but did not answer: it may be waiting on a message box, or be stuck. Close "
+                                  "it, or end it with: kill " +
+                                  std::to_string(getpid()) + ".\n"),
+              std::string::npos)
+        << outcome.output;
+    running.Release();
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+
+// With no window to show it, the report is done when the program has ended:
+// a script that looks for it then finds it, and its text came before the
+// shell's next line.
+TEST(GameSwitchesTest, WithoutAWindowTheReportIsDoneWhenTheProgramEnds) {
+    ASSERT_NE(std::getenv("KESTO_GAME_EXE"), nullptr) << "run through ctest, which says where the game is";
+    const std::string folder = ScratchFolder("zorbitcrashwait");
+    ASSERT_FALSE(folder.empty());
+    const std::string said = folder + "/said.txt";
+    const ProgramOutcome outcome = Kesto::RunProgram(
+        "KESTO_CRASH_FOLDER='" + folder + "' ASAN_OPTIONS=handle_segv=0:detect_leaks=0 KESTO_HEADLESS=1 '" +
+        std::getenv("KESTO_GAME_EXE") + "' -crash >'" + said + "' 2>&1; echo status=$?; test -f '" + folder +
+        "/crash.txt' && echo report-there; grep -c 'Exception: Access Violation' '" + said + "'");
+    EXPECT_EQ(outcome.output, "status=" + std::to_string(128 + SIGSEGV) + "\nreport-there\n1\n");
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -58,6 +58,35 @@ TEST_F(FileSystemTest, FailedWriteLeavesOldFile) {
     EXPECT_TRUE(bytes.empty());
 }
 
+// What the program creates (frames, screenshots, logs) is never written
+// through a symbolic link planted at its name; the refusal says why.
+TEST_F(FileSystemTest, WritingNeverFollowsALinkAtTheName) {
+    const std::filesystem::path precious = folder / "precious";
+    {
+        std::ofstream out(precious);
+        out << "mine";
+    }
+    std::filesystem::create_symlink(precious, folder / "frame.png");
+    for (const char* mode : {"wb", "w", "a", "w+"}) {
+        errno = 0;
+        std::FILE* file = FileSystem::Open((folder / "frame.png").string(), mode);
+        if (file != nullptr) std::fclose(file);
+        EXPECT_EQ(file, nullptr) << mode;
+        EXPECT_EQ(errno, ELOOP) << mode;
+    }
+    EXPECT_EQ(FileSystem::WriteErrorText(ELOOP), "a symbolic link is there, and files are never written through one");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile(precious.string(), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "mine");
+    // A plain name is created and written as before.
+    std::FILE* plain = FileSystem::Open((folder / "plain.txt").string(), "w");
+    ASSERT_NE(plain, nullptr);
+    std::fputs("x", plain);
+    std::fclose(plain);
+    ASSERT_TRUE(FileSystem::ReadFile((folder / "plain.txt").string(), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "x");
+}
+
 TEST_F(FileSystemTest, ModificationTimeCountsFrom1601) {
     const std::string path = (folder / "t.txt").string();
     ASSERT_TRUE(FileSystem::WriteFileAtomically(path, "x", 1));

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -76,6 +78,69 @@ TEST(SingleInstanceTest, ALinkAtTheLockPathOrAMissingFolderFailsWithAReason) {
     EXPECT_EQ(missing.Acquire("P", "x", (folder / "none").string()), SingleInstance::Result::Failed);
     EXPECT_FALSE(missing.FailureReason().empty());
     std::filesystem::remove_all(folder);
+}
+
+
+// A process the holder forks (a system message box shows its window from
+// one) must not keep the lock once the holder has ended.
+TEST(SingleInstanceTest, AChildLeftByTheHolderDoesNotKeepLaterCopiesOut) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    int named[2];
+    ASSERT_EQ(pipe(named), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        SingleInstance first;
+        if (first.Acquire("KestoTest Leftover", "n", folder) != SingleInstance::Result::First) std::_Exit(3);
+        const pid_t leftover = fork();
+        if (leftover == 0) {
+            for (;;) pause();
+        }
+        if (write(named[1], &leftover, sizeof leftover) != sizeof leftover) std::_Exit(4);
+        std::_Exit(0);
+    }
+    pid_t leftover = 0;
+    ASSERT_EQ(read(named[0], &leftover, sizeof leftover), static_cast<ssize_t>(sizeof leftover));
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    SingleInstance later;
+    EXPECT_EQ(later.Acquire("KestoTest Leftover", "n", folder, 100), SingleInstance::Result::First);
+    kill(leftover, SIGKILL);
+}
+
+// A later copy learns whether the holder answered, and which process it is,
+// so it can say why it does not start instead of leaving without a word.
+TEST(SingleInstanceTest, ALaterCopyLearnsWhetherTheHolderAnsweredAndWhoItIs) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    for (const bool answers : {true, false}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            SingleInstance first;
+            if (first.Acquire("KestoTest Answer", "NotifyKestoTest Answer", folder) != SingleInstance::Result::First)
+                std::_Exit(3);
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) std::_Exit(4);
+            for (;;) {
+                if (answers) first.TakeNotification();
+                usleep(5000);
+            }
+        }
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        SingleInstance later;
+        EXPECT_EQ(later.Acquire("KestoTest Answer", "NotifyKestoTest Answer", folder, 1000),
+                  SingleInstance::Result::AlreadyRunning);
+        EXPECT_EQ(later.HolderAnswered(), answers);
+        EXPECT_EQ(later.HolderProcess(), holder);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
+    }
 }
 
 }  // namespace

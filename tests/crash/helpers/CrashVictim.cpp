@@ -5,8 +5,9 @@
 // Faults: null, divzero, recursion, abort, illegal, trap (int3), nullcall
 // (a call through a null function pointer), params (a fault in a function
 // with ten arguments), thread-recursion (an overflow on a thread the
-// framework's helper starts), audio-recursion (an overflow in the audio
-// callback); "unready" writes through null before enabling the reporter.
+// framework's helper starts), std-thread-recursion (the same on a thread a
+// game starts with std::thread itself), audio-recursion (an overflow in the
+// audio callback); "unready" writes through null before enabling the reporter.
 // With --demo a recording is "saved" by the crash hook into FILE; --nested
 // makes the program information fault while the report is written;
 // --full-disk puts the raw file of this process on /dev/full; --file-limit
@@ -155,6 +156,10 @@ int main(int argc, char** argv) {
     if (fault == "params") return static_cast<int>(TenArgumentFault(1, 2, 3, 4, 5, 6, 0x7777, 0x8888, 0x9999, 0xAAAA));
     if (fault == "thread-recursion") {
         std::thread worker = Kesto::Threads::Start([] { RecurseForever(0); });
+        worker.join();
+    }
+    if (fault == "std-thread-recursion") {
+        std::thread worker([] { RecurseForever(0); });
         worker.join();
     }
     if (fault == "audio-recursion") {
