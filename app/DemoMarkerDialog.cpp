@@ -29,6 +29,8 @@ DemoMarkerDialog::DemoMarkerDialog(std::vector<std::string> lines, std::vector<i
         if (host.close) host.close(dialogId);
     };
     AddControl(list, true);
+    // The list lies above the dialog and would paint over its "No markers".
+    if (list->items.empty()) list->SetVisible(false);
 }
 
 DemoMarkerDialog::~DemoMarkerDialog() {

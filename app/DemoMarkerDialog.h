@@ -34,7 +34,7 @@ public:
     void OnButtonClicked(int buttonId) override;
 
     /// What the list says when no marker lies ahead of the replay.
-    static constexpr const char* kEmptyText = "No markers ahead";
+    static constexpr const char* kEmptyText = "No markers";
 
     /// The markers' list; owned.
     ListBox* list;  // owned

@@ -101,7 +101,15 @@ bool KestoAppBase::RunFramePass(bool allowSleep) {
 
     if (loopSuspended || updateSpeed <= 0) {
         // Paused: nothing is due, so rest a step rather than spin while the
-        // message queue is still served between passes.
+        // message queue is still served between passes. A paused replay still
+        // shows what the viewer does to it (its dialogs, its label) at the
+        // display's pace, though no update runs.
+        const double now = clock->GetPreciseMs();
+        if (playingDemo && now - lastRedrawMs >= FrameIntervalMs()) {
+            lastRedrawMs = now;
+            Redraw();
+            return true;
+        }
         if (!allowSleep) return false;
         ++sleepCount;
         clock->Sleep(static_cast<uint32_t>(updateIntervalMs));

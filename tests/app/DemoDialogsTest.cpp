@@ -2,15 +2,26 @@
 // reaches them, and their choices set the jump target.
 #include "app/DemoJumpDialog.h"
 #include "app/DemoMarkerDialog.h"
+#include "app/Diagnostics.h"
 #include "app/FakeClock.h"
 #include "app/KestoAppBase.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Font.h"
+#include "graphics/Graphics.h"
+#include "imagelib/ImageLib.h"
+#include "platform/SdlPresenter.h"
 #include "widgets/DialogButton.h"
 #include "widgets/EditField.h"
 #include "widgets/ListBox.h"
 #include "widgets/WidgetManager.h"
 
+#include "app/HeadlessApp.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
 
 namespace Kesto {
 namespace {
@@ -140,6 +151,152 @@ TEST(DemoDialogsTest, MarkerListShowsMarkersAheadAndDoubleClickJumps) {
     ASSERT_NE(app.FindDialog(DemoMarkerDialog::DIALOG_ID), nullptr);
     app.Send(WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(app.FindDialog(DemoMarkerDialog::DIALOG_ID), nullptr);
+}
+
+// The replayed program's picture: one dark blue.
+class Backdrop : public Widget {
+public:
+    void Draw(Graphics* g) override {
+        g->SetColor(Color(10, 20, 30));
+        g->FillRect(0, 0, width, height);
+    }
+};
+
+// A replay watched live: the real window and display (headless), the fake
+// clock, and the frames as the window shows them.
+class LiveReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() /
+                 ("kesto_replay_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        app.registryKey = "KestoTest\\LiveReplay";
+        app.SetClock(&clock);
+        app.SetCommandLine(0, nullptr);
+        app.Init();
+        ASSERT_NE(app.display, nullptr);
+        backdrop.Resize(0, 0, 800, 600);
+        app.widgetManager->AddWidget(&backdrop);
+        app.playingDemo = true;
+        app.demoTotalUpdates = 360000;  // an hour
+        app.updateNumber = 100;
+        app.loadingCompleted = true;
+        app.inMainLoop = true;
+        app.forcePresent = true;
+        ASSERT_TRUE(app.Redraw());
+    }
+    void TearDown() override {
+        app.widgetManager->RemoveWidget(&backdrop);
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    void Char(char c) {
+        app.WindowProc({WindowId::Main, WM_CHAR, static_cast<uint8_t>(c), 0});
+        app.ProcessMessageQueue();
+    }
+    void KeyDown(int key) {
+        app.WindowProc({WindowId::Main, WM_KEYDOWN, static_cast<uint32_t>(key), 0});
+        app.ProcessMessageQueue();
+    }
+    // Passes of the main loop, each a step of the clock apart.
+    void Run(int passes) {
+        for (int i = 0; i < passes && !app.quitting; ++i) {
+            app.DispatchWindowMessages();
+            app.ProcessDemoEvents();
+            app.ProcessMessageQueue();
+            (void)app.RunFramePass(true);
+            clock.Advance(10);
+        }
+    }
+    // Takes the picture the window shows now.
+    void Frame() {
+        frame.clear();
+        ASSERT_TRUE(app.display->GetPresenter()->ReadBack(frame, frameWidth, frameHeight));
+        if (const char* dump = std::getenv("KESTO_DUMP_FRAME")) {
+            ImageLib::Image picture(frameWidth, frameHeight);
+            for (size_t i = 0; i < frame.size(); ++i) picture.bits[i] = frame[i] | 0xFF000000u;
+            (void)ImageLib::WritePng(dump, picture);
+        }
+    }
+    // A pixel of the picture last taken, 0xRRGGBB.
+    uint32_t Shown(int x, int y) const {
+        if (x < 0 || y < 0 || x >= frameWidth || y >= frameHeight) return 0xDEAD;
+        return frame[static_cast<size_t>(y) * frameWidth + x] & 0xFFFFFF;
+    }
+    std::filesystem::path previous, folder;
+    FakeClock clock;
+    HeadlessApp app;
+    Backdrop backdrop;
+    std::vector<uint32_t> frame;
+    int frameWidth = 0, frameHeight = 0;
+};
+
+TEST_F(LiveReplayTest, TheDialogsShowOverAPausedReplay) {
+    struct Case {
+        const char* what;
+        char open;
+        int dialogId;
+    };
+    for (const Case& c :
+         {Case{"jump", 'J', DemoJumpDialog::DIALOG_ID}, Case{"markers", 'L', DemoMarkerDialog::DIALOG_ID}}) {
+        Char('P');
+        ASSERT_TRUE(app.loopSuspended) << c.what;
+        Run(5);
+        Char(c.open);
+        Dialog* dialog = app.FindDialog(c.dialogId);
+        ASSERT_NE(dialog, nullptr) << c.what;
+        const int x = dialog->x, y = dialog->y;
+        Run(5);
+        EXPECT_EQ(app.updateNumber, 100) << c.what;
+        Frame();
+        // The dialog's plain grey panel, inside its dark frame.
+        EXPECT_EQ(Shown(x + 3, y + 3), 0xD4D0C8u) << c.what;
+        EXPECT_EQ(Shown(x, y), 0x404040u) << c.what;
+        KeyDown(VK_ESCAPE);
+        EXPECT_EQ(app.FindDialog(c.dialogId), nullptr) << c.what;
+        Run(5);
+        Frame();
+        // Gone from the window too.
+        EXPECT_EQ(Shown(x + 3, y + 3), 0x0A141Eu) << c.what;
+        Char('P');
+        ASSERT_FALSE(app.loopSuspended) << c.what;
+    }
+}
+
+TEST_F(LiveReplayTest, TheMarkerListShowsItsEntriesOrSaysItHasNone) {
+    // Pixels that differ from the rectangle's own background (its left edge).
+    auto inked = [&](int left, int top, int w, int h) {
+        int count = 0;
+        for (int y = top; y < top + h; ++y)
+            for (int x = left; x < left + w; ++x) count += Shown(x, y) != Shown(left - 1, y);
+        return count;
+    };
+    app.demo.markers = {{"boss", 5000}, {"end", 9000}};
+    Char('L');
+    auto* dialog = dynamic_cast<DemoMarkerDialog*>(app.FindDialog(DemoMarkerDialog::DIALOG_ID));
+    ASSERT_NE(dialog, nullptr);
+    Run(20);
+    Frame();
+    ListBox* list = dialog->list;
+    const int row = list->RowHeight();
+    EXPECT_GT(inked(list->x + 3, list->y + 2, list->width - 6, row), 20) << "first entry";
+    EXPECT_GT(inked(list->x + 3, list->y + 2 + row, list->width - 6, row), 20) << "second entry";
+    EXPECT_EQ(inked(list->x + 3, list->y + 2 + 2 * row, list->width - 6, row), 0) << "no third";
+    KeyDown(VK_ESCAPE);
+    Run(20);
+
+    app.demo.markers.clear();
+    Char('L');
+    dialog = dynamic_cast<DemoMarkerDialog*>(app.FindDialog(DemoMarkerDialog::DIALOG_ID));
+    ASSERT_NE(dialog, nullptr);
+    Run(20);
+    Frame();
+    EXPECT_STREQ(DemoMarkerDialog::kEmptyText, "No markers");
+    EXPECT_GT(inked(dialog->x + 12, dialog->y + 30, dialog->width - 24, dialog->height - 76), 20);
 }
 
 }  // namespace
