@@ -173,6 +173,12 @@ void Diagnostics::RenderText(MemoryImage& image, const std::string& text) {
     g.DrawString(text, 2, font->GetAscent());
 }
 
+MemoryImage& Diagnostics::LabelImage(std::unique_ptr<MemoryImage>& image, const std::string& text) {
+    const int width = std::max(OverlayFont().StringWidth(text) + 4, kOverlayWidth);
+    if (image && image->width != width) image.reset();
+    return OverlayImage(image, width);
+}
+
 void Diagnostics::UpdateOverlays() {
     if (showFps) {
         if (fpsMode == 0) {
@@ -185,11 +191,13 @@ void Diagnostics::UpdateOverlays() {
                 framesCounted = 0;
                 measureStart = now;
             }
-            RenderText(OverlayImage(fpsImage), FormatText("FPS: %d", lastFps));
+            fpsText = FormatText("FPS: %d", lastFps);
+            RenderText(OverlayImage(fpsImage), fpsText);
         } else {
             const int mx = app.widgetManager != nullptr ? app.widgetManager->mouseX : 0;
             const int my = app.widgetManager != nullptr ? app.widgetManager->mouseY : 0;
-            RenderText(OverlayImage(mouseImage), FormatText("%d,%d", mx, my));
+            fpsText = FormatText("%d,%d", mx, my);
+            RenderText(OverlayImage(mouseImage), fpsText);
         }
     }
     if (app.playingDemo) {
@@ -199,16 +207,19 @@ void Diagnostics::UpdateOverlays() {
             lastClockDraw = now;
             const int64_t left = static_cast<int64_t>(std::max(0, app.demoTotalUpdates - app.updateNumber)) *
                                  app.updateIntervalMs / 1000;
-            RenderText(OverlayImage(clockImage),
-                       FormatText("%02d:%02d:%02d", static_cast<int>(left / 3600), static_cast<int>((left / 60) % 60),
-                                  static_cast<int>(left % 60)));
+            // Said in words, and the box made to fit them: a bare time was
+            // read as the time played, and cut off at the window's edge.
+            clockText = FormatText("Time left %02d:%02d:%02d", static_cast<int>(left / 3600),
+                                   static_cast<int>((left / 60) % 60), static_cast<int>(left % 60));
+            RenderText(LabelImage(clockImage, clockText), clockText);
         }
+        if (app.loopSuspended && !pausedImage) RenderText(LabelImage(pausedImage, "Paused"), "Paused");
         // A replay that went its own way says so where the viewer looks.
         if (app.desyncUpdate >= 0 && desyncShown != app.desyncUpdate) {
             desyncShown = app.desyncUpdate;
-            const std::string text = FormatText("demo desynchronised at update %d", app.desyncUpdate);
+            desyncText = FormatText("demo desynchronised at update %d", app.desyncUpdate);
             desyncImage.reset();
-            RenderText(OverlayImage(desyncImage, OverlayFont().StringWidth(text) + 4), text);
+            RenderText(OverlayImage(desyncImage, OverlayFont().StringWidth(desyncText) + 4), desyncText);
         }
     }
 }
@@ -231,8 +242,18 @@ Rect Diagnostics::DrawOverlays(Image* screen) {
     };
     if (showFps) place(fpsMode == 0 ? fpsImage.get() : mouseImage.get());
     if (app.playingDemo) place(clockImage.get());
+    if (app.playingDemo && app.loopSuspended) place(pausedImage.get());
     if (app.playingDemo && app.desyncUpdate >= 0) place(desyncImage.get());
     return covered;
+}
+
+std::vector<std::string> Diagnostics::OverlayTexts() const {
+    std::vector<std::string> texts;
+    if (showFps) texts.push_back(fpsText);
+    if (app.playingDemo) texts.push_back(clockText);
+    if (app.playingDemo && app.loopSuspended) texts.push_back("Paused");
+    if (app.playingDemo && app.desyncUpdate >= 0) texts.push_back(desyncText);
+    return texts;
 }
 
 // --- reports and files -----------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ImageLib {
 class Image;
@@ -70,6 +71,9 @@ public:
     /// Thousands separated by commas: 1234567 -> "1,234,567".
     static std::string Grouped(int64_t value);
 
+    /// The texts of the overlays the next draw shows, from the bottom up.
+    std::vector<std::string> OverlayTexts() const;
+
     /// The frame-rate overlay is shown.
     bool showFps = false;
     /// 0 frame rate, 1 mouse coordinates.
@@ -80,6 +84,8 @@ public:
 private:
     void RestartFrameCounter();
     void RenderText(MemoryImage& image, const std::string& text);
+    // An image wide enough for `text`, made anew when its width changes.
+    MemoryImage& LabelImage(std::unique_ptr<MemoryImage>& image, const std::string& text);
     // The system font the overlays are written in, made on first use.
     Font& OverlayFont();
     // `width` 0: the overlays' own width.
@@ -88,7 +94,8 @@ private:
 
     KestoAppBase& app;
     std::unique_ptr<Font> font;
-    std::unique_ptr<MemoryImage> fpsImage, mouseImage, clockImage, desyncImage;
+    std::unique_ptr<MemoryImage> fpsImage, mouseImage, clockImage, pausedImage, desyncImage;
+    std::string fpsText, clockText, desyncText;
     int desyncShown = -1;
     int framesCounted = 0;
     double measureStart = 0;

@@ -249,6 +249,9 @@ bool KestoAppBase::Redraw() {
     drawingNow = true;
     // The developer overlays are brought up to date before drawing and drawn
     // over the widgets, into what the present shows.
+    // A replay watched live shows its clock from the start; one checked
+    // against golden frames shows nothing of its own.
+    if (playingDemo && !demoGoldens && widgetManager != nullptr) (void)GetDiagnostics();
     const bool overlays = diagnostics && diagnostics->OverlaysShown() && widgetManager != nullptr &&
                           widgetManager->screenImage != nullptr;
     if (overlays) diagnostics->UpdateOverlays();

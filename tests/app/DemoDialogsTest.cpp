@@ -299,5 +299,38 @@ TEST_F(LiveReplayTest, TheMarkerListShowsItsEntriesOrSaysItHasNone) {
     EXPECT_GT(inked(dialog->x + 12, dialog->y + 30, dialog->width - 24, dialog->height - 76), 20);
 }
 
+TEST_F(LiveReplayTest, TheTimeLeftAndPausedShowWholeInTheCorner) {
+    // Shown from the start, without any key first.
+    Run(20);
+    Diagnostics& diagnostics = app.GetDiagnostics();
+    EXPECT_EQ(diagnostics.OverlayTexts(), (std::vector<std::string>{"Time left 00:59:59"}));
+    Char('P');
+    Run(5);
+    EXPECT_EQ(diagnostics.OverlayTexts(), (std::vector<std::string>{"Time left 00:59:59", "Paused"}));
+    Frame();
+    // The labels stand in black boxes in the bottom-right corner; the text
+    // (white) never touches a box's right edge, where it would be cut off.
+    const int w = frameWidth, h = frameHeight;
+    int boxLeft = w;
+    while (boxLeft > 0 && Shown(boxLeft - 1, h - 1) == 0) --boxLeft;
+    EXPECT_EQ(Shown(boxLeft - 1, h - 1), 0x0A141Eu);
+    int top = h;
+    while (top > 0 && Shown(w - 1, top - 1) == 0) --top;
+    int white = 0, cut = 0;
+    for (int y = top; y < h; ++y) {
+        for (int x = boxLeft; x < w; ++x) white += Shown(x, y) == 0xFFFFFF;
+        cut += Shown(w - 1, y) != 0 || Shown(w - 2, y) != 0;
+    }
+    EXPECT_GT(white, 40);
+    EXPECT_EQ(cut, 0);
+    // Wide enough for "Time left 00:59:59" in the overlay font (over 5
+    // pixels a character), and two boxes high.
+    EXPECT_GE(w - boxLeft, 18 * 5);
+    EXPECT_GE(h - top, 2 * 12);
+    Char('P');
+    Run(5);
+    EXPECT_EQ(diagnostics.OverlayTexts(), (std::vector<std::string>{"Time left 00:59:59"}));
+}
+
 }  // namespace
 }  // namespace Kesto

@@ -218,11 +218,12 @@ TEST_F(DiagnosticsFilesTest, ADesynchronisedReplaySaysSoInTheWindow) {
     int w = 0, h = 0;
     ASSERT_TRUE(app.display->GetPresenter()->ReadBack(shown, w, h));
     // Above the replay clock in the bottom right: a black box, wider than
-    // the clock, with white text.
+    // the clock, with white text. The two boxes are equally high and black
+    // down their right edge, where no text reaches.
     const int clockHeight = [&] {
         int y = h - 1;
-        while (y > 0 && (shown[static_cast<size_t>(y) * w + (w - 50)] & 0xFFFFFF) == 0) --y;
-        return h - 1 - y;
+        while (y > 0 && (shown[static_cast<size_t>(y) * w + (w - 1)] & 0xFFFFFF) == 0) --y;
+        return (h - 1 - y) / 2;
     }();
     ASSERT_GT(clockHeight, 0);
     int box = 0, white = 0;
