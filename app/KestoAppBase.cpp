@@ -736,7 +736,7 @@ void KestoAppBase::SetMasterVolume(double volume) {
 
 void KestoAppBase::SetMusicVolume(double volume) {
     musicVolume = volume;
-    if (music != nullptr) music->SetVolume(silenceDepth > 0 ? 0.0 : volume);
+    if (music != nullptr) music->SetVolume(silenceDepth > 0 ? 0.0 : volume * musicCeiling);
 }
 
 void KestoAppBase::SetSfxVolume(double volume) {

@@ -504,6 +504,9 @@ public:
     ///@{
     double musicVolume = 0.85, sfxVolume = 0.85;
     ///@}
+    /// The music's gain with its volume at 1: a game whose music would drown
+    /// its effects scales the whole range of the music's volume below them.
+    double musicCeiling = 1.0;
     /// Mute() depth, and the part of it from leaving the window.
     ///@{
     int silenceDepth = 0, autoSilenceDepth = 0;

@@ -35,10 +35,12 @@ GameApp::GameApp() {
     acceleration.enable3DByDefault = true;
     width = 800;
     height = 600;
-    // The effects are the game's feedback and sit clearly over the music: at
-    // the framework's 0.85 for both, the module (RMS 0.13 to 0.20) drowned a
-    // shot (RMS 0.07). A stored choice still wins.
-    musicVolume = 0.25;
+    // The effects are the game's feedback and sit clearly over the music at
+    // any setting: the module at full gain (about -15 dBFS) drowned a shot
+    // (about -21 dBFS at its loudest), so the music's whole range lies 12 dB
+    // lower, its top where its default used to be. A stored choice still wins.
+    musicCeiling = 0.25;
+    musicVolume = 1.0;
     sfxVolume = 1.0;
 }
 

@@ -5,7 +5,9 @@
 #include "app/MTRand.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
+#include "sound/BassMusicInterface.h"
 #include "sound/DSoundManager.h"
+#include "sound/MusicPlayer.h"
 #include "sound/Mixer.h"
 
 #include <cmath>
@@ -192,6 +194,67 @@ TEST(GameSoundTest, AnEffectReachesTheMixerOnItsSide) {
     const auto [quietLeft, quietRight] = ChannelEnergy(*mixer, 8192);
     EXPECT_LT(quietLeft + quietRight, 0.6 * (fullLeft + fullRight));
     EXPECT_GT(quietLeft + quietRight, 0);
+}
+
+// Level in dB below full scale of interleaved stereo samples.
+double Dbfs(const std::vector<int16_t>& samples, size_t from, size_t count) {
+    double sum = 0;
+    for (size_t i = from; i < from + count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    return 10 * std::log10(std::max(sum / static_cast<double>(count), 1e-9) / (32768.0 * 32768.0));
+}
+
+TEST(GameSoundTest, EveryEffectSoundsClearlyOverTheLevelMusic) {
+    const char* source = std::getenv("KESTO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "run through ctest, which says where the data is";
+    const std::string data = std::string(source) + "/data/";
+    // An effect's loudest 50 ms stand at least this far over the music.
+    constexpr double kMarginDb = 6.0;
+    // Each effect of a level at the loudest the board plays it (a hard shot,
+    // a hard knock); the menus' tick sounds where no music plays under it.
+    const struct {
+        const char* name;
+        double volume;
+    } effects[] = {{"shot", 1.0}, {"knock", 1.0}, {"out", 0.8}, {"complete", 0.9}, {"fail", 0.9}};
+    struct Setting {
+        const char* what;
+        double music, sfx;
+    };
+    GameApp defaults;
+    for (const Setting& setting : {Setting{"default", defaults.musicVolume, defaults.sfxVolume},
+                                   Setting{"maximum", 1.0, 1.0}}) {
+        GameApp game;
+        auto mixer = std::make_shared<Mixer>();
+        game.soundManager = new DSoundManager(mixer, nullptr);
+        game.music = new BassMusicInterface(nullptr, std::make_shared<MusicPlayer>(mixer));
+        game.SetMusicVolume(setting.music);
+        game.SetSfxVolume(setting.sfx);
+        ASSERT_TRUE(game.music->LoadSong(1, data + "music/music.mo3"));
+        // The level's music, as the board starts it, once its fade is done.
+        game.music->PlaySong(1, 9, false);
+        const size_t musicFrames = 20 * Mixer::kOutputRate;
+        std::vector<int16_t> music(musicFrames * 2);
+        mixer->Mix(music.data(), musicFrames);
+        const double musicDb = Dbfs(music, 0, music.size());
+        game.music->StopAllSongs();
+        std::vector<int16_t> silence(4096 * 2);
+        mixer->Mix(silence.data(), 4096);
+
+        for (size_t i = 0; i < std::size(effects); ++i) {
+            const auto& effect = effects[i];
+            ASSERT_TRUE(game.soundManager->LoadSound(static_cast<unsigned>(i), data + "sounds/" + effect.name))
+                << effect.name;
+            game.PlaySoundEffect(static_cast<int>(i), 0, effect.volume);
+            const size_t frames = 3 * Mixer::kOutputRate;
+            std::vector<int16_t> out(frames * 2);
+            mixer->Mix(out.data(), frames);
+            const size_t window = 2 * Mixer::kOutputRate / 20;  // 50 ms of both channels
+            double loudest = -1000;
+            for (size_t from = 0; from + window <= out.size(); from += window / 5)
+                loudest = std::max(loudest, Dbfs(out, from, window));
+            EXPECT_GE(loudest - musicDb, kMarginDb)
+                << setting.what << ": " << effect.name << " at " << loudest << " dBFS, the music at " << musicDb;
+        }
+    }
 }
 
 }  // namespace
