@@ -18,6 +18,7 @@
 #include "app/DemoJumpDialog.h"
 #include "app/DemoMarkerDialog.h"
 #include "widgets/DialogButton.h"
+#include "widgets/EditField.h"
 #include "widgets/ListBox.h"
 #include "platform/EventInjector.h"
 #include "platform/FileSystem.h"
@@ -310,6 +311,38 @@ TEST_F(DemoFixtureTest, ReplayDialogsCloseWithEscapeOrTheirButtonAndTheReplayGoe
     }
     RunUntil([&] { return false; });
     EXPECT_EQ(game->desyncUpdate, -1);
+    EndGame();
+}
+
+TEST_F(DemoFixtureTest, DigitsTypedIntoTheJumpBoxStayThere) {
+    StartGame();
+    game->playingDemo = true;
+    game->demoPath = (FixtureDir() / "play.dmo").string();
+    game->Init();
+    StartLoop();
+    ASSERT_TRUE(RunUntil([&] { return game->board != nullptr && game->updateNumber > 200; }));
+    // As the window brings a typed key: its press, its character, its release.
+    auto type = [&](int key, char c) {
+        game->WindowProc({WindowId::Main, WM_KEYDOWN, static_cast<uint32_t>(key), 0});
+        if (c != 0) game->WindowProc({WindowId::Main, WM_CHAR, static_cast<uint8_t>(c), 0});
+        game->WindowProc({WindowId::Main, WM_KEYUP, static_cast<uint32_t>(key), 0xC0000000u});
+        Pass();
+    };
+    for (bool paused : {false, true}) {
+        if (paused) type('P', 'p');
+        type('J', 'j');
+        auto* dialog = dynamic_cast<DemoJumpDialog*>(game->FindDialog(DemoJumpDialog::DIALOG_ID));
+        ASSERT_NE(dialog, nullptr);
+        for (char c : std::string("0123456789")) type(c, c);
+        for (int i = 0; i < 20; ++i) Pass();
+        EXPECT_FALSE(game->quitting) << (paused ? "paused" : "playing");
+        ASSERT_EQ(game->FindDialog(DemoJumpDialog::DIALOG_ID), dialog);
+        EXPECT_EQ(dialog->field->GetText(), "0123456789");
+        EXPECT_EQ(game->jumpTarget, 0);
+        type(VK_ESCAPE, 27);
+        EXPECT_EQ(game->FindDialog(DemoJumpDialog::DIALOG_ID), nullptr);
+        if (paused) type('P', 'p');
+    }
     EndGame();
 }
 
