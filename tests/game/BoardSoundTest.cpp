@@ -7,8 +7,8 @@
 #include "game/GameApp.h"
 #include "sound/BassMusicInterface.h"
 #include "sound/DSoundManager.h"
-#include "sound/MusicPlayer.h"
 #include "sound/Mixer.h"
+#include "sound/MusicPlayer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -220,8 +220,8 @@ TEST(GameSoundTest, EveryEffectSoundsClearlyOverTheLevelMusic) {
         double music, sfx;
     };
     GameApp defaults;
-    for (const Setting& setting : {Setting{"default", defaults.musicVolume, defaults.sfxVolume},
-                                   Setting{"maximum", 1.0, 1.0}}) {
+    for (const Setting& setting :
+         {Setting{"default", defaults.musicVolume, defaults.sfxVolume}, Setting{"maximum", 1.0, 1.0}}) {
         GameApp game;
         auto mixer = std::make_shared<Mixer>();
         game.soundManager = new DSoundManager(mixer, nullptr);
@@ -241,7 +241,8 @@ TEST(GameSoundTest, EveryEffectSoundsClearlyOverTheLevelMusic) {
 
         for (size_t i = 0; i < std::size(effects); ++i) {
             const auto& effect = effects[i];
-            ASSERT_TRUE(game.soundManager->LoadSound(static_cast<unsigned>(i), data + "sounds/" + effect.name))
+            ASSERT_TRUE(
+                game.soundManager->LoadSound(static_cast<unsigned>(i), data + "sounds/" + effect.name))
                 << effect.name;
             game.PlaySoundEffect(static_cast<int>(i), 0, effect.volume);
             const size_t frames = 3 * Mixer::kOutputRate;
@@ -251,8 +252,8 @@ TEST(GameSoundTest, EveryEffectSoundsClearlyOverTheLevelMusic) {
             double loudest = -1000;
             for (size_t from = 0; from + window <= out.size(); from += window / 5)
                 loudest = std::max(loudest, Dbfs(out, from, window));
-            EXPECT_GE(loudest - musicDb, kMarginDb)
-                << setting.what << ": " << effect.name << " at " << loudest << " dBFS, the music at " << musicDb;
+            EXPECT_GE(loudest - musicDb, kMarginDb) << setting.what << ": " << effect.name << " at "
+                                                    << loudest << " dBFS, the music at " << musicDb;
         }
     }
 }

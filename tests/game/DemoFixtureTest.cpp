@@ -9,20 +9,20 @@
 // update, level, balls out and state). tools/record-demo.sh records new
 // demos (the scripted ones below are the disabled Record tests) and
 // tools/update-goldens.sh rewrites the golden frames.
-#include "ScratchGame.h"
 #include "LiveGameTest.h"
+#include "ScratchGame.h"
+#include "app/DemoJumpDialog.h"
+#include "app/DemoMarkerDialog.h"
 #include "app/FakeClock.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/TitleScreen.h"
-#include "app/DemoJumpDialog.h"
-#include "app/DemoMarkerDialog.h"
-#include "widgets/DialogButton.h"
-#include "widgets/EditField.h"
-#include "widgets/ListBox.h"
 #include "platform/EventInjector.h"
 #include "platform/FileSystem.h"
+#include "widgets/DialogButton.h"
+#include "widgets/EditField.h"
 #include "widgets/HyperlinkWidget.h"
+#include "widgets/ListBox.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
