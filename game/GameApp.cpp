@@ -336,7 +336,10 @@ std::vector<LevelMenu::Entry> GameApp::LevelList() {
 
 void GameApp::OpenLevelMenu() {
     if ((titleScreen == nullptr && board == nullptr) || FindDialog(LevelMenu::kDialogId) != nullptr) return;
-    RegisterDialog(LevelMenu::kDialogId, new LevelMenu(LevelList(), [this](int level) { StartAtLevel(level); }));
+    auto* menu = new LevelMenu(LevelList(), [this](int level) { StartAtLevel(level); });
+    RegisterDialog(LevelMenu::kDialogId, menu);
+    // The wheel and the keys work at once, without a click into the list first.
+    widgetManager->SetFocus(menu);
     UpdatePause();
 }
 

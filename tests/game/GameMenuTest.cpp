@@ -238,5 +238,36 @@ TEST_F(GameMenuTest, ALockedLevelSaysWhyAndTheKeysReachBothEnds) {
     Quit();
 }
 
+// The wheel scrolls the list as soon as the menu is open, and its scrollbar
+// follows the list and moves it.
+TEST_F(GameMenuTest, TheLevelMenuScrollsByWheelAndScrollbarAtOnce) {
+    for (int level = 3; level <= 40; ++level) {
+        std::ofstream(folder / "levels" / ((level < 10 ? "lev0" : "lev") + std::to_string(level) + ".txt"))
+            << "name \"More\" desc \"x\"";
+    }
+    StartLoaded();
+    ClickOn(game->titleScreen->levelsLink);
+    auto* levels = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
+    ASSERT_NE(levels, nullptr);
+    ASSERT_TRUE(levels->HasScrollbar());
+    EXPECT_EQ(levels->topRow, 0);
+    const uint32_t window = game->MainWindow().Id();
+    ASSERT_TRUE(EventInjector::MouseMove(window, levels->x + levels->width / 2, levels->y + 150));
+    ASSERT_TRUE(EventInjector::MouseWheel(window, -2));
+    Pass();
+    EXPECT_EQ(levels->topRow, 6);
+    const Rect thumb = levels->ScrollThumb();
+    EXPECT_GT(thumb.y, levels->ScrollTrack().y);
+    // A click at the track's foot shows the end of the list, at its head the start.
+    const Rect track = levels->ScrollTrack();
+    const int most = static_cast<int>(levels->entries.size()) - levels->VisibleRows();
+    Click(levels->x + track.x + track.width / 2, levels->y + track.y + track.height - 1);
+    EXPECT_EQ(levels->topRow, most);
+    Click(levels->x + track.x + track.width / 2, levels->y + track.y);
+    EXPECT_EQ(levels->topRow, 0);
+    EXPECT_NE(game->FindDialog(LevelMenu::kDialogId), nullptr);  // no level chosen by the bar
+    Quit();
+}
+
 }  // namespace
 }  // namespace Kesto
