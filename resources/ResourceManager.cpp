@@ -152,7 +152,14 @@ bool ResourceManager::ReadManifest(const std::string& fileName) {
             }
         }
     }
-    if (xmlParser->DidFail()) RecordError(xmlParser->ErrorMessage());
+    if (xmlParser->DidFail()) {
+        RecordError(xmlParser->ErrorMessage());
+    } else if (xmlParser->GetOpenLine() > 0) {
+        // A file cut short ends cleanly between tags: only the element left
+        // open tells, and it is reported where it began.
+        RecordError("Unexpected End of File: '" + xmlParser->GetOpenElement() + "' is not closed",
+                    xmlParser->GetOpenLine());
+    }
     xmlParser.reset();
     currentGroup.clear();
     return !hadError;
@@ -166,9 +173,6 @@ bool ResourceManager::ReadGroup() {
         if (element.type == TOKEN_TEXT) return RecordError("Element Not Expected '" + element.value + "'");
         if (element.type != TOKEN_START) continue;
 
-        // A resource element left open (no "/>") shows only at the next
-        // element: the problem is reported where the open one began.
-        const int elementLine = xmlParser->GetTagLine();
         bool ok;
         if (element.value == "Image") {
             ok = ParseImage(element);
@@ -183,13 +187,12 @@ bool ResourceManager::ReadGroup() {
         }
         if (!ok) return false;
 
-        if (!xmlParser->NextToken(element)) {
-            if (xmlParser->DidFail()) return false;
-            return RecordError("Unexpected element found.", elementLine);
-        }
-        if (element.type != TOKEN_END) {
-            return RecordError("Unexpected element found.", elementLine);
-        }
+        // The end of the file here leaves the element open, which the
+        // manifest's reader reports where the element began.
+        if (!xmlParser->NextToken(element)) return false;
+        // What stands where the end tag belongs is reported on its own line.
+        if (element.type != TOKEN_END)
+            return RecordError("Unexpected element found.", xmlParser->GetTagLine());
     }
 }
 

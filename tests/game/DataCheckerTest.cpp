@@ -88,6 +88,10 @@ TEST_F(DataCheckerTest, EachDamagedLevelGivesItsFileAndLine) {
         {"an unclosed { is one problem, at its line", "name \"A\" desc \"B\"\nrule colSeq { 1 4\nrule colSide 1 left\n",
          "hero 313 480\nball 200 200 1 2 1\n",
          {"levels/lev01.txt:2: colSeq list without its closing \"}\": the rest of the file is read as its colours"}},
+        {"coordinates near the ends of int", good,
+         "hero 313 480\nball 2147483647 200 1 2 1\nball -2147483648 -2147483648 1 2 1\n",
+         {"levels/maps/map01.txt:2: ball at (2147483647, 200) is not wholly on the 626 x 600 table",
+          "levels/maps/map01.txt:3: ball at (-2147483648, -2147483648) is not wholly on the 626 x 600 table"}},
         {"a colour outside 1 to 7", good, "hero 313 480\nball 200 200 9 2 1\n",
          {"levels/maps/map01.txt:2: colour 9 is not 1 to 7: the ball is white"}},
         {"a NUL byte in a word is shown, not cut at", good + std::string("sp\0eed\n", 7), "hero 313 480\nball 200 200 1 2 1\n",
@@ -196,7 +200,8 @@ TEST_F(DataCheckerTest, ManifestAndFontErrorsNameTheirOwnFileAndLine) {
     ASSERT_FALSE(broken.empty());
     EXPECT_EQ(broken[0].rfind("properties/resources.xml:3: ", 0), 0u) << broken[0];
 
-    // Errors found only later are reported where the construct began.
+    // Errors found only later: an unclosed tag or element where it began,
+    // what stands in the way of an end tag on its own line.
     struct Case {
         const char* what;
         std::string manifest;
@@ -204,8 +209,13 @@ TEST_F(DataCheckerTest, ManifestAndFontErrorsNameTheirOwnFileAndLine) {
     };
     const std::string head = "<ResourceManifest>\n<Resources id=\"Init\">\n<SetDefaults path=\"images\" idprefix=\"image\"/>\n";
     const Case cases[] = {
-        {"a missing \"/>\"", head + "<Image id=\"A\" path=\"panel\">\n<Image id=\"B\" path=\"panel\"/>\n</Resources>\n</ResourceManifest>\n",
-         "properties/resources.xml:4: Unexpected element found."},
+        {"a missing \"/>\": the element in the way, on its own line",
+         head + "<Image id=\"A\" path=\"panel\">\n<Image id=\"B\" path=\"panel\"/>\n</Resources>\n</ResourceManifest>\n",
+         "properties/resources.xml:5: Unexpected element found."},
+        {"a manifest cut short", head + "<Image id=\"A\" path=\"panel\"/>\n",
+         "properties/resources.xml:2: Unexpected End of File: 'Resources' is not closed"},
+        {"an element left open at the end", head + "<Image id=\"A\" path=\"panel\">\n\n",
+         "properties/resources.xml:4: Unexpected End of File: 'Image' is not closed"},
         {"an unclosed quote", head + "<Image id=\"A\" path=\"panel/>\n<Image id=\"B\" path=\"panel\"/>\n\n\n</Resources>\n",
          "properties/resources.xml:4: Unexpected End of File"},
     };

@@ -92,6 +92,41 @@ TEST_F(ResourceManagerTest, ManifestErrorsCarryTheirTexts) {
     EXPECT_EQ(missing.ErrorMessage(), "Resource file not found: " + dir.Path("none.xml"));
 }
 
+TEST_F(ResourceManagerTest, ErrorsFoundLaterAreOnTheLineThatShowsThem) {
+    struct Case {
+        const char* text;  // whole file
+        const char* error;
+        int line;
+    };
+    const Case cases[] = {
+        // What stands where an end tag belongs is on its own line.
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\">\n<Sound path=\"b\"/>\n</Resources>\n"
+         "</ResourceManifest>\n",
+         "Unexpected element found.", 4},
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\">\n\n  stray\n</Image>\n</Resources>\n"
+         "</ResourceManifest>\n",
+         "Unexpected element found.", 5},
+        // A file cut short: the innermost element left open, where it began.
+        {"<ResourceManifest><Resources id=\"Game\">", "Unexpected End of File: 'Resources' is not closed", 1},
+        {"<ResourceManifest>\n\n<Resources id=\"g\">\n<Image path=\"a\"/>\n",
+         "Unexpected End of File: 'Resources' is not closed", 3},
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\">\n\n",
+         "Unexpected End of File: 'Image' is not closed", 3},
+        {"\n<ResourceManifest>\n<Resources id=\"g\">\n</Resources>\n\n",
+         "Unexpected End of File: 'ResourceManifest' is not closed", 2},
+        // A tag itself left open stays where it began.
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\"\n\n", "Unexpected End of File", 3},
+    };
+    for (const Case& c : cases) {
+        TracingManager fresh(&host, &sounds);
+        dir.Text("m.xml", c.text);
+        EXPECT_FALSE(fresh.ReadManifest(dir.Path("m.xml"))) << c.text;
+        EXPECT_EQ(fresh.ErrorMessage(), std::string(c.error) + " on Line " + std::to_string(c.line) +
+                                            " in File '" + dir.Path("m.xml") + "'")
+            << c.text;
+    }
+}
+
 TEST_F(ResourceManagerTest, WhitespaceOnlyManifestFailsAtOnce) {
     dir.Text("blank.xml", "  \n\n ");
     EXPECT_FALSE(manager.ReadManifest(dir.Path("blank.xml")));
