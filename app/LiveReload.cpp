@@ -55,6 +55,12 @@ std::string LiveReload::Relative(const std::string& path) const {
 std::vector<std::string> LiveReload::Poll(double nowMs) {
     std::vector<std::string> done;
     if (!watcher) return done;
+    // The loading thread creates the records and images a reload would
+    // change: what was written meanwhile loads once it is done.
+    if (app.loaderStarted && !app.loadingThreadDone) {
+        watcher->Collect(nowMs);
+        return done;
+    }
     for (const std::string& path : watcher->TakeChanged(nowMs)) {
         const std::string name = Relative(path);
         Reload(name);

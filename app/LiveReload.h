@@ -47,6 +47,7 @@ public:
     bool Active() const { return watcher != nullptr; }
 
     /// Reloads what settled since the last call; the relative names reloaded.
+    /// Nothing while the loading thread runs: what changed meanwhile waits.
     std::vector<std::string> Poll(double nowMs);
     /// Reloads one file now, as Poll does for what it finds.
     void Reload(const std::string& relativeName);

@@ -30,6 +30,9 @@ public:
     // Reads what happened since the last call and returns the files that
     // settled (absolute paths, sorted). `nowMs` is any millisecond clock.
     std::vector<std::string> TakeChanged(double nowMs);
+    // Reads what happened without reporting anything: the changes wait for
+    // a later TakeChanged, and the kernel's queue does not fill meanwhile.
+    void Collect(double nowMs) { ReadEvents(nowMs); }
 
     // How long a path must stay quiet before it is reported.
     double settleMs = 40;

@@ -19,8 +19,11 @@
 #include "sound/DSoundManager.h"
 #include "widgets/HyperlinkWidget.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +33,12 @@ namespace {
 class WatchingGame : public ScratchGame {
 public:
     WatchingGame() { watchRequested = true; }
+    // While set, the loading thread waits before it loads anything.
+    std::atomic<bool> holdLoading{false};
+    void LoadInBackground() override {
+        while (holdLoading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ScratchGame::LoadInBackground();
+    }
 };
 
 class LiveReloadGameTest : public LiveGameTest<WatchingGame> {
@@ -162,6 +171,43 @@ TEST_F(LiveReloadGameTest, ABrokenFileLeavesTheOldOneAndSaysWhere) {
     EXPECT_NE(said.find("images/back_green.png:1: Failed to load image: images/back_green\n"), std::string::npos)
         << said;
     EXPECT_NE(said.find("levels/maps/map01.txt:2: "), std::string::npos) << said;
+}
+
+// The loading thread fills the records and images a reload changes: what is
+// saved while it runs loads once it is done, never beside it (under
+// ThreadSanitizer the manifest saved during loading raced it).
+TEST_F(LiveReloadGameTest, FilesSavedWhileLoadingRunsReloadOnceItIsDone) {
+    game->Shutdown();
+    EndGame();
+    std::unique_ptr<ImageLib::Image> shipped =
+        ImageLib::ReadPicture((folder / "images" / "back_green").string());
+    ASSERT_NE(shipped, nullptr);
+    game = new WatchingGame();
+    game->holdLoading = true;
+    game->SetClock(&clock);
+    game->SetCommandLine(0, nullptr);
+    game->Init();
+    game->inMainLoop = true;
+    game->LaunchLoadingThread();
+    ASSERT_NE(game->GetLiveReload(), nullptr) << "the watch did not start";
+    SavePicture("images/back_green.png", shipped->width, shipped->height, 0xFF123456);
+    for (int i = 0; i < 200; ++i) Pass();  // far past the watch's settle time
+    EXPECT_EQ(game->GetLiveReload()->reloadCount, 0);
+
+    // The manifest changes while the loader works.
+    game->holdLoading = false;
+    SavePicture("images/extra.png", 3, 3, 0xFF00FF00);
+    std::string manifest = Text("properties/resources.xml");
+    const size_t aim = manifest.find("<Image id=\"Aim\" path=\"aim\"/>");
+    ASSERT_NE(aim, std::string::npos);
+    manifest.insert(aim, "<Image id=\"Extra\" path=\"extra\"/>\n    ");
+    Save("properties/resources.xml", manifest);
+    ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }));
+    ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->reloadCount == 3; }))
+        << game->GetLiveReload()->reloadCount;
+    EXPECT_EQ(dynamic_cast<MemoryImage*>(Art().imageBackGreen)->GetPixels()[0], 0xFF123456u);
+    EXPECT_NE(game->resourceManager->RequireImage("imageExtra"), nullptr);
+    EXPECT_EQ(game->GetLiveReload()->ShownProblem(), "");
 }
 
 TEST_F(LiveReloadGameTest, NoWatchWhileADemoRecordsOrPlays) {
