@@ -76,7 +76,7 @@ void Board::SetState(int newState) {
         if (newState == STATE_COMPLETED) PlaySound(Art().soundComplete, 0.9, 0);
         if (newState == STATE_FAILED) PlaySound(Art().soundFail, 0.9, 0);
         if (onProgress && levelNumber < INT_MAX) {
-            if (newState == STATE_COMPLETED) onProgress(levelNumber + 1, true);
+            if (newState == STATE_COMPLETED && shotTaken) onProgress(levelNumber + 1, true);
             if (newState == STATE_PLAYING) onProgress(levelNumber, false);
         }
     }

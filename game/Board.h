@@ -159,6 +159,10 @@ public:
 
     int state = STATE_INTRO;
     int stateTicks = 0;
+    // The player has shot since the level was loaded. A level that ends
+    // before that (a layout whose balls start off the table, a picture that
+    // pushes them off) was not won and is credited no progress.
+    bool shotTaken = false;
     int ballsOutTotal = 0;
     int comboCount = 0;
     float comboTimer = 0;

@@ -56,6 +56,7 @@ void Board::PlayClick(int mx, int my) {
         case STATE_PLAYING:
             if (!editMode && hero != nullptr) {
                 hero->Launch(mx, my);
+                shotTaken = true;
                 PlaySound(Art().soundShot, ShotVolume(std::hypot(mx - hero->x, my - hero->y)), PanAt(hero->x));
             }
             break;

@@ -87,6 +87,7 @@ void Board::LoadLevel() {
     }
     comboCount = 0;
     comboTimer = 0;
+    shotTaken = false;
     heavyHero = vanishOnTouch = repelField = sharedPush = false;
     selectedBall = nullptr;
 }

@@ -210,6 +210,8 @@ void DataChecker::CheckResources() {
         CollectingHost host;
         DSoundManager sounds(std::make_shared<Mixer>(), nullptr);
         CheckingManager manager(&host, &sounds);
+        manager.maxPictureWidth = GameApp::kMaxPictureSide;
+        manager.maxPictureHeight = GameApp::kMaxPictureSide;
         if (!manager.ReadManifest("properties\\resources.xml")) {
             ReportResourceError(manager.ErrorMessage());
             return;

@@ -339,18 +339,26 @@ bool ResourceManager::LoadNextFont() {
     return false;
 }
 
+std::string ResourceManager::FailedImage(const std::string& path) {
+    // The reader's reason follows the name: missing, not a file, unreadable,
+    // too large or damaged.
+    const std::string& why = ImageLib::LastError();
+    return FormatText("Failed to load image: %s", path.c_str()) + (why.empty() ? std::string() : ": " + why);
+}
+
 std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res) {
+    const ImageLib::SizeLimit limit(maxPictureWidth, maxPictureHeight);
     const bool companion = res.alphaImage.empty() && res.alphaGrid.empty() && res.searchAlphaCompanion;
     std::unique_ptr<ImageLib::Image> picture = ImageLib::ReadPicture(res.path, companion);
     if (!picture) {
-        RecordError(FormatText("Failed to load image: %s", res.path.c_str()));
+        RecordError(FailedImage(res.path));
         return nullptr;
     }
 
     if (!res.alphaImage.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaImage);
         if (!alpha) {
-            RecordError(FormatText("Failed to load image: %s", res.alphaImage.c_str()));
+            RecordError(FailedImage(res.alphaImage));
             return nullptr;
         }
         if (alpha->width != picture->width || alpha->height != picture->height) {
@@ -366,7 +374,7 @@ std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res
     if (!res.alphaGrid.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaGrid);
         if (!alpha) {
-            RecordError(FormatText("Failed to load image: %s", res.alphaGrid.c_str()));
+            RecordError(FailedImage(res.alphaGrid));
             return nullptr;
         }
         if (alpha->width != picture->width / res.cols || alpha->height != picture->height / res.rows) {
@@ -442,8 +450,12 @@ bool ResourceManager::LoadSoundRecord(SoundRes& res) {
 bool ResourceManager::LoadFontRecord(FontRes& res) {
     ImageFont* font = nullptr;
     if (!res.imagePath.empty()) {
-        MemoryImage* image = Host().LoadImageFile(res.imagePath);
-        if (image == nullptr) return RecordError(FormatText("Failed to load image: %s", res.imagePath.c_str()));
+        MemoryImage* image = nullptr;
+        {
+            const ImageLib::SizeLimit limit(maxPictureWidth, maxPictureHeight);
+            image = Host().LoadImageFile(res.imagePath);
+        }
+        if (image == nullptr) return RecordError(FailedImage(res.imagePath));
         res.image = image;
         font = new ImageFont(&Host(), image, res.path);
     } else if (res.path.compare(0, 5, "!ref:") != 0) {

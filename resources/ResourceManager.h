@@ -166,6 +166,14 @@ public:
     /// manifest line the error belongs to, instead of the line being read.
     bool RecordError(const std::string& message, int line = 0);
 
+    /// The largest picture an image record may load, in pixels (0: only
+    /// ImageLib's own limit). A larger one is refused from its header, before
+    /// it is decoded, with an error that names the limit.
+    ///@{
+    int maxPictureWidth = 0;
+    int maxPictureHeight = 0;
+    ///@}
+
     /// Sounds load into this manager from now on (null: they fail to load).
     void SetSoundManager(SoundManager* sounds) { soundManager = sounds; }
 
@@ -220,6 +228,8 @@ protected:
     /// The decoded picture of an image record with its alpha merged in; null
     /// (error recorded) when it cannot be read.
     std::unique_ptr<ImageLib::Image> ReadImagePicture(ImageRes& res);
+    // "Failed to load image: <path>" and why, from the last read on this thread.
+    static std::string FailedImage(const std::string& path);
     /// What the record asks of a freshly filled image: surface, palette,
     /// texture flags, animation and cels.
     void ConfigureImage(const ImageRes& res, DDImage& image);

@@ -199,9 +199,12 @@ bool ResourceManager::ReloadFont(FontRes& res, const std::string& file, std::vec
     std::unique_ptr<MemoryImage> cells;
     std::unique_ptr<ImageFont> font;
     if (!res.imagePath.empty()) {
-        cells.reset(host.LoadImageFile(res.imagePath));
+        {
+            const ImageLib::SizeLimit limit(maxPictureWidth, maxPictureHeight);
+            cells.reset(host.LoadImageFile(res.imagePath));
+        }
         if (!cells) {
-            problems.push_back(Problem(file, 1, "Failed to load image: " + res.imagePath));
+            problems.push_back(Problem(file, 1, FailedImage(res.imagePath)));
             return false;
         }
         font = std::make_unique<ImageFont>(&host, cells.get(), res.path);

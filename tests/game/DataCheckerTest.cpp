@@ -3,6 +3,7 @@
 // reported at its own file and line.
 #include "game/DataChecker.h"
 #include "game/GameApp.h"
+#include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,18 @@ TEST_F(DataCheckerTest, OneFailedResourceLeavesTheBallSizesKnown) {
         EXPECT_EQ(problems[0], "levels/maps/map01.txt:3: overlaps the ball of line 2") << c.what;
         EXPECT_EQ(problems[1].rfind("properties/resources.xml:", 0), 0u) << problems[1];
     }
+}
+
+TEST_F(DataCheckerTest, APictureFarBeyondTheLayoutIsRefusedWithTheLimit) {
+    Write("levels/lev01.txt", "name \"A\" desc \"B\"\n");
+    Write("levels/maps/map01.txt", "hero 313 480\nball 200 200 1 2 1\n");
+    std::filesystem::remove("images");
+    std::filesystem::copy(data / "images", "images", std::filesystem::copy_options::recursive);
+    ImageLib::Image huge(GameApp::kMaxPictureSide + 1, 2);
+    ASSERT_TRUE(ImageLib::WritePng("images/ball_hero.png", huge));
+    EXPECT_EQ(Check(), (std::vector<std::string>{"properties/resources.xml:1: Failed to load image: images/ball_hero: "
+                                                 "images/ball_hero.png is too large: 4097 x 2 pixels, more than the "
+                                                 "4096 x 4096 this program allows"}));
 }
 
 TEST_F(DataCheckerTest, TheReadmesExampleLevelChecksClean) {

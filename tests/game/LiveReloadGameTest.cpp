@@ -153,11 +153,26 @@ TEST_F(LiveReloadGameTest, ABrokenFileLeavesTheOldOneAndSaysWhere) {
     ::testing::internal::CaptureStderr();
     Save("images/back_green.png", "not a picture");
     ASSERT_TRUE(ReloadsWithin([&] { return !game->GetLiveReload()->ShownProblem().empty(); }));
-    EXPECT_EQ(game->GetLiveReload()->ShownProblem(), "images/back_green.png:1: Failed to load image: images/back_green");
+    EXPECT_EQ(game->GetLiveReload()->ShownProblem(),
+              "images/back_green.png:1: Failed to load image: images/back_green: "
+              "images/back_green.png is damaged: Not a PNG file");
     EXPECT_EQ(dynamic_cast<MemoryImage*>(background)->GetPixels()[0], before);
 
     // Fixed, the line goes away.
     SavePicture("images/back_green.png", background->width, background->height, 0xFF654321);
+    ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->ShownProblem().empty(); }));
+
+    // A ball picture far beyond the layout is refused, and the limit named.
+    Image* hero = art.imageBallHero;
+    const int heroWidth = hero->width;
+    SavePicture("images/ball_hero.png", 4097, 1, 0xFF00FF00);
+    ASSERT_TRUE(ReloadsWithin([&] { return !game->GetLiveReload()->ShownProblem().empty(); }));
+    EXPECT_EQ(
+        game->GetLiveReload()->ShownProblem(),
+        "images/ball_hero.png:1: Failed to load image: images/ball_hero: images/ball_hero.png is too large: "
+        "4097 x 1 pixels, more than the 4096 x 4096 this program allows");
+    EXPECT_EQ(hero->width, heroWidth);
+    SavePicture("images/ball_hero.png", heroWidth, hero->height, 0xFF00FF00);
     ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->ShownProblem().empty(); }));
 
     // A map the checker finds fault with leaves the level as it was.
@@ -168,7 +183,11 @@ TEST_F(LiveReloadGameTest, ABrokenFileLeavesTheOldOneAndSaysWhere) {
         << game->GetLiveReload()->ShownProblem();
     EXPECT_EQ(game->board->balls.at(0)->x, x);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("images/back_green.png:1: Failed to load image: images/back_green\n"), std::string::npos)
+    EXPECT_NE(
+        said.find(
+            "images/back_green.png:1: Failed to load image: images/back_green: images/back_green.png is "
+            "damaged: Not a PNG file\n"),
+        std::string::npos)
         << said;
     EXPECT_NE(said.find("levels/maps/map01.txt:2: "), std::string::npos) << said;
 }

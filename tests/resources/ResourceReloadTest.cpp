@@ -85,11 +85,28 @@ TEST_F(ResourceReloadTest, ABrokenImageLeavesTheOldPixelsAndSaysWhere) {
     dir.Text("images/ball.png", "not a picture");
     EXPECT_EQ(Reload("images/ball.png"), 0);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0], dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root + "/images/ball");
+    EXPECT_EQ(problems[0], dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root +
+                               "/images/ball: " + dir.Path("images/ball.png") +
+                               " is damaged: Not a PNG file");
     EXPECT_EQ(held->width, 4);
     EXPECT_EQ(held->GetPixels()[0], 0xFF102030u);
     // The manager's own first error is not touched by a reload.
     EXPECT_FALSE(manager.ErrorRecorded());
+}
+
+TEST_F(ResourceReloadTest, APictureBeyondTheLimitIsRefusedAndSaysTheLimit) {
+    DDImage* held = manager.RequireImage("imageBall");
+    manager.maxPictureWidth = 16;
+    manager.maxPictureHeight = 8;
+    dir.Picture("images/ball.png", 17, 2, 0xFF405060);
+    EXPECT_EQ(Reload("images/ball.png"), 0);
+    EXPECT_EQ(problems,
+              std::vector<std::string>{dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root +
+                                       "/images/ball: " + dir.Path("images/ball.png") +
+                                       " is too large: 17 x 2 pixels, more than the 16 x 8 this program "
+                                       "allows"});
+    EXPECT_EQ(held->width, 4);
+    EXPECT_EQ(held->GetPixels()[0], 0xFF102030u);
 }
 
 TEST_F(ResourceReloadTest, AChangedDescriptorRemakesTheFontInPlace) {
