@@ -347,23 +347,32 @@ std::string ResourceManager::FailedImage(const std::string& path) {
 }
 
 std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res) {
-    const ImageLib::SizeLimit limit(maxPictureWidth, maxPictureHeight);
+    std::string error;
+    std::unique_ptr<ImageLib::Image> picture =
+        ReadRecordPicture(res, maxPictureWidth, maxPictureHeight, error);
+    if (!picture) RecordError(error);
+    return picture;
+}
+
+std::unique_ptr<ImageLib::Image> ResourceManager::ReadRecordPicture(const ImageRes& res, int maxWidth,
+                                                                    int maxHeight, std::string& error) {
+    const ImageLib::SizeLimit limit(maxWidth, maxHeight);
     const bool companion = res.alphaImage.empty() && res.alphaGrid.empty() && res.searchAlphaCompanion;
     std::unique_ptr<ImageLib::Image> picture = ImageLib::ReadPicture(res.path, companion);
     if (!picture) {
-        RecordError(FailedImage(res.path));
+        error = FailedImage(res.path);
         return nullptr;
     }
 
     if (!res.alphaImage.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaImage);
         if (!alpha) {
-            RecordError(FailedImage(res.alphaImage));
+            error = FailedImage(res.alphaImage);
             return nullptr;
         }
         if (alpha->width != picture->width || alpha->height != picture->height) {
-            RecordError(FormatText("AlphaImage size mismatch between %s and %s", res.path.c_str(),
-                                   res.alphaImage.c_str()));
+            error = FormatText("AlphaImage size mismatch between %s and %s", res.path.c_str(),
+                               res.alphaImage.c_str());
             return nullptr;
         }
         const size_t count = static_cast<size_t>(picture->width) * picture->height;
@@ -374,12 +383,12 @@ std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res
     if (!res.alphaGrid.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaGrid);
         if (!alpha) {
-            RecordError(FailedImage(res.alphaGrid));
+            error = FailedImage(res.alphaGrid);
             return nullptr;
         }
         if (alpha->width != picture->width / res.cols || alpha->height != picture->height / res.rows) {
-            RecordError(FormatText("GridAlphaImage size mismatch between %s and %s", res.path.c_str(),
-                                   res.alphaGrid.c_str()));
+            error = FormatText("GridAlphaImage size mismatch between %s and %s", res.path.c_str(),
+                               res.alphaGrid.c_str());
             return nullptr;
         }
         for (int row = 0; row < res.rows; ++row) {

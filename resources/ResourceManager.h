@@ -11,6 +11,7 @@
 #pragma once
 
 #include "graphics/AnimationInfo.h"
+#include "imagelib/ImageLib.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManagerException.h"
 #include "resources/XMLParser.h"
@@ -19,10 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace ImageLib {
-class Image;
-}
 
 namespace Kesto {
 
@@ -186,7 +183,28 @@ public:
     /// A record whose file does not load keeps its old object, and each
     /// problem is added to `problems` as "file:line: message". The number of
     /// records (or manifests) reloaded.
-    int ReloadFile(const std::string& file, std::vector<std::string>& problems);
+    /// With `pictures` false, image records are left to the PictureReload
+    /// steps below.
+    int ReloadFile(const std::string& file, std::vector<std::string>& problems, bool pictures = true);
+
+    /// A picture reload in three steps, so that decoding (seconds for a large
+    /// picture) stays off the main thread: TakePictureReloads() on the main
+    /// thread notes the loaded image records that read `file`; ReadPictures()
+    /// decodes them on any thread, touching nothing of the manager;
+    /// ApplyPictureReloads() on the main thread puts the pixels into the
+    /// objects handed out (records changed meanwhile are skipped) and gives
+    /// the number reloaded, adding problems as ReloadFile() does.
+    struct PictureReload {
+        std::string id;
+        std::string file;      // the file that changed, for problems
+        ImageRes description;  // its object left out
+        int maxWidth = 0, maxHeight = 0;
+        std::unique_ptr<ImageLib::Image> picture;
+        std::string error;
+    };
+    std::vector<PictureReload> TakePictureReloads(const std::string& file);
+    static void ReadPictures(std::vector<PictureReload>& reloads);
+    int ApplyPictureReloads(std::vector<PictureReload>& reloads, std::vector<std::string>& problems);
     /// Reads a manifest again: new ids become loadable (and are loaded at
     /// once when their group is), records whose attributes changed reload,
     /// removed ids stay until their group unloads, so nothing a game holds
@@ -228,6 +246,10 @@ protected:
     /// The decoded picture of an image record with its alpha merged in; null
     /// (error recorded) when it cannot be read.
     std::unique_ptr<ImageLib::Image> ReadImagePicture(ImageRes& res);
+    // The picture of a record, alpha merged, at most `maxWidth` x `maxHeight`
+    // (0: no limit of ours), on any thread; null with `error` the text.
+    static std::unique_ptr<ImageLib::Image> ReadRecordPicture(const ImageRes& res, int maxWidth,
+                                                              int maxHeight, std::string& error);
     // "Failed to load image: <path>" and why, from the last read on this thread.
     static std::string FailedImage(const std::string& path);
     /// What the record asks of a freshly filled image: surface, palette,

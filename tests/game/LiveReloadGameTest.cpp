@@ -94,6 +94,9 @@ TEST_F(LiveReloadGameTest, ChangedFilesShowInTheRunningGame) {
     Image* background = art.imageBackGreen;
     const int reloadsBefore = game->GetLiveReload()->reloadCount;
     SavePicture("images/back_green.png", background->width, background->height, 0xFF123456);
+    // It decodes away from the main thread, and a later pass puts it in.
+    ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->DecodingPictures(); }));
+    EXPECT_NE(dynamic_cast<MemoryImage*>(background)->GetPixels()[0], 0xFF123456u);
     ASSERT_TRUE(ReloadsWithin([&] { return dynamic_cast<MemoryImage*>(background)->GetPixels()[0] == 0xFF123456u; }));
     EXPECT_EQ(game->GetLiveReload()->reloadCount, reloadsBefore + 1);
     EXPECT_EQ(art.imageBackGreen, background);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace Kesto {
 namespace {
@@ -107,6 +108,32 @@ TEST_F(ResourceReloadTest, APictureBeyondTheLimitIsRefusedAndSaysTheLimit) {
                                        "allows"});
     EXPECT_EQ(held->width, 4);
     EXPECT_EQ(held->GetPixels()[0], 0xFF102030u);
+}
+
+TEST_F(ResourceReloadTest, APictureDecodedOnAnotherThreadGoesIntoTheSameObject) {
+    DDImage* held = manager.RequireImage("imageBall");
+    dir.Picture("images/ball.png", 6, 3, 0xFF405060);
+    std::vector<ResourceManager::PictureReload> reloads =
+        manager.TakePictureReloads(dir.Path("images/ball.png"));
+    ASSERT_EQ(reloads.size(), 1u);
+    std::thread([&] { ResourceManager::ReadPictures(reloads); }).join();
+    EXPECT_EQ(held->width, 4);  // nothing changes before it is put in
+    EXPECT_EQ(manager.ApplyPictureReloads(reloads, problems), 1);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(manager.RequireImage("imageBall"), held);
+    EXPECT_EQ(held->width, 6);
+    EXPECT_EQ(held->GetPixels()[17], 0xFF405060u + 17);
+
+    dir.Text("images/ball.png", "not a picture");
+    reloads = manager.TakePictureReloads(dir.Path("images/ball.png"));
+    std::thread([&] { ResourceManager::ReadPictures(reloads); }).join();
+    EXPECT_EQ(manager.ApplyPictureReloads(reloads, problems), 0);
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root +
+                            "/images/ball: " + dir.Path("images/ball.png") + " is damaged: Not a PNG file"});
+    EXPECT_EQ(held->width, 6);
+    // Files no loaded record reads give nothing to decode.
+    EXPECT_TRUE(manager.TakePictureReloads(dir.Path("images/other.png")).empty());
 }
 
 TEST_F(ResourceReloadTest, AChangedDescriptorRemakesTheFontInPlace) {
