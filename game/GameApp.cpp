@@ -199,7 +199,6 @@ void GameApp::LoadInBackground() {
     while (resourceManager->LoadNextInGroup()) {
         ++completedLoadingTasks;
         if (quitting) return;
-        if (titleScreen != nullptr) titleScreen->dirty = true;
     }
     if (!resourceManager->ErrorRecorded() && BindGameResources(resourceManager)) return;
     ReportResourceError(false);

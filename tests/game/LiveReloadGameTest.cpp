@@ -81,10 +81,18 @@ protected:
         return text.str();
     }
     // Passes until `done` or the reload budget is spent; the clock runs on
-    // as the game sleeps, so the watch's settle time passes too.
+    // as the game sleeps, so the watch's settle time passes too. Pictures
+    // decode on their own thread in real time: while they do, each pass
+    // also waits a little (a slow build decodes slowly).
     template <typename Done>
     bool ReloadsWithin(Done done) {
-        return RunUntil(done, 400);
+        for (int i = 0; i < 400 && !game->quitting; ++i) {
+            if (done()) return true;
+            Pass();
+            if (game->GetLiveReload() != nullptr && game->GetLiveReload()->DecodingPictures())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
     }
 };
 
