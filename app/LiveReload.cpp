@@ -52,6 +52,11 @@ bool LiveReload::Start(const std::vector<std::string>& folders) {
     if (!fresh->IsWatching()) return false;
     watcher = std::move(fresh);
     std::fprintf(stderr, "%s: watching %zu folder(s) for changed files\n", app.DataFolderName().c_str(), roots.size());
+    if (watcher->Unwatched() > 0) {
+        std::fprintf(stderr, "%s: %d folder(s) below them are not watched: %s\n",
+                     app.DataFolderName().c_str(), watcher->Unwatched(),
+                     FileWatcher::WatchLimitAdvice().c_str());
+    }
     return true;
 }
 
@@ -95,6 +100,14 @@ std::vector<std::string> LiveReload::Poll(double nowMs) {
         }
     }
     StartDecoding();
+    const FileWatcher::Rescans rescans = watcher->TakeRescans();
+    if (rescans.count > 0) {
+        std::fprintf(
+            stderr,
+            "%s: the system dropped file change events (more at once than it queues): the watched folders "
+            "were scanned again, %d file(s) changed\n",
+            app.DataFolderName().c_str(), rescans.changedFiles);
+    }
     if (!done.empty()) lastReloadMs = nowMs;
     return done;
 }
