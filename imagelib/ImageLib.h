@@ -66,7 +66,9 @@ void SetLastError(std::string why);
 /// side to kMaxPicturePixels alone. Limits nest; the innermost holds.
 class SizeLimit {
 public:
+    /// Sets the limit for this thread until the object goes.
     SizeLimit(int maxWidth, int maxHeight);
+    /// Gives back the limit that held before.
     ~SizeLimit();
     SizeLimit(const SizeLimit&) = delete;
     SizeLimit& operator=(const SizeLimit&) = delete;

@@ -195,15 +195,27 @@ public:
     /// objects handed out (records changed meanwhile are skipped) and gives
     /// the number reloaded, adding problems as ReloadFile() does.
     struct PictureReload {
+        /// The record's id.
         std::string id;
-        std::string file;      // the file that changed, for problems
-        ImageRes description;  // its object left out
-        int maxWidth = 0, maxHeight = 0;
+        /// The file that changed, for problems.
+        std::string file;
+        /// The record as it was taken, its object left out.
+        ImageRes description;
+        /// The manager's picture size limit.
+        ///@{
+        int maxWidth = 0;
+        int maxHeight = 0;
+        ///@}
+        /// The decoded picture, or null with `error` the problem.
         std::unique_ptr<ImageLib::Image> picture;
+        /// See `picture`.
         std::string error;
     };
+    /// Step one (main thread): the loaded image records that read `file`.
     std::vector<PictureReload> TakePictureReloads(const std::string& file);
+    /// Step two (any thread): decodes each picture.
     static void ReadPictures(std::vector<PictureReload>& reloads);
+    /// Step three (main thread): puts the pictures in; the number reloaded.
     int ApplyPictureReloads(std::vector<PictureReload>& reloads, std::vector<std::string>& problems);
     /// Reads a manifest again: new ids become loadable (and are loaded at
     /// once when their group is), records whose attributes changed reload,
@@ -246,11 +258,11 @@ protected:
     /// The decoded picture of an image record with its alpha merged in; null
     /// (error recorded) when it cannot be read.
     std::unique_ptr<ImageLib::Image> ReadImagePicture(ImageRes& res);
-    // The picture of a record, alpha merged, at most `maxWidth` x `maxHeight`
-    // (0: no limit of ours), on any thread; null with `error` the text.
+    /// The picture of a record, alpha merged, at most `maxWidth` x `maxHeight`
+    /// (0: no limit of ours), on any thread; null with `error` the text.
     static std::unique_ptr<ImageLib::Image> ReadRecordPicture(const ImageRes& res, int maxWidth,
                                                               int maxHeight, std::string& error);
-    // "Failed to load image: <path>" and why, from the last read on this thread.
+    /// "Failed to load image: <path>" and why, from the last read on this thread.
     static std::string FailedImage(const std::string& path);
     /// What the record asks of a freshly filled image: surface, palette,
     /// texture flags, animation and cels.

@@ -48,13 +48,13 @@ public:
     // The line the last token returned by NextToken (a tag or a text run)
     // began on.
     int GetTagLine() const { return lastTagLine; }
-    // The innermost element still open ("" when none) and the line its start
-    // tag began on: a file that ends cleanly may still leave elements open.
+    std::string GetFileName() const { return fileName; }
+    ///@}
+    /// The innermost element still open ("" when none) and the line its start
+    /// tag began on: a file that ends cleanly may still leave elements open.
     ///@{
     std::string GetOpenElement() const;
     int GetOpenLine() const { return openLines.empty() ? 0 : openLines.back(); }
-    ///@}
-    std::string GetFileName() const { return fileName; }
     ///@}
 
     /// Sets the attribute, replacing one of the same name.
