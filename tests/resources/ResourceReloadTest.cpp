@@ -192,6 +192,14 @@ TEST_F(ResourceReloadTest, AChangedManifestAddsIdsAndKeepsWhatIsHeld) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].rfind(dir.Path("resources.xml") + ":", 0), 0u) << problems[0];
     EXPECT_EQ(manager.RequireImage("imageStar")->GetPixels()[0], 0xFFABCDEFu);
+    // One saved half-way (its closing tags not yet there) is no silent
+    // reload: it is refused where the open element began.
+    dir.Text("resources.xml", "<ResourceManifest>\n<Resources id=\"Game\">\n<SetDefaults path=\"" + dir.root +
+                                  "/\"/>\n<Image id=\"imageHalf\" path=\"images/star\"/>\n");
+    EXPECT_EQ(Reload("resources.xml"), 0);
+    EXPECT_EQ(problems, std::vector<std::string>{dir.Path("resources.xml") +
+                                                 ":2: Unexpected End of File: 'Resources' is not closed"});
+    EXPECT_THROW(manager.RequireImage("imageHalf"), ResourceManagerException);
 }
 
 TEST_F(ResourceReloadTest, FilesNoRecordReadsReloadNothing) {
