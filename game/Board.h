@@ -178,7 +178,9 @@ public:
     KestoAppBase* app;
     int levelNumber = 1;
     // Shots taken in this level since it was loaded, and its par: the level
-    // file's "par N", else one shot a ball.
+    // file's "par N", else one shot a ball. A level that ends before the
+    // first shot (a layout whose balls start off the table, a picture that
+    // pushes them off) was not won: it is credited no progress or result.
     int shots = 0;
     int par = 1;
     int parFromFile = 0;  // 0: none given

@@ -35,6 +35,8 @@ GameApp::GameApp() {
     acceleration.enable3DByDefault = true;
     width = 800;
     height = 600;
+    resourceManager->maxPictureWidth = kMaxPictureSide;
+    resourceManager->maxPictureHeight = kMaxPictureSide;
     // The effects are the game's feedback and sit clearly over the music: at
     // the framework's 0.85 for both, the module (RMS 0.13 to 0.20) drowned a
     // shot (RMS 0.07). A stored choice still wins.
@@ -223,7 +225,6 @@ void GameApp::LoadInBackground() {
     while (resourceManager->LoadNextInGroup()) {
         ++completedLoadingTasks;
         if (quitting) return;
-        if (titleScreen != nullptr) titleScreen->dirty = true;
     }
     if (!resourceManager->ErrorRecorded() && BindGameResources(resourceManager)) return;
     ReportResourceError(false);
