@@ -92,7 +92,8 @@ void Board::SetState(int newState) {
         }
         // After the progress: a replay of a demo recorded before results
         // were kept meets the records it has in the order it has them.
-        if (onLevelWon && newState == STATE_COMPLETED && shots > 0) onLevelWon(levelNumber, shots, StarsFor(shots, par));
+        if (onLevelWon && newState == STATE_COMPLETED && shots > 0)
+            onLevelWon(levelNumber, shots, StarsFor(shots, par));
     }
     state = newState;
     stateTicks = 0;

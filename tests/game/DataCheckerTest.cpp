@@ -110,10 +110,12 @@ TEST_F(DataCheckerTest, EachDamagedLevelGivesItsFileAndLine) {
          "hero 313 480\nball 200 200 1 2 1\n",
          {"levels/lev01.txt:2: colSeq list without its closing \"}\": the rest of the file is read as its "
           "colours"}},
-        {"coordinates near the ends of int", good,
+        {"coordinates near the ends of int",
+         good,
          "hero 313 480\nball 2147483647 200 1 2 1\nball -2147483648 -2147483648 1 2 1\n",
          {"levels/maps/map01.txt:2: ball at (2147483647, 200) is not wholly on the 626 x 600 table",
-          "levels/maps/map01.txt:3: ball at (-2147483648, -2147483648) is not wholly on the 626 x 600 table"}},
+          "levels/maps/map01.txt:3: ball at (-2147483648, -2147483648) is not wholly on the 626 x 600 "
+          "table"}},
         {"a colour outside 1 to 7",
          good,
          "hero 313 480\nball 200 200 9 2 1\n",
@@ -212,9 +214,10 @@ TEST_F(DataCheckerTest, APictureFarBeyondTheLayoutIsRefusedWithTheLimit) {
     std::filesystem::copy(data / "images", "images", std::filesystem::copy_options::recursive);
     ImageLib::Image huge(GameApp::kMaxPictureSide + 1, 2);
     ASSERT_TRUE(ImageLib::WritePng("images/ball_hero.png", huge));
-    EXPECT_EQ(Check(), (std::vector<std::string>{"properties/resources.xml:1: Failed to load image: images/ball_hero: "
-                                                 "images/ball_hero.png is too large: 4097 x 2 pixels, more than the "
-                                                 "4096 x 4096 this program allows"}));
+    EXPECT_EQ(Check(),
+              (std::vector<std::string>{"properties/resources.xml:1: Failed to load image: images/ball_hero: "
+                                        "images/ball_hero.png is too large: 4097 x 2 pixels, more than the "
+                                        "4096 x 4096 this program allows"}));
 }
 
 TEST_F(DataCheckerTest, TheReadmesExampleLevelChecksClean) {
@@ -270,13 +273,15 @@ TEST_F(DataCheckerTest, ManifestAndFontErrorsNameTheirOwnFileAndLine) {
     const std::string head = "<ResourceManifest>\n<Resources id=\"Init\">\n<SetDefaults path=\"images\" idprefix=\"image\"/>\n";
     const Case cases[] = {
         {"a missing \"/>\": the element in the way, on its own line",
-         head + "<Image id=\"A\" path=\"panel\">\n<Image id=\"B\" path=\"panel\"/>\n</Resources>\n</ResourceManifest>\n",
+         head + "<Image id=\"A\" path=\"panel\">\n<Image id=\"B\" "
+                "path=\"panel\"/>\n</Resources>\n</ResourceManifest>\n",
          "properties/resources.xml:5: Unexpected element found."},
         {"a manifest cut short", head + "<Image id=\"A\" path=\"panel\"/>\n",
          "properties/resources.xml:2: Unexpected End of File: 'Resources' is not closed"},
         {"an element left open at the end", head + "<Image id=\"A\" path=\"panel\">\n\n",
          "properties/resources.xml:4: Unexpected End of File: 'Image' is not closed"},
-        {"an unclosed quote", head + "<Image id=\"A\" path=\"panel/>\n<Image id=\"B\" path=\"panel\"/>\n\n\n</Resources>\n",
+        {"an unclosed quote",
+         head + "<Image id=\"A\" path=\"panel/>\n<Image id=\"B\" path=\"panel\"/>\n\n\n</Resources>\n",
          "properties/resources.xml:4: Unexpected End of File"},
     };
     for (const Case& c : cases) {
