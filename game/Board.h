@@ -203,6 +203,9 @@ public:
     std::map<int, char> exitSides;
     std::vector<Particle> particles;
 
+    // Each ball carries its colour's shape (the "ball symbols" option).
+    bool ballSymbols = false;
+
     bool heavyHero = false;
     bool vanishOnTouch = false;
     bool repelField = false;

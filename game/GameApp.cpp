@@ -261,6 +261,13 @@ void GameApp::ReadProgress() {
     if (SettingsReadInteger("LastLevel", value)) lastLevel = std::max(1, value);
     std::string text;
     if (SettingsReadString("LevelResults", text)) results = ParseResults(text);
+    if (SettingsReadInteger("BallSymbols", value)) ballSymbols = value != 0;
+}
+
+void GameApp::SetBallSymbols(bool on) {
+    ballSymbols = on;
+    if (board != nullptr) board->ballSymbols = on;
+    if (panel != nullptr) panel->MarkChanged();
 }
 
 std::map<int, GameApp::LevelResult> GameApp::ParseResults(const std::string& text) {
@@ -461,6 +468,7 @@ void GameApp::ShowBoard(int level) {
     board = new Board(this);
     panel = new Panel(this);
     board->startLevel = level;
+    board->ballSymbols = ballSymbols;
     board->away = !hasFocus;
     board->aimCursorShown = [this] { return AimCursorShown(); };
     // A level started by --level is a try-out: it unlocks nothing.
@@ -502,6 +510,7 @@ void GameApp::WriteOptions() {
     (void)SettingsWriteInteger("SfxVolume", percent(sfxVolume));
     (void)SettingsWriteInteger("ScreenMode", wantWindowed ? 0 : 1);
     (void)SettingsWriteInteger("CustomCursors", customCursors ? 1 : 0);
+    (void)SettingsWriteInteger("BallSymbols", ballSymbols ? 1 : 0);
 }
 
 void GameApp::ToggleOptions() {

@@ -98,6 +98,10 @@ public:
     int levelSwitch = 0;
     int highestLevel = 1;
     int lastLevel = 1;
+    // "Ball symbols" ("BallSymbols" in the settings): each colour also
+    // carries a shape of its own, on the balls and in the panel's rules.
+    bool ballSymbols = false;
+    void SetBallSymbols(bool on);
     // The best result of each level won ("LevelResults" in the settings: one
     // "level:shots:stars" a level, separated by blanks): fewest shots.
     struct LevelResult {

@@ -7,11 +7,14 @@
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/LevelMenu.h"
+#include "game/OptionsDialog.h"
 #include "game/PauseMenu.h"
 #include "game/TitleScreen.h"
 #include "platform/EventInjector.h"
+#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 #include "platform/WindowMessage.h"
+#include "widgets/Checkbox.h"
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"
 #include "widgets/HyperlinkWidget.h"
@@ -197,6 +200,42 @@ TEST_F(GameMenuTest, TheLastLevelWonEndsTheGameOnTheTitle) {
     ASSERT_EQ(game->results.size(), 2u);
     EXPECT_EQ(game->results[2].shots, 1);
     EXPECT_EQ(game->results[2].stars, 3);
+    Quit();
+}
+
+// "Ball symbols": ticked in the options, saved at once, and the balls carry
+// shapes that differ colour by colour.
+TEST_F(GameMenuTest, BallSymbolsAreAnOptionKeptLikeTheOthers) {
+    for (int a = 1; a <= 7; ++a) {
+        ASSERT_NE(Ball::SymbolOf(a), nullptr);
+        for (int b = 1; b < a; ++b) {
+            bool same = true;
+            for (int row = 0; row < 7; ++row)
+                same = same && std::string(Ball::SymbolOf(a)[row]) == Ball::SymbolOf(b)[row];
+            EXPECT_FALSE(same) << a << " and " << b;
+        }
+    }
+    EXPECT_EQ(Ball::SymbolOf(0), nullptr);
+    EXPECT_EQ(Ball::SymbolOf(8), nullptr);
+
+    StartLoaded();
+    EXPECT_FALSE(game->ballSymbols);
+    ContinueToBoard();
+    PauseMenu* menu = OpenPause();
+    ASSERT_NE(menu, nullptr);
+    Choose(menu, PauseMenu::kOptions);
+    auto* options = dynamic_cast<OptionsDialog*>(game->FindDialog(OptionsDialog::kDialogId));
+    ASSERT_NE(options, nullptr);
+    ClickOn(options->symbolsBox);
+    EXPECT_TRUE(game->board->ballSymbols);
+    ClickOn(options->acceptButton);
+    Pass();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile(settingsFolder + "/settings.ini", bytes));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("BallSymbols = int:1\n"), std::string::npos);
+    Quit();
+    StartLoaded();
+    EXPECT_TRUE(game->ballSymbols);
     Quit();
 }
 
