@@ -417,8 +417,9 @@ void GameApp::ShowEnding() {
         shots += result.shots;
         stars += result.stars;
     }
-    const std::string lines = FormatText(
-        "You have won all %d levels.\nBest shots in all: %d\nStars: %d of %d", last, shots, stars, 3 * last);
+    const std::string won =
+        last == 1 ? std::string("You have won the one level.") : FormatText("You have won all %d levels.", last);
+    const std::string lines = won + FormatText("\nBest shots in all: %d\nStars: %d of %d", shots, stars, 3 * last);
     Dialog* ending = new Dialog(Art().imageDialog, Art().imageDialogBtn, kEndingDialogId, true,
                                 "All levels complete", lines, "Title", 3);
     if (Art().fontNolt != nullptr) {
