@@ -78,6 +78,9 @@ public:
     // has no level file. Read through the application's demo path when given.
     static bool ReadLevelName(KestoAppBase* app, int number, std::string& name);
     void SetState(int newState);
+    // The intro again during play (the I key, or a click on the panel's
+    // rules); the table stands still under it and a click goes on.
+    void ReopenIntro();
 
     // Why the level was failed, for the outcome text ("" when completed or
     // still playing), and the line under it.

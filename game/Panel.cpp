@@ -150,6 +150,10 @@ void Panel::Update() {
 void Panel::MouseDown(int mx, int my, int clickCode) {
     Widget::MouseDown(mx, my, clickCode);
     if (clickCode == 1 && my > 142 && my < 218) nextBlinkTime = 0;
+    if (clickCode == 1 && my > kRulesY - 20 && my < kRulesY + 100 && app != nullptr &&
+        app->board != nullptr) {
+        app->board->ReopenIntro();
+    }
 }
 
 }  // namespace Kesto
