@@ -9,10 +9,13 @@
 // A file that does not load leaves the old data in use: its problem goes to
 // stderr in the data checker's "file:line: message" form and stays on a line
 // at the top of the window until the file loads again. Owned by the
-// application; everything runs on the main thread, once a frame pass.
+// application; everything runs on the main thread, once a frame pass, but
+// the decoding of changed pictures (seconds for a large one), which runs on
+// a thread of its own and is put in by a later pass.
 #pragma once
 
 #include "graphics/Rect.h"
+#include "resources/ResourceManager.h"
 
 #include <map>
 #include <memory>
@@ -47,9 +50,14 @@ public:
     bool Active() const { return watcher != nullptr; }
 
     /// Reloads what settled since the last call; the relative names reloaded.
+    /// Nothing while the loading thread runs: what changed meanwhile waits.
     std::vector<std::string> Poll(double nowMs);
-    /// Reloads one file now, as Poll does for what it finds.
+    /// Reloads one file now, as Poll does for what it finds, pictures
+    /// decoded on the calling thread.
     void Reload(const std::string& relativeName);
+    /// Pictures are being decoded away from the main thread; a later Poll
+    /// puts them in.
+    bool DecodingPictures() const { return decoding != nullptr; }
 
     /// A frame was presented: the first after a reload shows it.
     void OnPresented(double nowMs) {
@@ -70,10 +78,18 @@ public:
     Rect DrawOverlay(Image* screen);
 
 private:
+    struct Decoding;
     std::string Relative(const std::string& path) const;
+    // Reloads `name`; its pictures from `pictures` (decoded already) when given.
+    void Finish(const std::string& name, std::vector<ResourceManager::PictureReload>* pictures);
+    // Starts decoding what waits, when nothing is being decoded.
+    void StartDecoding();
 
     KestoAppBase& app;
     std::unique_ptr<FileWatcher> watcher;
+    std::unique_ptr<Decoding> decoding;
+    // Settled files whose pictures wait for the decoding thread.
+    std::vector<std::pair<std::string, std::vector<ResourceManager::PictureReload>>> waiting;
     std::vector<std::string> roots;
     std::map<std::string, std::string> problems;  // file -> its first problem
     std::unique_ptr<SysFont> font;

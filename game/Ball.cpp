@@ -7,6 +7,7 @@
 #include "game/Blink.h"
 #include "game/Board.h"
 #include "game/GameArt.h"
+#include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
 #include <cmath>
@@ -48,6 +49,36 @@ Ball::Ball(Board* theBoard, int px, int py, int index, int kind, bool eyes)
 void Ball::SetColorIndex(int index) {
     colorIndex = static_cast<uint32_t>(index);
     color = ColourOf(index);
+}
+
+const char* const* Ball::SymbolOf(int index) {
+    static const char* const kSymbols[7][7] = {
+        {"#######", "#######", "##...##", "##...##", "##...##", "#######", "#######"},  // red: square
+        {"...#...", "..###..", "..###..", ".#####.", ".#####.", "#######", "#######"},  // orange: triangle
+        {"..###..", "..###..", "#######", "#######", "#######", "..###..", "..###.."},  // yellow: plus
+        {"..###..", ".#####.", "#######", "#######", "#######", ".#####.", "..###.."},  // green: disc
+        {"##...##", "###.###", ".#####.", "..###..", ".#####.", "###.###", "##...##"},  // light blue: cross
+        {"...#...", "..###..", ".#####.", "#######", ".#####.", "..###..", "...#..."},  // blue: diamond
+        {"#######", "#######", ".......", ".......", ".......", "#######", "#######"},  // pink: two bars
+    };
+    return index >= 1 && index <= 7 ? kSymbols[index - 1] : nullptr;
+}
+
+void Ball::DrawSymbol(Graphics* g, int index, int cx, int cy) {
+    const char* const* rows = SymbolOf(index);
+    if (rows == nullptr) return;
+    for (int row = 0; row < 7; ++row) {
+        for (int col = 0; col < 7;) {
+            if (rows[row][col] != '#') {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < 7 && rows[row][end] == '#') ++end;
+            g->FillRect(cx - 3 + col, cy - 3 + row, end - col, 1);
+            col = end;
+        }
+    }
 }
 
 Color Ball::ColourOf(int index) {

@@ -30,6 +30,12 @@ public:
     Ball(Board* board, int x, int y, int colorIndex, int sizeKind, bool hasEyes);
 
     void SetColorIndex(int index);
+    // The shape that tells colour index `index` apart without its colour (the
+    // "ball symbols" option): seven rows of a 7 x 7 mask, '#' set; null for
+    // white, which needs none.
+    static const char* const* SymbolOf(int index);
+    // Draws that shape centred at (cx, cy) in the graphics' colour.
+    static void DrawSymbol(Graphics* g, int index, int cx, int cy);
     // The tint of colour index `index` (1 red .. 7 pink; anything else white).
     static Color ColourOf(int index);
     // Kinds 0 hero, 1 tiny, 2 normal, 3 big; anything else keeps the kind but

@@ -87,12 +87,13 @@ void Board::SetState(int newState) {
         if (newState == STATE_COMPLETED) PlaySound(Art().soundComplete, 0.9, 0);
         if (newState == STATE_FAILED) PlaySound(Art().soundFail, 0.9, 0);
         if (onProgress && levelNumber < INT_MAX) {
-            if (newState == STATE_COMPLETED) onProgress(levelNumber + 1, true);
+            if (newState == STATE_COMPLETED && shots > 0) onProgress(levelNumber + 1, true);
             if (newState == STATE_PLAYING) onProgress(levelNumber, false);
         }
         // After the progress: a replay of a demo recorded before results
         // were kept meets the records it has in the order it has them.
-        if (onLevelWon && newState == STATE_COMPLETED) onLevelWon(levelNumber, shots, StarsFor(shots, par));
+        if (onLevelWon && newState == STATE_COMPLETED && shots > 0)
+            onLevelWon(levelNumber, shots, StarsFor(shots, par));
     }
     state = newState;
     stateTicks = 0;

@@ -78,6 +78,9 @@ public:
     // has no level file. Read through the application's demo path when given.
     static bool ReadLevelName(KestoAppBase* app, int number, std::string& name);
     void SetState(int newState);
+    // The intro again during play (the I key, or a click on the panel's
+    // rules); the table stands still under it and a click goes on.
+    void ReopenIntro();
 
     // Why the level was failed, for the outcome text ("" when completed or
     // still playing), and the line under it.
@@ -178,7 +181,9 @@ public:
     KestoAppBase* app;
     int levelNumber = 1;
     // Shots taken in this level since it was loaded, and its par: the level
-    // file's "par N", else one shot a ball.
+    // file's "par N", else one shot a ball. A level that ends before the
+    // first shot (a layout whose balls start off the table, a picture that
+    // pushes them off) was not won: it is credited no progress or result.
     int shots = 0;
     int par = 1;
     int parFromFile = 0;  // 0: none given
@@ -200,6 +205,9 @@ public:
     std::deque<int> colorSequence;
     std::map<int, char> exitSides;
     std::vector<Particle> particles;
+
+    // Each ball carries its colour's shape (the "ball symbols" option).
+    bool ballSymbols = false;
 
     bool heavyHero = false;
     bool vanishOnTouch = false;

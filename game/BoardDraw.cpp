@@ -116,7 +116,14 @@ void Board::Draw(Graphics* g) {
         }
         hero->Draw(g);
         DrawHeroRing(g);
-        for (const Ball* ball : balls) ball->Draw(g);
+        for (const Ball* ball : balls) {
+            ball->Draw(g);
+            if (ballSymbols) {
+                g->SetColor(Color(0, 0, 0, static_cast<int>(210 * ball->alpha)));
+                Ball::DrawSymbol(g, static_cast<int>(ball->colorIndex), DrawPosition(ball->x),
+                                 DrawPosition(ball->y));
+            }
+        }
         if (!editMode) {
             // How hard a click now would shoot: the shot's own speed.
             const int top = hy + (hero->image != nullptr ? hero->image->height / 2 : 20) + 8;

@@ -105,6 +105,9 @@ void Board::EditClick(int mx, int my, int clickCode) {
 }
 
 void Board::MouseDrag(int mx, int my) {
+    // The sight follows a drag as it follows a move: none is left behind.
+    aimX = static_cast<float>(mx);
+    aimY = static_cast<float>(my);
     if (editMode && selectedBall != nullptr) {
         const float dx = static_cast<float>(mx - lastMouseX);
         const float dy = static_cast<float>(my - lastMouseY);
@@ -126,8 +129,18 @@ void Board::MouseDrag(int mx, int my) {
     lastMouseY = my;
 }
 
+void Board::ReopenIntro() {
+    if (state != STATE_PLAYING || editMode) return;
+    SetState(STATE_INTRO);
+    // Shown whole at once, and a click goes back to the table as it was.
+    stateTicks = 100;
+}
+
 void Board::KeyDown(int key) {
     switch (key) {
+        case 'I':
+            ReopenIntro();
+            break;
         case VK_ADD:
             SetState(STATE_INTRO);
             ++levelNumber;

@@ -16,14 +16,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
+#include <system_error>
 
 namespace Kesto {
 
@@ -209,6 +210,8 @@ void DataChecker::CheckResources() {
         CollectingHost host;
         DSoundManager sounds(std::make_shared<Mixer>(), nullptr);
         CheckingManager manager(&host, &sounds);
+        manager.maxPictureWidth = GameApp::kMaxPictureSide;
+        manager.maxPictureHeight = GameApp::kMaxPictureSide;
         if (!manager.ReadManifest("properties\\resources.xml")) {
             ReportResourceError(manager.ErrorMessage());
             return;
@@ -489,8 +492,11 @@ void DataChecker::CheckLevel(int number) {
     const auto radius = [&](const MapBall& ball) { return radii[ball.size]; };
     for (size_t i = 0; i < balls.size(); ++i) {
         const MapBall& a = balls[i];
-        const int r = radius(a);
-        if (a.x - r < 0 || a.y - r < 0 || a.x + r > kTableWidth || a.y + r > kTableHeight) {
+        // A map may say any whole number: the edges are worked out wider
+        // than int, so a ball near INT_MAX is off the table, not wrapped on.
+        const int64_t r = radius(a);
+        const int64_t x = a.x, y = a.y;
+        if (x - r < 0 || y - r < 0 || x + r > kTableWidth || y + r > kTableHeight) {
             Report(mapFile, a.line, std::string(a.hero ? "hero" : "ball") + " at (" + std::to_string(a.x) + ", " +
                                         std::to_string(a.y) + ") is not wholly on the " + std::to_string(kTableWidth) +
                                         " x " + std::to_string(kTableHeight) + " table");
@@ -498,7 +504,7 @@ void DataChecker::CheckLevel(int number) {
         for (size_t j = 0; j < i; ++j) {
             const MapBall& b = balls[j];
             const double distance = std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
-            if (distance < r + radius(b)) {
+            if (distance < static_cast<double>(r + radius(b))) {
                 Report(mapFile, a.line, "overlaps the " + std::string(b.hero ? "hero" : "ball") + " of line " +
                                             std::to_string(b.line));
             }

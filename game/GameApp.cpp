@@ -35,6 +35,8 @@ GameApp::GameApp() {
     acceleration.enable3DByDefault = true;
     width = 800;
     height = 600;
+    resourceManager->maxPictureWidth = kMaxPictureSide;
+    resourceManager->maxPictureHeight = kMaxPictureSide;
     // The effects are the game's feedback and sit clearly over the music at
     // any setting: the module at full gain (about -15 dBFS) drowned a shot
     // (about -21 dBFS at its loudest), so the music's whole range lies 12 dB
@@ -225,7 +227,6 @@ void GameApp::LoadInBackground() {
     while (resourceManager->LoadNextInGroup()) {
         ++completedLoadingTasks;
         if (quitting) return;
-        if (titleScreen != nullptr) titleScreen->dirty = true;
     }
     if (!resourceManager->ErrorRecorded() && BindGameResources(resourceManager)) return;
     ReportResourceError(false);
@@ -262,6 +263,13 @@ void GameApp::ReadProgress() {
     if (SettingsReadInteger("LastLevel", value)) lastLevel = std::max(1, value);
     std::string text;
     if (SettingsReadString("LevelResults", text)) results = ParseResults(text);
+    if (SettingsReadInteger("BallSymbols", value)) ballSymbols = value != 0;
+}
+
+void GameApp::SetBallSymbols(bool on) {
+    ballSymbols = on;
+    if (board != nullptr) board->ballSymbols = on;
+    if (panel != nullptr) panel->MarkChanged();
 }
 
 std::map<int, GameApp::LevelResult> GameApp::ParseResults(const std::string& text) {
@@ -338,7 +346,10 @@ std::vector<LevelMenu::Entry> GameApp::LevelList() {
 
 void GameApp::OpenLevelMenu() {
     if ((titleScreen == nullptr && board == nullptr) || FindDialog(LevelMenu::kDialogId) != nullptr) return;
-    RegisterDialog(LevelMenu::kDialogId, new LevelMenu(LevelList(), [this](int level) { StartAtLevel(level); }));
+    auto* menu = new LevelMenu(LevelList(), [this](int level) { StartAtLevel(level); });
+    RegisterDialog(LevelMenu::kDialogId, menu);
+    // The wheel and the keys work at once, without a click into the list first.
+    widgetManager->SetFocus(menu);
     UpdatePause();
 }
 
@@ -408,8 +419,9 @@ void GameApp::ShowEnding() {
         shots += result.shots;
         stars += result.stars;
     }
-    const std::string lines = FormatText(
-        "You have won all %d levels.\nBest shots in all: %d\nStars: %d of %d", last, shots, stars, 3 * last);
+    const std::string won =
+        last == 1 ? std::string("You have won the one level.") : FormatText("You have won all %d levels.", last);
+    const std::string lines = won + FormatText("\nBest shots in all: %d\nStars: %d of %d", shots, stars, 3 * last);
     Dialog* ending = new Dialog(Art().imageDialog, Art().imageDialogBtn, kEndingDialogId, true,
                                 "All levels complete", lines, "Title", 3);
     if (Art().fontNolt != nullptr) {
@@ -459,6 +471,7 @@ void GameApp::ShowBoard(int level) {
     board = new Board(this);
     panel = new Panel(this);
     board->startLevel = level;
+    board->ballSymbols = ballSymbols;
     board->away = !hasFocus;
     board->aimCursorShown = [this] { return AimCursorShown(); };
     // A level started by --level is a try-out: it unlocks nothing.
@@ -500,6 +513,7 @@ void GameApp::WriteOptions() {
     (void)SettingsWriteInteger("SfxVolume", percent(sfxVolume));
     (void)SettingsWriteInteger("ScreenMode", wantWindowed ? 0 : 1);
     (void)SettingsWriteInteger("CustomCursors", customCursors ? 1 : 0);
+    (void)SettingsWriteInteger("BallSymbols", ballSymbols ? 1 : 0);
 }
 
 void GameApp::ToggleOptions() {

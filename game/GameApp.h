@@ -20,6 +20,13 @@ class TitleScreen;
 
 class GameApp : public KestoAppBase {
 public:
+    // The largest picture the game loads, on either side. The window is
+    // 800 x 600 and the widest shipped picture (a font strip) 1024 pixels:
+    // anything past this is far beyond what the layout can show, and only
+    // costs time and memory (an 8192 x 8192 ball stalled the game 2.4 s and
+    // took 600 MB). The checker and live reload refuse it too.
+    static constexpr int kMaxPictureSide = 4096;
+
     GameApp();
     ~GameApp() override;
 
@@ -91,6 +98,10 @@ public:
     int levelSwitch = 0;
     int highestLevel = 1;
     int lastLevel = 1;
+    // "Ball symbols" ("BallSymbols" in the settings): each colour also
+    // carries a shape of its own, on the balls and in the panel's rules.
+    bool ballSymbols = false;
+    void SetBallSymbols(bool on);
     // The best result of each level won ("LevelResults" in the settings: one
     // "level:shots:stars" a level, separated by blanks): fewest shots.
     struct LevelResult {

@@ -48,8 +48,35 @@ int LevelMenu::VisibleRows() const {
     return std::max(1, (bottom - kListTop) / kRowHeight);
 }
 
+Rect LevelMenu::ScrollTrack() const {
+    return Rect(width - textInsetRight - kBarWidth, kListTop, kBarWidth, VisibleRows() * kRowHeight);
+}
+
+Rect LevelMenu::ScrollThumb() const {
+    const Rect track = ScrollTrack();
+    const int count = std::max(1, static_cast<int>(entries.size()));
+    const int rows = VisibleRows();
+    const int thumb = std::clamp(track.height * rows / count, 16, track.height);
+    const int most = std::max(1, count - rows);
+    return Rect(track.x, track.y + (track.height - thumb) * std::min(topRow, most) / most, track.width,
+                thumb);
+}
+
+void LevelMenu::ScrollTo(int my) {
+    const Rect track = ScrollTrack();
+    const Rect thumb = ScrollThumb();
+    const int count = static_cast<int>(entries.size());
+    const int most = std::max(0, count - VisibleRows());
+    const int span = std::max(1, track.height - thumb.height);
+    const int row =
+        static_cast<int>((static_cast<int64_t>(my - track.y - thumb.height / 2) * most + span / 2) / span);
+    topRow = std::clamp(row, 0, most);
+    Invalidate();
+}
+
 int LevelMenu::EntryAt(int mx, int my) const {
-    if (mx < textInsetLeft || mx >= width - textInsetRight || my < kListTop) return -1;
+    const int right = width - textInsetRight - (HasScrollbar() ? kBarWidth + 4 : 0);
+    if (mx < textInsetLeft || mx >= right || my < kListTop) return -1;
     const int row = (my - kListTop) / kRowHeight;
     if (row >= VisibleRows()) return -1;
     const int index = topRow + row;
@@ -84,7 +111,7 @@ void LevelMenu::Draw(Graphics* g) {
     if (font == nullptr) return;
     g->SetFont(font);
     const int rows = VisibleRows();
-    const int left = textInsetLeft, right = width - textInsetRight;
+    const int left = textInsetLeft, right = width - textInsetRight - (HasScrollbar() ? kBarWidth + 4 : 0);
     for (int row = 0; row < rows; ++row) {
         const int index = topRow + row;
         if (index >= static_cast<int>(entries.size())) break;
@@ -107,6 +134,13 @@ void LevelMenu::Draw(Graphics* g) {
             }
         }
     }
+    if (HasScrollbar()) {
+        const Rect track = ScrollTrack(), thumb = ScrollThumb();
+        g->SetColor(Color(255, 255, 255, 40));
+        g->FillRect(track);
+        g->SetColor(Color(200, 210, 240, draggingBar ? 230 : 170));
+        g->FillRect(thumb);
+    }
     if (!lockedNote.empty()) {
         g->SetColor(Color(255, 210, 120));
         g->DrawString(lockedNote, left, kListTop - 8);
@@ -120,6 +154,13 @@ void LevelMenu::Draw(Graphics* g) {
 }
 
 void LevelMenu::MouseDown(int mx, int my, int clickCode) {
+    const Rect track = ScrollTrack();
+    if (HasScrollbar() && mx >= track.x && mx < track.x + track.width && my >= track.y &&
+        my < track.y + track.height) {
+        draggingBar = clickCode == 1;
+        ScrollTo(my);
+        return;
+    }
     const int index = EntryAt(mx, my);
     if (index >= 0) {
         noteRow = index;
@@ -149,6 +190,23 @@ void LevelMenu::MouseLeave() {
     if (hoverRow >= 0) SetHandCursor(false);
     hoverRow = -1;
     Invalidate();
+}
+
+void LevelMenu::MouseDrag(int mx, int my) {
+    if (draggingBar) {
+        ScrollTo(my);
+        return;
+    }
+    Dialog::MouseDrag(mx, my);
+}
+
+void LevelMenu::MouseUp(int mx, int my) {
+    if (draggingBar) {
+        draggingBar = false;
+        Invalidate();
+        return;
+    }
+    Dialog::MouseUp(mx, my);
 }
 
 void LevelMenu::MouseWheel(int delta) {

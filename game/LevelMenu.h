@@ -34,11 +34,22 @@ public:
     void MouseMove(int mx, int my) override;
     void MouseLeave() override;
     void MouseWheel(int delta) override;
+    void MouseDrag(int mx, int my) override;
+    void MouseUp(int mx, int my) override;
+    using Dialog::MouseUp;
     void KeyDown(int key) override;
     bool AcceptsFocus() override { return true; }
 
     // Rows that fit between the title and the button.
     int VisibleRows() const;
+    // A list longer than the box has a scrollbar at its right: its track
+    // (dialog-relative) and its thumb within it.
+    bool HasScrollbar() const { return static_cast<int>(entries.size()) > VisibleRows(); }
+    Rect ScrollTrack() const;
+    Rect ScrollThumb() const;
+    static constexpr int kBarWidth = 10;
+    // Scrolls so the thumb's middle is at dialog-relative y.
+    void ScrollTo(int my);
     // A small star centred at (cx, cy), filled or only outlined in grey.
     static void DrawStar(Graphics* g, int cx, int cy, bool filled);
     // The entry under dialog-relative y, or -1.
@@ -55,6 +66,8 @@ public:
     // Why the locked level last clicked cannot be played ("" none), and its row.
     std::string lockedNote;
     int noteRow = -1;
+    // A press on the scrollbar drags it until released.
+    bool draggingBar = false;
 
 private:
     std::function<void(int)> onChoose;

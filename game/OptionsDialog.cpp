@@ -13,7 +13,7 @@ namespace Kesto {
 
 namespace {
 // Rows of the controls, from the dialog's top.
-constexpr int kMusicRow = 78, kSoundRow = 120, kFullScreenRow = 164, kCursorsRow = 202;
+constexpr int kMusicRow = 78, kSoundRow = 120, kFullScreenRow = 164, kCursorsRow = 202, kSymbolsRow = 240;
 constexpr int kLabelX = 34, kControlX = 170, kSliderWidth = 176;
 }  // namespace
 
@@ -32,12 +32,14 @@ OptionsDialog::OptionsDialog(GameApp* application)
         openSound = app->GetSfxVolume();
         openWindowed = app->wantWindowed;
         openCursors = app->customCursors;
+        openSymbols = app->ballSymbols;
     }
     musicSlider->SetValue(app != nullptr ? app->GetMusicVolume() : 1.0);
     soundSlider->SetValue(app != nullptr ? app->GetSfxVolume() : 1.0);
     fullScreenBox = new Checkbox(art.imageCheckbox, nullptr, kFullScreenBox, this);
     cursorsBox = new Checkbox(art.imageCheckbox, nullptr, kCursorsBox, this);
-    for (Checkbox* box : {fullScreenBox, cursorsBox}) {
+    symbolsBox = new Checkbox(art.imageCheckbox, nullptr, kSymbolsBox, this);
+    for (Checkbox* box : {fullScreenBox, cursorsBox, symbolsBox}) {
         // The check box picture holds the off and the on look side by side.
         if (art.imageCheckbox != nullptr) {
             const int cell = art.imageCheckbox->width / 2;
@@ -47,7 +49,9 @@ OptionsDialog::OptionsDialog(GameApp* application)
     }
     fullScreenBox->SetChecked(app != nullptr && !app->wantWindowed, false);
     cursorsBox->SetChecked(app != nullptr && app->customCursors, false);
-    for (Widget* control : std::initializer_list<Widget*>{musicSlider, soundSlider, fullScreenBox, cursorsBox}) {
+    symbolsBox->SetChecked(app != nullptr && app->ballSymbols, false);
+    for (Widget* control :
+         std::initializer_list<Widget*>{musicSlider, soundSlider, fullScreenBox, cursorsBox, symbolsBox}) {
         AddControl(control);
     }
     Resize((800 - kWidth) / 2, (600 - kHeight) / 2, kWidth, kHeight);
@@ -58,6 +62,7 @@ OptionsDialog::~OptionsDialog() {
     delete soundSlider;
     delete fullScreenBox;
     delete cursorsBox;
+    delete symbolsBox;
 }
 
 void OptionsDialog::Resize(int newX, int newY, int newWidth, int newHeight) {
@@ -69,6 +74,7 @@ void OptionsDialog::Resize(int newX, int newY, int newWidth, int newHeight) {
     const int boxWidth = box != nullptr ? box->width / 2 : 24, boxHeight = box != nullptr ? box->height : 24;
     fullScreenBox->Resize(x + kControlX, y + kFullScreenRow, boxWidth, boxHeight);
     cursorsBox->Resize(x + kControlX, y + kCursorsRow, boxWidth, boxHeight);
+    symbolsBox->Resize(x + kControlX, y + kSymbolsRow, boxWidth, boxHeight);
 }
 
 void OptionsDialog::Draw(Graphics* g) {
@@ -86,11 +92,13 @@ void OptionsDialog::Draw(Graphics* g) {
     label("Sound", kSoundRow, thumbHeight);
     label("Full screen", kFullScreenRow, boxHeight);
     label("Custom cursors", kCursorsRow, boxHeight);
+    label("Ball symbols", kSymbolsRow, boxHeight);
 }
 
 bool OptionsDialog::Changed() const {
     return app != nullptr && (app->GetMusicVolume() != openMusic || app->GetSfxVolume() != openSound ||
-                              app->wantWindowed != openWindowed || app->customCursors != openCursors);
+                              app->wantWindowed != openWindowed || app->customCursors != openCursors ||
+                              app->ballSymbols != openSymbols);
 }
 
 void OptionsDialog::OnSliderMoved(int id, double value) {
@@ -111,6 +119,8 @@ void OptionsDialog::OnCheckboxToggled(int id, bool checked) {
     } else if (id == kCursorsBox) {
         app->customCursors = checked;
         app->ApplyCursor();
+    } else if (id == kSymbolsBox) {
+        app->SetBallSymbols(checked);
     }
 }
 

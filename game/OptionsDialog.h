@@ -1,5 +1,5 @@
 // The game's options: music and sound volume sliders (heard at once), full
-// screen and custom cursor check boxes, and "Done". A modal dialog in the
+// screen, custom cursor and ball symbol check boxes, and "Done". A modal dialog in the
 // dialog art; while it is open the board stands still.
 #pragma once
 
@@ -16,8 +16,8 @@ class Slider;
 class OptionsDialog : public Dialog, public SliderListener, public CheckboxListener {
 public:
     static constexpr int kDialogId = 100;
-    enum { kMusicSlider = 1, kSoundSlider = 2, kFullScreenBox = 3, kCursorsBox = 4 };
-    static constexpr int kWidth = 380, kHeight = 300;
+    enum { kMusicSlider = 1, kSoundSlider = 2, kFullScreenBox = 3, kCursorsBox = 4, kSymbolsBox = 5 };
+    static constexpr int kWidth = 380, kHeight = 340;
 
     explicit OptionsDialog(GameApp* app);
     ~OptionsDialog() override;
@@ -37,11 +37,12 @@ public:
     Slider* soundSlider;       // owned
     Checkbox* fullScreenBox;   // owned
     Checkbox* cursorsBox;      // owned
+    Checkbox* symbolsBox;      // owned
 
 private:
     // The options as the dialog found them.
     double openMusic = 0, openSound = 0;
-    bool openWindowed = true, openCursors = false;
+    bool openWindowed = true, openCursors = false, openSymbols = false;
 };
 
 }  // namespace Kesto

@@ -108,6 +108,10 @@ void Panel::DrawLevelStatus(Graphics* g, const Board& board) {
                 g->DrawRect(cx - 10, cy - 10, 19, 19);
             }
             DrawColourDot(g, board.colorSequence[static_cast<size_t>(i)], cx, cy);
+            if (board.ballSymbols) {
+                g->SetColor(Color(0, 0, 0));
+                Ball::DrawSymbol(g, board.colorSequence[static_cast<size_t>(i)], cx, cy);
+            }
         }
     } else if (!board.exitSides.empty()) {
         centred("EACH OUT OVER", y);
@@ -116,6 +120,10 @@ void Panel::DrawLevelStatus(Graphics* g, const Board& board) {
             if (side == '\0' || row >= 5) continue;
             const int cy = y + 18 + row * 20;
             DrawColourDot(g, colour, 40, cy);
+            if (board.ballSymbols) {
+                g->SetColor(Color(0, 0, 0));
+                Ball::DrawSymbol(g, colour, 40, cy);
+            }
             g->SetColor(Color(220, 220, 255));
             if (font != nullptr)
                 g->DrawString("the " + Board::EdgeName(side), 56, cy + font->GetAscent() / 2 - 1);
@@ -142,6 +150,10 @@ void Panel::Update() {
 void Panel::MouseDown(int mx, int my, int clickCode) {
     Widget::MouseDown(mx, my, clickCode);
     if (clickCode == 1 && my > 142 && my < 218) nextBlinkTime = 0;
+    if (clickCode == 1 && my > kRulesY - 20 && my < kRulesY + 100 && app != nullptr &&
+        app->board != nullptr) {
+        app->board->ReopenIntro();
+    }
 }
 
 }  // namespace Kesto

@@ -104,6 +104,15 @@ void TitleScreen::Draw(Graphics* g) {
     }
 }
 
+void TitleScreen::Update() {
+    Widget::Update();
+    const int done = app->completedLoadingTasks;
+    if (done != shownTasks) {
+        shownTasks = done;
+        dirty = true;
+    }
+}
+
 void TitleScreen::OnButtonClicked(int id) {
     if (manager == nullptr) return;
     if (id == kContinueLink) LeaveFor(app->ContinueLevel());

@@ -27,6 +27,9 @@ public:
     void OnAddedToManager(WidgetManager* theManager) override;
     void OnRemovedFromManager(WidgetManager* theManager) override;
     void Draw(Graphics* g) override;
+    // Repaints the loading bar when the loading thread has done more; the
+    // thread itself never touches the screen's widgets.
+    void Update() override;
     void OnButtonClicked(int id) override;
 
     GameApp* app;
@@ -42,6 +45,8 @@ private:
     void PlaceLink(HyperlinkWidget* link, int top);
     // The loading picture's place, fixed when the screen is added.
     int pictureX = 0, pictureY = 0;
+    // The loading tasks done when the bar was last marked for painting.
+    int shownTasks = -1;
 };
 
 }  // namespace Kesto

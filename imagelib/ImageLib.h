@@ -4,8 +4,9 @@
 // never a read or write outside the buffers, and never an allocation the
 // file could not plausibly fill (see the limits below).
 //
-// Readers do not say why they failed; the callers only need to know whether
-// a picture came back.
+// A reader that gives no picture says why through LastError(), as errno
+// does: the file is missing, not a file, unreadable, too large or damaged
+// (and where, as far as the decoder knows).
 #pragma once
 
 #include <cstddef>
@@ -50,6 +51,32 @@ inline constexpr int64_t kGifPixelsPerFileByte = 2048;
 inline constexpr int64_t kCompressedPixelsPerFileByte = 16384;
 ///@}
 
+/// Why the last read on this thread gave no picture: "not found", or the
+/// file's name followed by "is not a regular file", "may not be read
+/// (permission denied)", "cannot be read: ...", "is too large: ..." or "is
+/// damaged: ..." (where, as far as the decoder knows). Empty after a read
+/// that gave a picture.
+const std::string& LastError();
+/// Sets what LastError() gives; for the readers.
+void SetLastError(std::string why);
+
+/// While one lives, the readers on this thread refuse a picture wider than
+/// `maxWidth` or taller than `maxHeight` from its header, before decoding
+/// it: a program knows how large a picture its layout can use. 0 leaves a
+/// side to kMaxPicturePixels alone. Limits nest; the innermost holds.
+class SizeLimit {
+public:
+    /// Sets the limit for this thread until the object goes.
+    SizeLimit(int maxWidth, int maxHeight);
+    /// Gives back the limit that held before.
+    ~SizeLimit();
+    SizeLimit(const SizeLimit&) = delete;
+    SizeLimit& operator=(const SizeLimit&) = delete;
+
+private:
+    int savedWidth, savedHeight;
+};
+
 /// Loads a picture. Without an extension ".tga", ".jpg", ".png" and ".gif"
 /// are tried in that order; with one, only the matching reader is tried.
 /// With `lookForAlphaImage` a companion "_name" (or else "name_") gives the
@@ -81,8 +108,9 @@ std::unique_ptr<Image> DecodePng(std::span<const uint8_t> data);
 std::unique_ptr<Image> DecodeJpeg(std::span<const uint8_t> data);
 ///@}
 
-/// True when a width x height picture is within kMaxPicturePixels and at most
-/// `pixelsPerByte` x `fileSize` pixels. Both sizes must be positive.
+/// True when a width x height picture is within kMaxPicturePixels and the
+/// thread's SizeLimit, and at most `pixelsPerByte` x `fileSize` pixels. Both
+/// sizes must be positive. False sets LastError() (without the file name).
 bool PlausibleSize(int64_t width, int64_t height, size_t fileSize, int64_t pixelsPerByte);
 
 }  // namespace ImageLib

@@ -1,8 +1,8 @@
 // JPEG through libjpeg. Only pictures that decode to three components (RGB)
 // are read; writing drops the alpha byte and uses quality 80, baseline.
 //
-// libjpeg's fatal errors end in error_exit, which here prints the library's
-// message and longjmps back to the Run functions; those hold only plain
+// libjpeg's fatal errors end in error_exit, which here keeps the library's
+// message (for LastError()) and longjmps back to the Run functions; those hold only plain
 // locals, and everything with a destructor lives in the caller's frame.
 #include "imagelib/ImageLib.h"
 
@@ -10,6 +10,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -25,18 +26,23 @@ constexpr int kMaxScans = 256;
 struct ErrorManager {
     jpeg_error_mgr standard;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];  // the library's words, for LastError()
 };
 
 void ErrorExit(j_common_ptr info) {
-    (*info->err->output_message)(info);
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
 }
 
 void LimitScans(j_common_ptr info) {
     if (!info->is_decompressor) return;
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > kMaxScans)
-        std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    if (decompress->input_scan_number > kMaxScans) {
+        auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+        std::snprintf(errors->message, sizeof errors->message, "more than %d scans", kMaxScans);
+        std::longjmp(errors->jump, 1);
+    }
 }
 
 struct JpegDecode {
@@ -53,6 +59,7 @@ bool RunDecode(JpegDecode& job) {
     errors.standard.error_exit = ErrorExit;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
+        SetLastError(std::string("is damaged: ") + errors.message);
         return false;
     }
     jpeg_create_decompress(&info);
@@ -66,6 +73,8 @@ bool RunDecode(JpegDecode& job) {
     }
     jpeg_start_decompress(&info);
     if (info.output_components != 3) {
+        SetLastError("is not a colour (RGB) JPEG picture: it has " + std::to_string(info.output_components) +
+                     " components");
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace ImageLib {
@@ -34,6 +35,13 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void Quiet(png_structp, png_const_charp) {}
+
+// libpng's own words for what is wrong (a chunk's name leads most of them).
+void KeepMessage(png_structp png, png_const_charp message) {
+    auto* kept = static_cast<std::string*>(png_get_error_ptr(png));
+    if (kept != nullptr && kept->empty()) *kept = message;
+    png_longjmp(png, 1);
+}
 
 // libpng buffers an ancillary chunk whole at the length its header claims.
 // A chunk that claims more than the rest of the file is a lie (or a cut
@@ -56,10 +64,11 @@ bool ChunksFitTheFile(std::span<const uint8_t> data) {
 struct PngDecode {
     PngSource source;
     std::unique_ptr<Image> picture;
+    std::string error;
 };
 
 bool RunDecode(PngDecode& job) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job.error, KeepMessage, Quiet);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
@@ -81,6 +90,7 @@ bool RunDecode(PngDecode& job) {
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (!PlausibleSize(width, height, job.source.data.size(), kCompressedPixelsPerFileByte)) {
+        job.error.clear();  // PlausibleSize said why
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -144,10 +154,16 @@ bool RunEncode(PngEncode& job) {
 }  // namespace
 
 std::unique_ptr<Image> DecodePng(std::span<const uint8_t> data) {
-    if (!ChunksFitTheFile(data)) return nullptr;
+    if (!ChunksFitTheFile(data)) {
+        SetLastError("is damaged: a chunk claims more bytes than the file has left");
+        return nullptr;
+    }
     PngDecode job;
     job.source.data = data;
-    if (!RunDecode(job)) return nullptr;
+    if (!RunDecode(job)) {
+        if (!job.error.empty()) SetLastError("is damaged: " + job.error);
+        return nullptr;
+    }
     return std::move(job.picture);
 }
 

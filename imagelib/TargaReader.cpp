@@ -16,7 +16,10 @@ unsigned Word(const uint8_t* p) { return p[0] | (p[1] << 8); }
 }  // namespace
 
 std::unique_ptr<Image> DecodeTarga(std::span<const uint8_t> data) {
-    if (data.size() < kHeaderSize) return nullptr;
+    if (data.size() < kHeaderSize) {
+        SetLastError("is damaged: it ends inside its header");
+        return nullptr;
+    }
     const uint8_t* header = data.data();
     const unsigned idLength = header[0];
     const unsigned colourMapType = header[1];
@@ -27,21 +30,23 @@ std::unique_ptr<Image> DecodeTarga(std::span<const uint8_t> data) {
     const unsigned height = Word(header + 14);
     const unsigned depth = header[16];
     const unsigned descriptor = header[17];
-    if (depth != 32 || descriptor != kTopFirstEightAlphaBits) return nullptr;
     // Run-length coded or colour-mapped pixels would come out as noise.
-    if (imageType != kUncompressedTrueColour) return nullptr;
+    if (depth != 32 || descriptor != kTopFirstEightAlphaBits || imageType != kUncompressedTrueColour) {
+        SetLastError("is not an uncompressed 32-bit Targa picture with its first row at the top");
+        return nullptr;
+    }
 
     // The pixels follow the image ID and the colour map, when present.
     size_t offset = kHeaderSize + idLength;
     if (colourMapType == 1) offset += static_cast<size_t>(colourMapLength) * ((colourMapEntryBits + 7) / 8);
-    if (offset > data.size()) return nullptr;
-
-    const size_t available = data.size() - offset;
     const size_t needed = static_cast<size_t>(width) * height * 4;
     // A file that ends before its last pixel is refused: it cannot fill
     // what its header claims.
-    if (width == 0 || height == 0 || needed > available) return nullptr;
-    if (!PlausibleSize(width, height, data.size(), 1)) return nullptr;
+    if (offset > data.size() || needed > data.size() - offset) {
+        SetLastError("is damaged: it ends before its last pixel");
+        return nullptr;
+    }
+    if (!PlausibleSize(width, height, data.size(), 1)) return nullptr;  // says why
 
     auto picture = std::make_unique<Image>(static_cast<int>(width), static_cast<int>(height));
     const uint8_t* p = data.data() + offset;

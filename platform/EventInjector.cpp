@@ -25,6 +25,15 @@ bool EventInjector::MouseButton(uint32_t windowId, int x, int y, int button, boo
     return SDL_PushEvent(&event) == 1;
 }
 
+bool EventInjector::MouseWheel(uint32_t windowId, int notches) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = windowId;
+    event.wheel.y = notches;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return SDL_PushEvent(&event) == 1;
+}
+
 bool EventInjector::CloseWindow(uint32_t windowId) {
     SDL_Event event{};
     event.type = SDL_WINDOWEVENT;

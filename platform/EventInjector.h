@@ -14,6 +14,8 @@ public:
     // `button` 1 left, 2 middle, 3 right; `clicks` 2 makes a double click.
     static bool MouseButton(uint32_t windowId, int x, int y, int button, bool down, int clicks = 1);
     static bool CloseWindow(uint32_t windowId);
+    // The wheel turned by `notches` (positive: away from the user).
+    static bool MouseWheel(uint32_t windowId, int notches);
     // A key press or release; `key` is the Windows virtual-key code the
     // program sees (letters, digits, Escape, Enter, F1..F12, arrows).
     static bool Key(uint32_t windowId, int key, bool down);

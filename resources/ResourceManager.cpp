@@ -152,7 +152,14 @@ bool ResourceManager::ReadManifest(const std::string& fileName) {
             }
         }
     }
-    if (xmlParser->DidFail()) RecordError(xmlParser->ErrorMessage());
+    if (xmlParser->DidFail()) {
+        RecordError(xmlParser->ErrorMessage());
+    } else if (xmlParser->GetOpenLine() > 0) {
+        // A file cut short ends cleanly between tags: only the element left
+        // open tells, and it is reported where it began.
+        RecordError("Unexpected End of File: '" + xmlParser->GetOpenElement() + "' is not closed",
+                    xmlParser->GetOpenLine());
+    }
     xmlParser.reset();
     currentGroup.clear();
     return !hadError;
@@ -166,9 +173,6 @@ bool ResourceManager::ReadGroup() {
         if (element.type == TOKEN_TEXT) return RecordError("Element Not Expected '" + element.value + "'");
         if (element.type != TOKEN_START) continue;
 
-        // A resource element left open (no "/>") shows only at the next
-        // element: the problem is reported where the open one began.
-        const int elementLine = xmlParser->GetTagLine();
         bool ok;
         if (element.value == "Image") {
             ok = ParseImage(element);
@@ -183,13 +187,12 @@ bool ResourceManager::ReadGroup() {
         }
         if (!ok) return false;
 
-        if (!xmlParser->NextToken(element)) {
-            if (xmlParser->DidFail()) return false;
-            return RecordError("Unexpected element found.", elementLine);
-        }
-        if (element.type != TOKEN_END) {
-            return RecordError("Unexpected element found.", elementLine);
-        }
+        // The end of the file here leaves the element open, which the
+        // manifest's reader reports where the element began.
+        if (!xmlParser->NextToken(element)) return false;
+        // What stands where the end tag belongs is reported on its own line.
+        if (element.type != TOKEN_END)
+            return RecordError("Unexpected element found.", xmlParser->GetTagLine());
     }
 }
 
@@ -336,23 +339,40 @@ bool ResourceManager::LoadNextFont() {
     return false;
 }
 
+std::string ResourceManager::FailedImage(const std::string& path) {
+    // The reader's reason follows the name: missing, not a file, unreadable,
+    // too large or damaged.
+    const std::string& why = ImageLib::LastError();
+    return FormatText("Failed to load image: %s", path.c_str()) + (why.empty() ? std::string() : ": " + why);
+}
+
 std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res) {
+    std::string error;
+    std::unique_ptr<ImageLib::Image> picture =
+        ReadRecordPicture(res, maxPictureWidth, maxPictureHeight, error);
+    if (!picture) RecordError(error);
+    return picture;
+}
+
+std::unique_ptr<ImageLib::Image> ResourceManager::ReadRecordPicture(const ImageRes& res, int maxWidth,
+                                                                    int maxHeight, std::string& error) {
+    const ImageLib::SizeLimit limit(maxWidth, maxHeight);
     const bool companion = res.alphaImage.empty() && res.alphaGrid.empty() && res.searchAlphaCompanion;
     std::unique_ptr<ImageLib::Image> picture = ImageLib::ReadPicture(res.path, companion);
     if (!picture) {
-        RecordError(FormatText("Failed to load image: %s", res.path.c_str()));
+        error = FailedImage(res.path);
         return nullptr;
     }
 
     if (!res.alphaImage.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaImage);
         if (!alpha) {
-            RecordError(FormatText("Failed to load image: %s", res.alphaImage.c_str()));
+            error = FailedImage(res.alphaImage);
             return nullptr;
         }
         if (alpha->width != picture->width || alpha->height != picture->height) {
-            RecordError(FormatText("AlphaImage size mismatch between %s and %s", res.path.c_str(),
-                                   res.alphaImage.c_str()));
+            error = FormatText("AlphaImage size mismatch between %s and %s", res.path.c_str(),
+                               res.alphaImage.c_str());
             return nullptr;
         }
         const size_t count = static_cast<size_t>(picture->width) * picture->height;
@@ -363,12 +383,12 @@ std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res
     if (!res.alphaGrid.empty()) {
         std::unique_ptr<ImageLib::Image> alpha = ImageLib::ReadPicture(res.alphaGrid);
         if (!alpha) {
-            RecordError(FormatText("Failed to load image: %s", res.alphaGrid.c_str()));
+            error = FailedImage(res.alphaGrid);
             return nullptr;
         }
         if (alpha->width != picture->width / res.cols || alpha->height != picture->height / res.rows) {
-            RecordError(FormatText("GridAlphaImage size mismatch between %s and %s", res.path.c_str(),
-                                   res.alphaGrid.c_str()));
+            error = FormatText("GridAlphaImage size mismatch between %s and %s", res.path.c_str(),
+                               res.alphaGrid.c_str());
             return nullptr;
         }
         for (int row = 0; row < res.rows; ++row) {
@@ -439,8 +459,12 @@ bool ResourceManager::LoadSoundRecord(SoundRes& res) {
 bool ResourceManager::LoadFontRecord(FontRes& res) {
     ImageFont* font = nullptr;
     if (!res.imagePath.empty()) {
-        MemoryImage* image = Host().LoadImageFile(res.imagePath);
-        if (image == nullptr) return RecordError(FormatText("Failed to load image: %s", res.imagePath.c_str()));
+        MemoryImage* image = nullptr;
+        {
+            const ImageLib::SizeLimit limit(maxPictureWidth, maxPictureHeight);
+            image = Host().LoadImageFile(res.imagePath);
+        }
+        if (image == nullptr) return RecordError(FailedImage(res.imagePath));
         res.image = image;
         font = new ImageFont(&Host(), image, res.path);
     } else if (res.path.compare(0, 5, "!ref:") != 0) {

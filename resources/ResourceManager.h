@@ -11,6 +11,7 @@
 #pragma once
 
 #include "graphics/AnimationInfo.h"
+#include "imagelib/ImageLib.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManagerException.h"
 #include "resources/XMLParser.h"
@@ -19,10 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace ImageLib {
-class Image;
-}
 
 namespace Kesto {
 
@@ -166,6 +163,14 @@ public:
     /// manifest line the error belongs to, instead of the line being read.
     bool RecordError(const std::string& message, int line = 0);
 
+    /// The largest picture an image record may load, in pixels (0: only
+    /// ImageLib's own limit). A larger one is refused from its header, before
+    /// it is decoded, with an error that names the limit.
+    ///@{
+    int maxPictureWidth = 0;
+    int maxPictureHeight = 0;
+    ///@}
+
     /// Sounds load into this manager from now on (null: they fail to load).
     void SetSoundManager(SoundManager* sounds) { soundManager = sounds; }
 
@@ -178,7 +183,40 @@ public:
     /// A record whose file does not load keeps its old object, and each
     /// problem is added to `problems` as "file:line: message". The number of
     /// records (or manifests) reloaded.
-    int ReloadFile(const std::string& file, std::vector<std::string>& problems);
+    /// With `pictures` false, image records are left to the PictureReload
+    /// steps below.
+    int ReloadFile(const std::string& file, std::vector<std::string>& problems, bool pictures = true);
+
+    /// A picture reload in three steps, so that decoding (seconds for a large
+    /// picture) stays off the main thread: TakePictureReloads() on the main
+    /// thread notes the loaded image records that read `file`; ReadPictures()
+    /// decodes them on any thread, touching nothing of the manager;
+    /// ApplyPictureReloads() on the main thread puts the pixels into the
+    /// objects handed out (records changed meanwhile are skipped) and gives
+    /// the number reloaded, adding problems as ReloadFile() does.
+    struct PictureReload {
+        /// The record's id.
+        std::string id;
+        /// The file that changed, for problems.
+        std::string file;
+        /// The record as it was taken, its object left out.
+        ImageRes description;
+        /// The manager's picture size limit.
+        ///@{
+        int maxWidth = 0;
+        int maxHeight = 0;
+        ///@}
+        /// The decoded picture, or null with `error` the problem.
+        std::unique_ptr<ImageLib::Image> picture;
+        /// See `picture`.
+        std::string error;
+    };
+    /// Step one (main thread): the loaded image records that read `file`.
+    std::vector<PictureReload> TakePictureReloads(const std::string& file);
+    /// Step two (any thread): decodes each picture.
+    static void ReadPictures(std::vector<PictureReload>& reloads);
+    /// Step three (main thread): puts the pictures in; the number reloaded.
+    int ApplyPictureReloads(std::vector<PictureReload>& reloads, std::vector<std::string>& problems);
     /// Reads a manifest again: new ids become loadable (and are loaded at
     /// once when their group is), records whose attributes changed reload,
     /// removed ids stay until their group unloads, so nothing a game holds
@@ -220,6 +258,12 @@ protected:
     /// The decoded picture of an image record with its alpha merged in; null
     /// (error recorded) when it cannot be read.
     std::unique_ptr<ImageLib::Image> ReadImagePicture(ImageRes& res);
+    /// The picture of a record, alpha merged, at most `maxWidth` x `maxHeight`
+    /// (0: no limit of ours), on any thread; null with `error` the text.
+    static std::unique_ptr<ImageLib::Image> ReadRecordPicture(const ImageRes& res, int maxWidth,
+                                                              int maxHeight, std::string& error);
+    /// "Failed to load image: <path>" and why, from the last read on this thread.
+    static std::string FailedImage(const std::string& path);
     /// What the record asks of a freshly filled image: surface, palette,
     /// texture flags, animation and cels.
     void ConfigureImage(const ImageRes& res, DDImage& image);

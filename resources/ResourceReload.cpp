@@ -128,15 +128,24 @@ bool ResourceManager::GroupLoaded(const std::string& group) const {
            loadedIn(fontMap, [](const FontRes& r) { return r.font != nullptr; });
 }
 
-int ResourceManager::ReloadFile(const std::string& file, std::vector<std::string>& problems) {
+namespace {
+
+bool ReadsPicture(const ImageRes& res, const std::string& changed) {
+    return NamesFile(res.path, changed, res.searchAlphaCompanion) ||
+           NamesFile(res.alphaImage, changed, false) || NamesFile(res.alphaGrid, changed, false);
+}
+
+}  // namespace
+
+int ResourceManager::ReloadFile(const std::string& file, std::vector<std::string>& problems, bool pictures) {
     const std::string changed = FileSystem::NativePath(file);
     int reloaded = 0;
     for (const std::string& manifest : manifestFiles)
         if (FileSystem::NativePath(manifest) == changed && ReloadManifest(manifest, problems)) ++reloaded;
     for (auto& [id, res] : imageMap) {
-        const bool reads = NamesFile(res->path, changed, res->searchAlphaCompanion) ||
-                           NamesFile(res->alphaImage, changed, false) || NamesFile(res->alphaGrid, changed, false);
-        if (reads && res->image != nullptr && ReloadImage(*res, changed, problems)) ++reloaded;
+        if (pictures && res->image != nullptr && ReadsPicture(*res, changed) &&
+            ReloadImage(*res, changed, problems))
+            ++reloaded;
     }
     for (auto& [id, res] : soundMap)
         if (res->soundId != -1 && NamesFile(res->path, changed, false) && ReloadSound(*res, changed, problems))
@@ -164,6 +173,52 @@ bool ResourceManager::ReloadImage(ImageRes& res, const std::string& file, std::v
     res.image->SetPixels(picture->bits, picture->width, picture->height);
     ConfigureImage(res, *res.image);
     return true;
+}
+
+std::vector<ResourceManager::PictureReload> ResourceManager::TakePictureReloads(const std::string& file) {
+    const std::string changed = FileSystem::NativePath(file);
+    std::vector<PictureReload> reloads;
+    for (const auto& [id, res] : imageMap) {
+        if (res->image == nullptr || !ReadsPicture(*res, changed)) continue;
+        PictureReload& reload = reloads.emplace_back();
+        reload.id = id;
+        reload.file = changed;
+        reload.description = *res;
+        reload.description.image = nullptr;
+        reload.maxWidth = maxPictureWidth;
+        reload.maxHeight = maxPictureHeight;
+    }
+    return reloads;
+}
+
+void ResourceManager::ReadPictures(std::vector<PictureReload>& reloads) {
+    for (PictureReload& reload : reloads)
+        reload.picture =
+            ReadRecordPicture(reload.description, reload.maxWidth, reload.maxHeight, reload.error);
+}
+
+int ResourceManager::ApplyPictureReloads(std::vector<PictureReload>& reloads,
+                                         std::vector<std::string>& problems) {
+    int reloaded = 0;
+    for (PictureReload& reload : reloads) {
+        // A manifest reloaded meanwhile may have changed or unloaded the
+        // record: it then reloaded with its own description already.
+        auto found = imageMap.find(reload.id);
+        if (found == imageMap.end()) continue;
+        ImageRes& res = *found->second;
+        const ImageRes& was = reload.description;
+        if (res.image == nullptr || res.path != was.path || res.alphaImage != was.alphaImage ||
+            res.alphaGrid != was.alphaGrid || res.attributeMap != was.attributeMap)
+            continue;
+        if (!reload.picture) {
+            problems.push_back(Problem(reload.file, 1, reload.error));
+            continue;
+        }
+        res.image->SetPixels(reload.picture->bits, reload.picture->width, reload.picture->height);
+        ConfigureImage(res, *res.image);
+        ++reloaded;
+    }
+    return reloaded;
 }
 
 bool ResourceManager::ReloadSound(SoundRes& res, const std::string& file, std::vector<std::string>& problems) {
@@ -199,9 +254,12 @@ bool ResourceManager::ReloadFont(FontRes& res, const std::string& file, std::vec
     std::unique_ptr<MemoryImage> cells;
     std::unique_ptr<ImageFont> font;
     if (!res.imagePath.empty()) {
-        cells.reset(host.LoadImageFile(res.imagePath));
+        {
+            const ImageLib::SizeLimit limit(maxPictureWidth, maxPictureHeight);
+            cells.reset(host.LoadImageFile(res.imagePath));
+        }
         if (!cells) {
-            problems.push_back(Problem(file, 1, "Failed to load image: " + res.imagePath));
+            problems.push_back(Problem(file, 1, FailedImage(res.imagePath)));
             return false;
         }
         font = std::make_unique<ImageFont>(&host, cells.get(), res.path);

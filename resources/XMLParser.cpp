@@ -25,6 +25,7 @@ bool XMLParser::OpenFile(const std::string& name) {
     }
     fileName = name;
     section.clear();
+    openLines.clear();
     lineNumber = 1;
     hasFailed = false;
     errorLine = 0;
@@ -119,7 +120,13 @@ bool XMLParser::CloseEndTag(const std::string& name) {
         return false;
     }
     section.erase(slash == std::string::npos ? 0 : slash);
+    if (!openLines.empty()) openLines.pop_back();
     return true;
+}
+
+std::string XMLParser::GetOpenElement() const {
+    const size_t slash = section.rfind('/');
+    return slash == std::string::npos ? section : section.substr(slash + 1);
 }
 
 bool XMLParser::NextToken(XMLToken& element) {
@@ -151,6 +158,7 @@ bool XMLParser::NextToken(XMLToken& element) {
             switch (element.type) {
                 case TOKEN_NONE:
                     element.type = TOKEN_TEXT;
+                    tagLine = lineNumber;
                     element.value += c;
                     break;
                 case TOKEN_START:
@@ -266,6 +274,7 @@ bool XMLParser::NextToken(XMLToken& element) {
                         pushBack.insert(pushBack.end(), closing.rbegin(), closing.rend());
                     }
                     section = section.empty() ? element.value : section + "/" + element.value;
+                    openLines.push_back(tagLine);
                     complete = true;
                 } else if (element.type == TOKEN_END) {
                     if (!CloseEndTag(element.value)) return false;

@@ -45,9 +45,16 @@ public:
     // for an error found only later (a '<' inside a tag, the end of the
     // file), else the line being read.
     int GetErrorLine() const { return errorLine > 0 ? errorLine : lineNumber; }
-    // The line the last tag returned by NextToken began on.
+    // The line the last token returned by NextToken (a tag or a text run)
+    // began on.
     int GetTagLine() const { return lastTagLine; }
     std::string GetFileName() const { return fileName; }
+    ///@}
+    /// The innermost element still open ("" when none) and the line its start
+    /// tag began on: a file that ends cleanly may still leave elements open.
+    ///@{
+    std::string GetOpenElement() const;
+    int GetOpenLine() const { return openLines.empty() ? 0 : openLines.back(); }
     ///@}
 
     /// Sets the attribute, replacing one of the same name.
@@ -76,6 +83,7 @@ private:
     bool hasFailed = false;
     std::vector<char> pushBack;
     std::string section;
+    std::vector<int> openLines;  // where each element of `section` began
     std::vector<unsigned char> buffer;
     size_t bufferPos = 0;
     size_t bufferEnd = 0;

@@ -69,15 +69,25 @@ if [ "$fuzz_seconds" -gt 0 ] && ls "$root"/tests/fuzz/*.cc >/dev/null 2>&1; then
   targets=()
   for source in "$root"/tests/fuzz/*.cc; do targets+=("$(basename "$source" .cc)"); done
   cmake --build "$fuzz_build" -j"$jobs" --target "${targets[@]}"
+  # The corpus folders are given relative to the build folder, as a person
+  # runs a target by hand: a target that changes the working folder must
+  # still run its whole time (libFuzzer's closing line says how long).
   for source in "$root"/tests/fuzz/*.cc; do
     name=$(basename "$source" .cc)
-    corpus="$fuzz_build/corpus/$name"
-    mkdir -p "$corpus"
+    mkdir -p "$fuzz_build/corpus/$name"
     seeds="$root/tests/fuzz/seeds/$name"
     [ -d "$seeds" ] || seeds=
     echo "fuzzing $name for ${fuzz_seconds}s"
-    "$fuzz_build/$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
-        "$corpus" $seeds > "$fuzz_build/$name.log" 2>&1 \
+    (cd "$fuzz_build" && "./$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+        "corpus/$name" $seeds > "$name.log" 2>&1) \
       || { tail -n 60 "$fuzz_build/$name.log"; exit 1; }
+    done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$fuzz_build/$name.log" | tail -n 1)
+    ran_for=$(echo "$done_line" | sed -E 's/^Done [0-9]+ runs in ([0-9]+) second.*/\1/')
+    echo "  ${done_line:-no closing line}"
+    if [ -z "$ran_for" ] || [ "$ran_for" -lt "$fuzz_seconds" ]; then
+      tail -n 60 "$fuzz_build/$name.log"
+      echo "$name stopped before its ${fuzz_seconds}s"
+      exit 1
+    fi
   done
 fi

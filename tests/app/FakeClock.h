@@ -1,8 +1,11 @@
 // A scripted clock: time moves only when the code under test sleeps or the
-// test advances it, so frame-timer rules can be checked exactly.
+// test advances it, so frame-timer rules can be checked exactly. The time is
+// atomic: a game's loading thread reads it beside the main loop.
 #pragma once
 
 #include "platform/Clock.h"
+
+#include <atomic>
 
 namespace Kesto {
 
@@ -18,7 +21,7 @@ public:
     }
     void Advance(uint32_t ms) { now += ms; }
 
-    uint32_t now;
+    std::atomic<uint32_t> now;
     uint32_t slept = 0;
     int sleeps = 0;
 };

@@ -31,7 +31,7 @@ public:
         restWhenIdle = false;
         widgetManager = new WidgetManager();
         lastPresentTime = fake.now;
-        nextPresentTime = fake.now;
+        nextPresentTime = fake.now.load();
     }
     bool Redraw() override {
         ++redraws;

@@ -26,9 +26,8 @@ std::unique_ptr<Kesto::MemoryImage> MakeImage(int w, int h, int cels) {
 
 struct Scene {
     Scene() {
-        const auto folder = std::filesystem::temp_directory_path() / ("kesto_fuzz_level_" + std::to_string(getpid()));
+        folder = std::filesystem::temp_directory_path() / ("kesto_fuzz_level_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "levels" / "maps");
-        std::filesystem::current_path(folder);
         Kesto::GameArt& art = Kesto::Art();
         art.imageBallHero = (hero = MakeImage(40, 40, 1)).get();
         art.imageBallTiny = (tiny = MakeImage(20, 20, 1)).get();
@@ -38,7 +37,24 @@ struct Scene {
         art.imageParticleStar = (star = MakeImage(128, 16, 8)).get();
         screen = MakeImage(64, 64, 1);
     }
+    std::filesystem::path folder;
     std::unique_ptr<Kesto::MemoryImage> hero, tiny, normal, big, eyes, star, screen;
+};
+
+// The board reads its files below the working folder, which is the scratch
+// folder only while one input runs: between inputs libFuzzer writes to a
+// corpus folder that may be given relative to where it was started.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(previous); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path previous;
 };
 
 void WriteFile(const char* name, const uint8_t* data, size_t size) {
@@ -52,6 +68,7 @@ void WriteFile(const char* name, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Scene scene;
+    const InFolder inFolder(scene.folder);
     size_t split = 0;
     while (split < size && data[split] != 0) ++split;
     WriteFile("levels/lev01.txt", data, split);

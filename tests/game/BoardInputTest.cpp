@@ -128,6 +128,42 @@ TEST_F(BoardInputTest, TheHeroIsRingedAndAPlainWhiteBallIsNot) {
     EXPECT_EQ(pixel(100 + 16 + 2, 100), 0u);  // the normal white ball has none
 }
 
+// The intro comes back during play (the I key, a click on the panel's
+// rules) over the table standing still, and a click goes on from there.
+TEST_F(BoardInputTest, TheIntroReopensOverTheTableAsItWas) {
+    Write("levels/maps/map01.txt", "hero 300 300\nball 100 100 1 2 0\n");
+    Board board(nullptr);
+    board.LoadLevel();
+    board.SetState(STATE_PLAYING);
+    board.hero->Launch(300, 100);
+    board.Update();
+    const float heroY = board.hero->y;
+    board.KeyDown('I');
+    EXPECT_EQ(board.state, STATE_INTRO);
+    board.Update();
+    EXPECT_EQ(board.hero->y, heroY);  // nothing moves under the intro
+    board.MouseDown(400, 400, 1);
+    EXPECT_EQ(board.state, STATE_PLAYING);
+    EXPECT_EQ(board.shots, 0);  // the click that ends the intro shoots nothing
+    board.Update();
+    EXPECT_LT(board.hero->y, heroY);
+    board.editMode = true;
+    board.KeyDown('I');
+    EXPECT_EQ(board.state, STATE_PLAYING);  // not while editing
+}
+
+TEST_F(BoardInputTest, ADragMovesTheSightWithIt) {
+    Board board(nullptr);
+    board.LoadLevel();
+    board.SetState(STATE_PLAYING);
+    board.editMode = true;
+    board.MouseMove(100, 100);
+    board.MouseDown(100, 100, 1);
+    board.MouseDrag(180, 140);
+    EXPECT_EQ(board.aimX, 180);
+    EXPECT_EQ(board.aimY, 140);
+}
+
 TEST_F(BoardInputTest, DeveloperKeys) {
     board->KeyDown(VK_SUBTRACT);
     EXPECT_EQ(board->levelNumber, 1);

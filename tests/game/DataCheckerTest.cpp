@@ -3,6 +3,7 @@
 // reported at its own file and line.
 #include "game/DataChecker.h"
 #include "game/GameApp.h"
+#include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,12 @@ TEST_F(DataCheckerTest, EachDamagedLevelGivesItsFileAndLine) {
          "hero 313 480\nball 200 200 1 2 1\n",
          {"levels/lev01.txt:2: colSeq list without its closing \"}\": the rest of the file is read as its "
           "colours"}},
+        {"coordinates near the ends of int",
+         good,
+         "hero 313 480\nball 2147483647 200 1 2 1\nball -2147483648 -2147483648 1 2 1\n",
+         {"levels/maps/map01.txt:2: ball at (2147483647, 200) is not wholly on the 626 x 600 table",
+          "levels/maps/map01.txt:3: ball at (-2147483648, -2147483648) is not wholly on the 626 x 600 "
+          "table"}},
         {"a colour outside 1 to 7",
          good,
          "hero 313 480\nball 200 200 9 2 1\n",
@@ -200,6 +207,19 @@ TEST_F(DataCheckerTest, OneFailedResourceLeavesTheBallSizesKnown) {
     }
 }
 
+TEST_F(DataCheckerTest, APictureFarBeyondTheLayoutIsRefusedWithTheLimit) {
+    Write("levels/lev01.txt", "name \"A\" desc \"B\"\n");
+    Write("levels/maps/map01.txt", "hero 313 480\nball 200 200 1 2 1\n");
+    std::filesystem::remove("images");
+    std::filesystem::copy(data / "images", "images", std::filesystem::copy_options::recursive);
+    ImageLib::Image huge(GameApp::kMaxPictureSide + 1, 2);
+    ASSERT_TRUE(ImageLib::WritePng("images/ball_hero.png", huge));
+    EXPECT_EQ(Check(),
+              (std::vector<std::string>{"properties/resources.xml:1: Failed to load image: images/ball_hero: "
+                                        "images/ball_hero.png is too large: 4097 x 2 pixels, more than the "
+                                        "4096 x 4096 this program allows"}));
+}
+
 TEST_F(DataCheckerTest, TheReadmesExampleLevelChecksClean) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(FileSystem::ReadFile((data.parent_path() / "README.md").string(), bytes));
@@ -243,7 +263,8 @@ TEST_F(DataCheckerTest, ManifestAndFontErrorsNameTheirOwnFileAndLine) {
     ASSERT_FALSE(broken.empty());
     EXPECT_EQ(broken[0].rfind("properties/resources.xml:3: ", 0), 0u) << broken[0];
 
-    // Errors found only later are reported where the construct began.
+    // Errors found only later: an unclosed tag or element where it began,
+    // what stands in the way of an end tag on its own line.
     struct Case {
         const char* what;
         std::string manifest;
@@ -251,9 +272,16 @@ TEST_F(DataCheckerTest, ManifestAndFontErrorsNameTheirOwnFileAndLine) {
     };
     const std::string head = "<ResourceManifest>\n<Resources id=\"Init\">\n<SetDefaults path=\"images\" idprefix=\"image\"/>\n";
     const Case cases[] = {
-        {"a missing \"/>\"", head + "<Image id=\"A\" path=\"panel\">\n<Image id=\"B\" path=\"panel\"/>\n</Resources>\n</ResourceManifest>\n",
-         "properties/resources.xml:4: Unexpected element found."},
-        {"an unclosed quote", head + "<Image id=\"A\" path=\"panel/>\n<Image id=\"B\" path=\"panel\"/>\n\n\n</Resources>\n",
+        {"a missing \"/>\": the element in the way, on its own line",
+         head + "<Image id=\"A\" path=\"panel\">\n<Image id=\"B\" "
+                "path=\"panel\"/>\n</Resources>\n</ResourceManifest>\n",
+         "properties/resources.xml:5: Unexpected element found."},
+        {"a manifest cut short", head + "<Image id=\"A\" path=\"panel\"/>\n",
+         "properties/resources.xml:2: Unexpected End of File: 'Resources' is not closed"},
+        {"an element left open at the end", head + "<Image id=\"A\" path=\"panel\">\n\n",
+         "properties/resources.xml:4: Unexpected End of File: 'Image' is not closed"},
+        {"an unclosed quote",
+         head + "<Image id=\"A\" path=\"panel/>\n<Image id=\"B\" path=\"panel\"/>\n\n\n</Resources>\n",
          "properties/resources.xml:4: Unexpected End of File"},
     };
     for (const Case& c : cases) {

@@ -7,11 +7,14 @@
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/LevelMenu.h"
+#include "game/OptionsDialog.h"
 #include "game/PauseMenu.h"
 #include "game/TitleScreen.h"
 #include "platform/EventInjector.h"
+#include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 #include "platform/WindowMessage.h"
+#include "widgets/Checkbox.h"
 #include "widgets/Dialog.h"
 #include "widgets/DialogButton.h"
 #include "widgets/HyperlinkWidget.h"
@@ -200,6 +203,42 @@ TEST_F(GameMenuTest, TheLastLevelWonEndsTheGameOnTheTitle) {
     Quit();
 }
 
+// "Ball symbols": ticked in the options, saved at once, and the balls carry
+// shapes that differ colour by colour.
+TEST_F(GameMenuTest, BallSymbolsAreAnOptionKeptLikeTheOthers) {
+    for (int a = 1; a <= 7; ++a) {
+        ASSERT_NE(Ball::SymbolOf(a), nullptr);
+        for (int b = 1; b < a; ++b) {
+            bool same = true;
+            for (int row = 0; row < 7; ++row)
+                same = same && std::string(Ball::SymbolOf(a)[row]) == Ball::SymbolOf(b)[row];
+            EXPECT_FALSE(same) << a << " and " << b;
+        }
+    }
+    EXPECT_EQ(Ball::SymbolOf(0), nullptr);
+    EXPECT_EQ(Ball::SymbolOf(8), nullptr);
+
+    StartLoaded();
+    EXPECT_FALSE(game->ballSymbols);
+    ContinueToBoard();
+    PauseMenu* menu = OpenPause();
+    ASSERT_NE(menu, nullptr);
+    Choose(menu, PauseMenu::kOptions);
+    auto* options = dynamic_cast<OptionsDialog*>(game->FindDialog(OptionsDialog::kDialogId));
+    ASSERT_NE(options, nullptr);
+    ClickOn(options->symbolsBox);
+    EXPECT_TRUE(game->board->ballSymbols);
+    ClickOn(options->acceptButton);
+    Pass();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileSystem::ReadFile(settingsFolder + "/settings.ini", bytes));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("BallSymbols = int:1\n"), std::string::npos);
+    Quit();
+    StartLoaded();
+    EXPECT_TRUE(game->ballSymbols);
+    Quit();
+}
+
 TEST(GameResultsText, ResultsReadBackAsWrittenAndDamagedEntriesAreLeftOut) {
     const std::map<int, GameApp::LevelResult> results = {{1, {2, 3}}, {12, {40, 1}}};
     EXPECT_EQ(GameApp::ResultsText(results), "1:2:3 12:40:1");
@@ -235,6 +274,37 @@ TEST_F(GameMenuTest, ALockedLevelSaysWhyAndTheKeysReachBothEnds) {
     EXPECT_NE(game->FindDialog(LevelMenu::kDialogId), nullptr);
     levels->KeyDown(VK_UP);
     EXPECT_EQ(levels->lockedNote, "");
+    Quit();
+}
+
+// The wheel scrolls the list as soon as the menu is open, and its scrollbar
+// follows the list and moves it.
+TEST_F(GameMenuTest, TheLevelMenuScrollsByWheelAndScrollbarAtOnce) {
+    for (int level = 3; level <= 40; ++level) {
+        std::ofstream(folder / "levels" / ((level < 10 ? "lev0" : "lev") + std::to_string(level) + ".txt"))
+            << "name \"More\" desc \"x\"";
+    }
+    StartLoaded();
+    ClickOn(game->titleScreen->levelsLink);
+    auto* levels = dynamic_cast<LevelMenu*>(game->FindDialog(LevelMenu::kDialogId));
+    ASSERT_NE(levels, nullptr);
+    ASSERT_TRUE(levels->HasScrollbar());
+    EXPECT_EQ(levels->topRow, 0);
+    const uint32_t window = game->MainWindow().Id();
+    ASSERT_TRUE(EventInjector::MouseMove(window, levels->x + levels->width / 2, levels->y + 150));
+    ASSERT_TRUE(EventInjector::MouseWheel(window, -2));
+    Pass();
+    EXPECT_EQ(levels->topRow, 6);
+    const Rect thumb = levels->ScrollThumb();
+    EXPECT_GT(thumb.y, levels->ScrollTrack().y);
+    // A click at the track's foot shows the end of the list, at its head the start.
+    const Rect track = levels->ScrollTrack();
+    const int most = static_cast<int>(levels->entries.size()) - levels->VisibleRows();
+    Click(levels->x + track.x + track.width / 2, levels->y + track.y + track.height - 1);
+    EXPECT_EQ(levels->topRow, most);
+    Click(levels->x + track.x + track.width / 2, levels->y + track.y);
+    EXPECT_EQ(levels->topRow, 0);
+    EXPECT_NE(game->FindDialog(LevelMenu::kDialogId), nullptr);  // no level chosen by the bar
     Quit();
 }
 

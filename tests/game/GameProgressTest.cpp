@@ -87,6 +87,22 @@ TEST_F(GameProgressTest, AWonLevelIsKeptAtOnceAndOfferedAtTheNextStart) {
     Quit();
 }
 
+// A ball that starts off the table (or is pushed off by a huge hero picture)
+// empties the board before the player has shot: no level was won.
+TEST_F(GameProgressTest, ALevelThatEndsBeforeTheFirstShotIsNotCredited) {
+    WriteLevel("name \"Off\" desc \"Its ball starts off the table\"", "hero 313 300\nball 2000 60 4 2 1\n");
+    StartLoaded();
+    ContinueToBoard();
+    Board* board = game->board;
+    ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
+    Click(400, 400);
+    ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
+    ASSERT_EQ(board->state, STATE_COMPLETED);
+    EXPECT_EQ(game->highestLevel, 1);
+    EXPECT_EQ(SettingsText().find("HighestLevel"), std::string::npos) << SettingsText();
+    Quit();
+}
+
 TEST_F(GameProgressTest, ADemoReplaysTheProgressItRecordedWithoutTheDisk) {
     StartLoaded();
     WinLevelOne();

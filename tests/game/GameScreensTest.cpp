@@ -59,6 +59,19 @@ TEST_F(GameScreensTest, PanelShowsTheRulesAsBallsLeave) {
     EXPECT_EQ(pixel(68, row - 10), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(106, row), 0u);
 
+    // With ball symbols each dot carries its colour's shape: the plain red
+    // square's hollow middle stays red, its rim turns black.
+    board.ballSymbols = true;
+    screen.Clear();
+    panel.Draw(&g);
+    EXPECT_EQ(pixel(78, row), 0xFF000000u);  // green: a filled disc
+    board.colorSequence = {1};
+    screen.Clear();
+    panel.Draw(&g);
+    EXPECT_EQ(pixel(87, row), 0xFFFF2020u);
+    EXPECT_EQ(pixel(87 - 3, row - 3), 0xFF000000u);
+    board.ballSymbols = false;
+
     board.colorSequence.clear();
     board.exitSides = {{2, 'l'}, {5, '\0'}, {6, 'd'}};  // 5 has no edge: it must stay
     screen.Clear();

@@ -19,8 +19,11 @@
 #include "sound/DSoundManager.h"
 #include "widgets/HyperlinkWidget.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +33,12 @@ namespace {
 class WatchingGame : public ScratchGame {
 public:
     WatchingGame() { watchRequested = true; }
+    // While set, the loading thread waits before it loads anything.
+    std::atomic<bool> holdLoading{false};
+    void LoadInBackground() override {
+        while (holdLoading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ScratchGame::LoadInBackground();
+    }
 };
 
 class LiveReloadGameTest : public LiveGameTest<WatchingGame> {
@@ -72,10 +81,18 @@ protected:
         return text.str();
     }
     // Passes until `done` or the reload budget is spent; the clock runs on
-    // as the game sleeps, so the watch's settle time passes too.
+    // as the game sleeps, so the watch's settle time passes too. Pictures
+    // decode on their own thread in real time: while they do, each pass
+    // also waits a little (a slow build decodes slowly).
     template <typename Done>
     bool ReloadsWithin(Done done) {
-        return RunUntil(done, 400);
+        for (int i = 0; i < 400 && !game->quitting; ++i) {
+            if (done()) return true;
+            Pass();
+            if (game->GetLiveReload() != nullptr && game->GetLiveReload()->DecodingPictures())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
     }
 };
 
@@ -85,6 +102,9 @@ TEST_F(LiveReloadGameTest, ChangedFilesShowInTheRunningGame) {
     Image* background = art.imageBackGreen;
     const int reloadsBefore = game->GetLiveReload()->reloadCount;
     SavePicture("images/back_green.png", background->width, background->height, 0xFF123456);
+    // It decodes away from the main thread, and a later pass puts it in.
+    ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->DecodingPictures(); }));
+    EXPECT_NE(dynamic_cast<MemoryImage*>(background)->GetPixels()[0], 0xFF123456u);
     ASSERT_TRUE(ReloadsWithin([&] { return dynamic_cast<MemoryImage*>(background)->GetPixels()[0] == 0xFF123456u; }));
     EXPECT_EQ(game->GetLiveReload()->reloadCount, reloadsBefore + 1);
     EXPECT_EQ(art.imageBackGreen, background);
@@ -144,11 +164,26 @@ TEST_F(LiveReloadGameTest, ABrokenFileLeavesTheOldOneAndSaysWhere) {
     ::testing::internal::CaptureStderr();
     Save("images/back_green.png", "not a picture");
     ASSERT_TRUE(ReloadsWithin([&] { return !game->GetLiveReload()->ShownProblem().empty(); }));
-    EXPECT_EQ(game->GetLiveReload()->ShownProblem(), "images/back_green.png:1: Failed to load image: images/back_green");
+    EXPECT_EQ(game->GetLiveReload()->ShownProblem(),
+              "images/back_green.png:1: Failed to load image: images/back_green: "
+              "images/back_green.png is damaged: Not a PNG file");
     EXPECT_EQ(dynamic_cast<MemoryImage*>(background)->GetPixels()[0], before);
 
     // Fixed, the line goes away.
     SavePicture("images/back_green.png", background->width, background->height, 0xFF654321);
+    ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->ShownProblem().empty(); }));
+
+    // A ball picture far beyond the layout is refused, and the limit named.
+    Image* hero = art.imageBallHero;
+    const int heroWidth = hero->width;
+    SavePicture("images/ball_hero.png", 4097, 1, 0xFF00FF00);
+    ASSERT_TRUE(ReloadsWithin([&] { return !game->GetLiveReload()->ShownProblem().empty(); }));
+    EXPECT_EQ(
+        game->GetLiveReload()->ShownProblem(),
+        "images/ball_hero.png:1: Failed to load image: images/ball_hero: images/ball_hero.png is too large: "
+        "4097 x 1 pixels, more than the 4096 x 4096 this program allows");
+    EXPECT_EQ(hero->width, heroWidth);
+    SavePicture("images/ball_hero.png", heroWidth, hero->height, 0xFF00FF00);
     ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->ShownProblem().empty(); }));
 
     // A map the checker finds fault with leaves the level as it was.
@@ -159,9 +194,50 @@ TEST_F(LiveReloadGameTest, ABrokenFileLeavesTheOldOneAndSaysWhere) {
         << game->GetLiveReload()->ShownProblem();
     EXPECT_EQ(game->board->balls.at(0)->x, x);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("images/back_green.png:1: Failed to load image: images/back_green\n"), std::string::npos)
+    EXPECT_NE(
+        said.find(
+            "images/back_green.png:1: Failed to load image: images/back_green: images/back_green.png is "
+            "damaged: Not a PNG file\n"),
+        std::string::npos)
         << said;
     EXPECT_NE(said.find("levels/maps/map01.txt:2: "), std::string::npos) << said;
+}
+
+// The loading thread fills the records and images a reload changes: what is
+// saved while it runs loads once it is done, never beside it (under
+// ThreadSanitizer the manifest saved during loading raced it).
+TEST_F(LiveReloadGameTest, FilesSavedWhileLoadingRunsReloadOnceItIsDone) {
+    game->Shutdown();
+    EndGame();
+    std::unique_ptr<ImageLib::Image> shipped =
+        ImageLib::ReadPicture((folder / "images" / "back_green").string());
+    ASSERT_NE(shipped, nullptr);
+    game = new WatchingGame();
+    game->holdLoading = true;
+    game->SetClock(&clock);
+    game->SetCommandLine(0, nullptr);
+    game->Init();
+    game->inMainLoop = true;
+    game->LaunchLoadingThread();
+    ASSERT_NE(game->GetLiveReload(), nullptr) << "the watch did not start";
+    SavePicture("images/back_green.png", shipped->width, shipped->height, 0xFF123456);
+    for (int i = 0; i < 200; ++i) Pass();  // far past the watch's settle time
+    EXPECT_EQ(game->GetLiveReload()->reloadCount, 0);
+
+    // The manifest changes while the loader works.
+    game->holdLoading = false;
+    SavePicture("images/extra.png", 3, 3, 0xFF00FF00);
+    std::string manifest = Text("properties/resources.xml");
+    const size_t aim = manifest.find("<Image id=\"Aim\" path=\"aim\"/>");
+    ASSERT_NE(aim, std::string::npos);
+    manifest.insert(aim, "<Image id=\"Extra\" path=\"extra\"/>\n    ");
+    Save("properties/resources.xml", manifest);
+    ASSERT_TRUE(RunUntil([&] { return game->loadingCompleted; }));
+    ASSERT_TRUE(ReloadsWithin([&] { return game->GetLiveReload()->reloadCount == 3; }))
+        << game->GetLiveReload()->reloadCount;
+    EXPECT_EQ(dynamic_cast<MemoryImage*>(Art().imageBackGreen)->GetPixels()[0], 0xFF123456u);
+    EXPECT_NE(game->resourceManager->RequireImage("imageExtra"), nullptr);
+    EXPECT_EQ(game->GetLiveReload()->ShownProblem(), "");
 }
 
 TEST_F(LiveReloadGameTest, NoWatchWhileADemoRecordsOrPlays) {

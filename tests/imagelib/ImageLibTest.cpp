@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -455,4 +456,65 @@ TEST(PngCodec, ChunkClaimingMoreThanTheFileIsRefusedWithoutAllocatingIt) {
         0x30, 0x33, 0x3a, 0x30, 0x37, 0x3a, 0x34, 0x36, 0x2b, 0x30, 0x30, 0x3a, 0x30, 0x30, 0x5b, 0x90,
         0xe3, 0x5b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     EXPECT_FALSE(ImageLib::DecodePng(file));
+}
+
+// --- why a read gave nothing ---------------------------------------------
+
+// A GIF whose header claims `size` x `size` pixels in a file of 40-odd bytes.
+std::vector<uint8_t> GifClaiming(int size) {
+    GifOptions options;
+    options.globalTable = kFourColours;
+    std::vector<uint8_t> file = MakeGif(2, 2, {0, 1, 2, 3}, options);
+    for (int at : {6, 25 + 5}) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(size >> (8 * (i % 2)));
+    }
+    return file;
+}
+
+TEST(ReadPicture, SaysWhyItGaveNoPicture) {
+    ScratchDir dir("why");
+    const std::string d = dir.Path("");
+    std::filesystem::create_directories(d + "folder.png");
+    dir.Write("text.png",
+              std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    std::vector<uint8_t> targa = MakeTarga(4, 4, std::vector<uint32_t>(16, 1));
+    targa.resize(40);
+    dir.Write("cut.tga", targa);
+    dir.Write("huge.gif", GifClaiming(8192));
+    dir.Write("wide.gif", GifClaiming(32767));
+    dir.Write("x.bmp", std::vector<uint8_t>{'B', 'M'});
+    struct Case {
+        std::string name;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"missing", "not found"},
+        {"missing.png", "not found"},
+        {"folder", d + "folder.png is not a regular file"},
+        {"text", d + "text.png is damaged: Not a PNG file"},
+        {"cut", d + "cut.tga is damaged: it ends before its last pixel"},
+        {"wide", d + "wide.gif is too large: 32767 x 32767 pixels, more than 67108864 in all"},
+        {"huge",
+         d + "huge.gif is damaged: its header claims 8192 x 8192 pixels, more than its 42 bytes can hold"},
+        {"x.bmp", d + "x.bmp is not a kind of picture this program reads (.tga, .jpg, .png or .gif)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ImageLib::ReadPicture(dir.Path(c.name))) << c.name;
+        EXPECT_EQ(ImageLib::LastError(), c.why) << c.name;
+    }
+    // A program's own limit is checked from the header, before anything is
+    // decoded, and named; it ends with its scope.
+    {
+        const ImageLib::SizeLimit limit(4096, 4096);
+        EXPECT_FALSE(ImageLib::ReadPicture(dir.Path("huge")));
+        EXPECT_EQ(
+            ImageLib::LastError(),
+            d + "huge.gif is too large: 8192 x 8192 pixels, more than the 4096 x 4096 this program allows");
+    }
+    EXPECT_FALSE(ImageLib::ReadPicture(dir.Path("huge")));
+    EXPECT_EQ(ImageLib::LastError().find("more than the"), std::string::npos);
+    // A picture that loads clears the reason.
+    dir.Write("good.tga", MakeTarga(1, 1, {0x01020304}));
+    EXPECT_TRUE(ImageLib::ReadPicture(dir.Path("good")));
+    EXPECT_EQ(ImageLib::LastError(), "");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -64,6 +65,55 @@ TEST_F(FileWatcherTest, NothingChangedNothingReported) {
     FileWatcher other;
     EXPECT_FALSE(other.AddRoot(root + "/no-such-folder", error));
     EXPECT_NE(error.find("no-such-folder"), std::string::npos);
+}
+
+// More events than the kernel queues while nothing reads them: the queue
+// overflows and drops the rest, among them the change to a file written
+// last. The watcher scans again and reports every file that differs.
+TEST_F(FileWatcherTest, ALostEventQueueIsMadeUpByARescan) {
+    std::ifstream limit("/proc/sys/fs/inotify/max_queued_events");
+    int queued = 0;
+    ASSERT_TRUE(limit >> queued) << "the kernel's inotify queue length cannot be read";
+    Write("levels/lev01.txt", "name \"A\"");
+    std::filesystem::create_directories(root + "/bulk");
+    ASSERT_EQ(Settle(), std::vector<std::string>{root + "/levels/lev01.txt"});
+    // Two events (made, written) a file: past the queue's end.
+    const int files = queued / 2 + 100;
+    for (int i = 0; i < files; ++i) Write("bulk/" + std::to_string(i), "x");
+    Write("levels/lev01.txt", "name \"Changed\"");
+    const std::vector<std::string> settled = Settle();
+    EXPECT_EQ(settled.size(), static_cast<size_t>(files) + 1);
+    EXPECT_TRUE(std::binary_search(settled.begin(), settled.end(), root + "/levels/lev01.txt"));
+    const FileWatcher::Rescans rescans = watcher.TakeRescans();
+    EXPECT_GE(rescans.count, 1);
+    EXPECT_GE(rescans.changedFiles, 1);
+    EXPECT_EQ(watcher.TakeRescans().count, 0);
+    // What was reported is not reported again by a later rescan.
+    EXPECT_TRUE(Settle().empty());
+}
+
+TEST_F(FileWatcherTest, FoldersPastTheLimitOfWatchesAreCountedAndTheLimitNamed) {
+    std::filesystem::create_directories(root + "/images/new");
+    const std::string advice = FileWatcher::WatchLimitAdvice();
+    EXPECT_EQ(advice.rfind("the system's limit of watched folders (fs.inotify.max_user_watches = ", 0), 0u)
+        << advice;
+    EXPECT_NE(advice.find(
+                  ") is reached; raise it, for example with: sudo sysctl fs.inotify.max_user_watches=524288"),
+              std::string::npos)
+        << advice;
+    // root, levels, levels/maps, images, images/new: two watched, three not.
+    FileWatcher capped;
+    capped.maxWatches = 2;
+    std::string error;
+    ASSERT_TRUE(capped.AddRoot(root, error)) << error;
+    EXPECT_EQ(capped.Unwatched(), 3);
+    // None left at all: the limit is named, not "No space left on device".
+    FileWatcher full;
+    full.maxWatches = 1;
+    ASSERT_TRUE(full.AddRoot(root + "/levels/maps", error)) << error;
+    EXPECT_FALSE(full.AddRoot(root + "/images", error));
+    EXPECT_EQ(error, root + "/images: " + advice);
+    EXPECT_EQ(full.Unwatched(), 2);
 }
 
 }  // namespace

@@ -92,6 +92,41 @@ TEST_F(ResourceManagerTest, ManifestErrorsCarryTheirTexts) {
     EXPECT_EQ(missing.ErrorMessage(), "Resource file not found: " + dir.Path("none.xml"));
 }
 
+TEST_F(ResourceManagerTest, ErrorsFoundLaterAreOnTheLineThatShowsThem) {
+    struct Case {
+        const char* text;  // whole file
+        const char* error;
+        int line;
+    };
+    const Case cases[] = {
+        // What stands where an end tag belongs is on its own line.
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\">\n<Sound path=\"b\"/>\n</Resources>\n"
+         "</ResourceManifest>\n",
+         "Unexpected element found.", 4},
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\">\n\n  stray\n</Image>\n</Resources>\n"
+         "</ResourceManifest>\n",
+         "Unexpected element found.", 5},
+        // A file cut short: the innermost element left open, where it began.
+        {"<ResourceManifest><Resources id=\"Game\">", "Unexpected End of File: 'Resources' is not closed", 1},
+        {"<ResourceManifest>\n\n<Resources id=\"g\">\n<Image path=\"a\"/>\n",
+         "Unexpected End of File: 'Resources' is not closed", 3},
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\">\n\n",
+         "Unexpected End of File: 'Image' is not closed", 3},
+        {"\n<ResourceManifest>\n<Resources id=\"g\">\n</Resources>\n\n",
+         "Unexpected End of File: 'ResourceManifest' is not closed", 2},
+        // A tag itself left open stays where it began.
+        {"<ResourceManifest>\n<Resources id=\"g\">\n<Image path=\"a\"\n\n", "Unexpected End of File", 3},
+    };
+    for (const Case& c : cases) {
+        TracingManager fresh(&host, &sounds);
+        dir.Text("m.xml", c.text);
+        EXPECT_FALSE(fresh.ReadManifest(dir.Path("m.xml"))) << c.text;
+        EXPECT_EQ(fresh.ErrorMessage(), std::string(c.error) + " on Line " + std::to_string(c.line) +
+                                            " in File '" + dir.Path("m.xml") + "'")
+            << c.text;
+    }
+}
+
 TEST_F(ResourceManagerTest, WhitespaceOnlyManifestFailsAtOnce) {
     dir.Text("blank.xml", "  \n\n ");
     EXPECT_FALSE(manager.ReadManifest(dir.Path("blank.xml")));
@@ -180,11 +215,48 @@ TEST_F(ResourceManagerTest, FailedLoadKeepsEarlierImagesAndStops) {
          "<Sound id=\"s\" path=\"snd/s\"/>\n"
          "</Resources>\n");
     EXPECT_FALSE(manager.LoadGroup("g"));
-    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere"));
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere") + ": not found");
     EXPECT_NE(manager.RequireImage("a"), nullptr);
     EXPECT_TRUE(sounds.loads.empty());
     EXPECT_FALSE(manager.LoadNextInGroup());
     EXPECT_THROW(manager.RequireImage("c"), ResourceManagerException);
+}
+
+TEST_F(ResourceManagerTest, AFailedImageSaysWhyAndTooLargeAPictureIsRefused) {
+    dir.Picture("small.png", 64, 48, 0xFF000000);
+    dir.Picture("wide.png", 65, 2, 0xFF000000);
+    dir.Picture("tall.png", 2, 49, 0xFF000000);
+    dir.Text("text.png", "not a picture");
+    std::filesystem::create_directories(In("folder.png"));
+    struct Case {
+        std::string attributes;
+        std::string error;  // "" loads
+    };
+    const Case cases[] = {
+        {"path=\"" + In("small") + "\"", ""},
+        {"path=\"" + In("wide") + "\"",
+         "Failed to load image: " + In("wide") + ": " + In("wide.png") +
+             " is too large: 65 x 2 pixels, more than the 64 x 48 this program allows"},
+        {"path=\"" + In("tall") + "\"",
+         "Failed to load image: " + In("tall") + ": " + In("tall.png") +
+             " is too large: 2 x 49 pixels, more than the 64 x 48 this program allows"},
+        {"path=\"" + In("text") + "\"",
+         "Failed to load image: " + In("text") + ": " + In("text.png") + " is damaged: Not a PNG file"},
+        {"path=\"" + In("folder") + "\"",
+         "Failed to load image: " + In("folder") + ": " + In("folder.png") + " is not a regular file"},
+        {"path=\"" + In("small") + "\" alphaimage=\"" + In("gone") + "\"",
+         "Failed to load image: " + In("gone") + ": not found"},
+    };
+    for (const Case& c : cases) {
+        TracingManager fresh(&host, &sounds);
+        fresh.maxPictureWidth = 64;
+        fresh.maxPictureHeight = 48;
+        dir.Text("m.xml", Manifest("<Resources id=\"g\"><Image id=\"x\" " + c.attributes + "/></Resources>"));
+        ASSERT_TRUE(fresh.ReadManifest(dir.Path("m.xml"))) << fresh.ErrorMessage();
+        EXPECT_EQ(fresh.LoadGroup("g"), c.error.empty()) << c.attributes;
+        EXPECT_EQ(fresh.ErrorMessage(), c.error) << c.attributes;
+        fresh.UnloadGroup("");
+    }
 }
 
 TEST_F(ResourceManagerTest, AFolderIsNoManifest) {
@@ -202,7 +274,7 @@ TEST_F(ResourceManagerTest, ALaterManifestIsReadAfterAnEarlierLoadingError) {
     (void)manager.ReadManifest(dir.Path("second.xml"));
     // Its record is there; the earlier error still stops loading, as it should.
     EXPECT_EQ(manager.CountGroupResources("second"), 1);
-    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere"));
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere") + ": not found");
 }
 
 TEST_F(ResourceManagerTest, LookupsThrowWithTheFirstError) {

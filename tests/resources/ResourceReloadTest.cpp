@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace Kesto {
 namespace {
@@ -85,11 +86,54 @@ TEST_F(ResourceReloadTest, ABrokenImageLeavesTheOldPixelsAndSaysWhere) {
     dir.Text("images/ball.png", "not a picture");
     EXPECT_EQ(Reload("images/ball.png"), 0);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0], dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root + "/images/ball");
+    EXPECT_EQ(problems[0], dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root +
+                               "/images/ball: " + dir.Path("images/ball.png") +
+                               " is damaged: Not a PNG file");
     EXPECT_EQ(held->width, 4);
     EXPECT_EQ(held->GetPixels()[0], 0xFF102030u);
     // The manager's own first error is not touched by a reload.
     EXPECT_FALSE(manager.ErrorRecorded());
+}
+
+TEST_F(ResourceReloadTest, APictureBeyondTheLimitIsRefusedAndSaysTheLimit) {
+    DDImage* held = manager.RequireImage("imageBall");
+    manager.maxPictureWidth = 16;
+    manager.maxPictureHeight = 8;
+    dir.Picture("images/ball.png", 17, 2, 0xFF405060);
+    EXPECT_EQ(Reload("images/ball.png"), 0);
+    EXPECT_EQ(problems,
+              std::vector<std::string>{dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root +
+                                       "/images/ball: " + dir.Path("images/ball.png") +
+                                       " is too large: 17 x 2 pixels, more than the 16 x 8 this program "
+                                       "allows"});
+    EXPECT_EQ(held->width, 4);
+    EXPECT_EQ(held->GetPixels()[0], 0xFF102030u);
+}
+
+TEST_F(ResourceReloadTest, APictureDecodedOnAnotherThreadGoesIntoTheSameObject) {
+    DDImage* held = manager.RequireImage("imageBall");
+    dir.Picture("images/ball.png", 6, 3, 0xFF405060);
+    std::vector<ResourceManager::PictureReload> reloads =
+        manager.TakePictureReloads(dir.Path("images/ball.png"));
+    ASSERT_EQ(reloads.size(), 1u);
+    std::thread([&] { ResourceManager::ReadPictures(reloads); }).join();
+    EXPECT_EQ(held->width, 4);  // nothing changes before it is put in
+    EXPECT_EQ(manager.ApplyPictureReloads(reloads, problems), 1);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(manager.RequireImage("imageBall"), held);
+    EXPECT_EQ(held->width, 6);
+    EXPECT_EQ(held->GetPixels()[17], 0xFF405060u + 17);
+
+    dir.Text("images/ball.png", "not a picture");
+    reloads = manager.TakePictureReloads(dir.Path("images/ball.png"));
+    std::thread([&] { ResourceManager::ReadPictures(reloads); }).join();
+    EXPECT_EQ(manager.ApplyPictureReloads(reloads, problems), 0);
+    EXPECT_EQ(problems, std::vector<std::string>{
+                            dir.Path("images/ball.png") + ":1: Failed to load image: " + dir.root +
+                            "/images/ball: " + dir.Path("images/ball.png") + " is damaged: Not a PNG file"});
+    EXPECT_EQ(held->width, 6);
+    // Files no loaded record reads give nothing to decode.
+    EXPECT_TRUE(manager.TakePictureReloads(dir.Path("images/other.png")).empty());
 }
 
 TEST_F(ResourceReloadTest, AChangedDescriptorRemakesTheFontInPlace) {
@@ -148,6 +192,14 @@ TEST_F(ResourceReloadTest, AChangedManifestAddsIdsAndKeepsWhatIsHeld) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].rfind(dir.Path("resources.xml") + ":", 0), 0u) << problems[0];
     EXPECT_EQ(manager.RequireImage("imageStar")->GetPixels()[0], 0xFFABCDEFu);
+    // One saved half-way (its closing tags not yet there) is no silent
+    // reload: it is refused where the open element began.
+    dir.Text("resources.xml", "<ResourceManifest>\n<Resources id=\"Game\">\n<SetDefaults path=\"" + dir.root +
+                                  "/\"/>\n<Image id=\"imageHalf\" path=\"images/star\"/>\n");
+    EXPECT_EQ(Reload("resources.xml"), 0);
+    EXPECT_EQ(problems, std::vector<std::string>{dir.Path("resources.xml") +
+                                                 ":2: Unexpected End of File: 'Resources' is not closed"});
+    EXPECT_THROW(manager.RequireImage("imageHalf"), ResourceManagerException);
 }
 
 TEST_F(ResourceReloadTest, FilesNoRecordReadsReloadNothing) {
