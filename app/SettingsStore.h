@@ -98,6 +98,8 @@ public:
         enum Kind { Header, Value, End } kind = End;
         /// The key, and the value's name (Value only).
         std::string key, name;
+        /// Places are ordered by kind, then key, then name, as the map of
+        /// comments keeps them.
         auto operator<=>(const CommentPlace&) const = default;
     };
     /// Comment lines a person put in the file, each block (its lines, each

@@ -31,11 +31,10 @@ protected:
         settingsFolder = UserFolders::Below(UserFolders::ConfigHome(), "Quillon\\Zorbit");
         std::filesystem::remove_all(settingsFolder);
         // Two levels of one ball each, straight above the hero.
-        for (int level : {1, 2}) {
-            const std::string number = "0" + std::to_string(level);
-            std::ofstream(folder / "levels" / ("lev" + number + ".txt"))
-                << "name \"Level " << level << "\" desc \"x\"";
-            std::ofstream(folder / "levels" / "maps" / ("map" + number + ".txt"))
+        for (const char* number : {"01", "02"}) {
+            std::ofstream(folder / "levels" / (std::string("lev") + number + ".txt"))
+                << "name \"Level " << number << "\" desc \"x\"";
+            std::ofstream(folder / "levels" / "maps" / (std::string("map") + number + ".txt"))
                 << "hero 313 300\nball 313 60 4 2 1\n";
         }
     }
