@@ -94,10 +94,18 @@ public:
     /// Where a block of comment lines stood: before a key's header, before
     /// a value, or at the end of the file.
     struct CommentPlace {
+        /// What a comment can stand before.
+        enum Kind {
+            Header,  ///< a key's header line
+            Value,   ///< a value's line
+            End      ///< the end of the file
+        };
         /// What the comment stood before.
-        enum Kind { Header, Value, End } kind = End;
-        /// The key, and the value's name (Value only).
-        std::string key, name;
+        Kind kind = End;
+        /// The key.
+        std::string key;
+        /// The value's name (Value only).
+        std::string name;
         /// Places are ordered by kind, then key, then name, as the map of
         /// comments keeps them.
         auto operator<=>(const CommentPlace&) const = default;
