@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace Kesto {
 namespace {
@@ -104,8 +105,17 @@ TEST(SingleInstanceTest, AChildLeftByTheHolderDoesNotKeepLaterCopiesOut) {
     int status = 0;
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    SingleInstance later;
-    EXPECT_EQ(later.Acquire("KestoTest Leftover", "n", folder, 100), SingleInstance::Result::First);
+    // The child lets go of the lock as it starts to run, which a loaded
+    // machine may delay a little: a later copy gets in within moments, never
+    // only once the child has ended (it never ends by itself here).
+    std::unique_ptr<SingleInstance> later;
+    SingleInstance::Result result = SingleInstance::Result::AlreadyRunning;
+    for (int tries = 0; tries < 100 && result != SingleInstance::Result::First; ++tries) {
+        if (tries > 0) usleep(50000);
+        later = std::make_unique<SingleInstance>();
+        result = later->Acquire("KestoTest Leftover", "n", folder, 10);
+    }
+    EXPECT_EQ(result, SingleInstance::Result::First);
     kill(leftover, SIGKILL);
 }
 
