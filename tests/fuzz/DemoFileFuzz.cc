@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     } else if (error != "Invalid demo file." && error.rfind("This demo file appears to be for '", 0) != 0 &&
+               error.rfind("This demo file was recorded by '", 0) != 0 &&
                error.rfind("Demo file not found: ", 0) != 0) {
         __builtin_trap();
     }
