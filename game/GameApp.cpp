@@ -402,10 +402,7 @@ void GameApp::AskQuit() {
     if (titleScreen == nullptr || FindDialog(kQuitDialogId) != nullptr) return;
     Dialog* ask =
         new Dialog(Art().imageDialog, Art().imageDialogBtn, kQuitDialogId, true, "Quit Zorbit?", "", "", 1);
-    if (Art().fontNolt != nullptr) {
-        ask->SetTitleFont(Art().fontShow != nullptr ? Art().fontShow : Art().fontNolt);
-        ask->SetButtonLabelFont(Art().fontNolt);
-    }
+    UseGameFonts(ask);
     ask->Resize(250, 220, 300, 160);
     RegisterDialog(kQuitDialogId, ask);
 }
@@ -424,11 +421,7 @@ void GameApp::ShowEnding() {
     const std::string lines = won + FormatText("\nBest shots in all: %d\nStars: %d of %d", shots, stars, 3 * last);
     Dialog* ending = new Dialog(Art().imageDialog, Art().imageDialogBtn, kEndingDialogId, true,
                                 "All levels complete", lines, "Title", 3);
-    if (Art().fontNolt != nullptr) {
-        ending->SetTitleFont(Art().fontShow != nullptr ? Art().fontShow : Art().fontNolt);
-        ending->SetTextFont(Art().fontNolt);
-        ending->SetButtonLabelFont(Art().fontNolt);
-    }
+    UseGameFonts(ending);
     ending->Resize(200, 170, 400, 260);
     RegisterDialog(kEndingDialogId, ending);
     UpdatePause();

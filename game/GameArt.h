@@ -5,6 +5,7 @@
 
 namespace Kesto {
 
+class Dialog;
 class Font;
 class Image;
 
@@ -56,5 +57,9 @@ struct GameArt {
 
 // The process-wide handles.
 GameArt& Art();
+
+// Gives a dialog the game's fonts: the show font for its title, the small
+// one for its text and buttons (nothing when they are not loaded).
+void UseGameFonts(Dialog* dialog);
 
 }  // namespace Kesto

@@ -14,12 +14,7 @@ LevelMenu::LevelMenu(std::vector<Entry> list, std::function<void(int level)> cho
     : Dialog(Art().imageDialog, Art().imageDialogBtn, kDialogId, true, "Levels", "", "Cancel", 3),
       entries(std::move(list)),
       onChoose(std::move(choose)) {
-    const GameArt& art = Art();
-    if (art.fontNolt != nullptr) {
-        SetTitleFont(art.fontShow != nullptr ? art.fontShow : art.fontNolt);
-        SetTextFont(art.fontNolt);
-        SetButtonLabelFont(art.fontNolt);
-    }
+    UseGameFonts(this);
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         if (entries[static_cast<size_t>(i)].open) selected = i;
     }

@@ -20,11 +20,7 @@ constexpr int kLabelX = 34, kControlX = 170, kSliderWidth = 176;
 OptionsDialog::OptionsDialog(GameApp* application)
     : Dialog(Art().imageDialog, Art().imageDialogBtn, kDialogId, true, "Options", "", "Done", 3), app(application) {
     const GameArt& art = Art();
-    if (art.fontNolt != nullptr) {
-        SetTitleFont(art.fontShow != nullptr ? art.fontShow : art.fontNolt);
-        SetTextFont(art.fontNolt);
-        SetButtonLabelFont(art.fontNolt);
-    }
+    UseGameFonts(this);
     musicSlider = new Slider(art.imageSliderTrack, art.imageSliderThumb, kMusicSlider, this);
     soundSlider = new Slider(art.imageSliderTrack, art.imageSliderThumb, kSoundSlider, this);
     if (app != nullptr) {

@@ -10,11 +10,7 @@ PauseMenu::PauseMenu(std::function<void(int choice)> choose)
     : Dialog(Art().imageDialog, Art().imageDialogBtn, kDialogId, true, "Paused", "", "", 0),
       onChoose(std::move(choose)) {
     const GameArt& art = Art();
-    if (art.fontNolt != nullptr) {
-        SetTitleFont(art.fontShow != nullptr ? art.fontShow : art.fontNolt);
-        SetTextFont(art.fontNolt);
-        SetButtonLabelFont(art.fontNolt);
-    }
+    UseGameFonts(this);
     static const char* const kLabels[] = {"Resume", "Restart level", "Levels", "Options", "Quit to title"};
     for (int choice = kResume; choice <= kQuitToTitle; ++choice) {
         auto* button = new DialogButton(art.imageDialogBtn, choice, this);
