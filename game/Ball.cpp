@@ -65,20 +65,7 @@ const char* const* Ball::SymbolOf(int index) {
 }
 
 void Ball::DrawSymbol(Graphics* g, int index, int cx, int cy) {
-    const char* const* rows = SymbolOf(index);
-    if (rows == nullptr) return;
-    for (int row = 0; row < 7; ++row) {
-        for (int col = 0; col < 7;) {
-            if (rows[row][col] != '#') {
-                ++col;
-                continue;
-            }
-            int end = col;
-            while (end < 7 && rows[row][end] == '#') ++end;
-            g->FillRect(cx - 3 + col, cy - 3 + row, end - col, 1);
-            col = end;
-        }
-    }
+    if (const char* const* rows = SymbolOf(index)) DrawMask(g, rows, 7, cx - 3, cy - 3);
 }
 
 Color Ball::ColourOf(int index) {

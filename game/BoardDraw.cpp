@@ -56,13 +56,8 @@ void Board::DrawHeroRing(Graphics* g) const {
     const int cx = DrawPosition(hero->x), cy = DrawPosition(hero->y);
     const int outer = hero->image->width / 2 + 3, inner = outer - 2;
     g->SetColor(Color(255, 255, 255, static_cast<int>(200 * hero->alpha)));
-    auto half = [](int radius, int dy) {
-        int h = -1;
-        while ((h + 1) * (h + 1) + dy * dy <= radius * radius) ++h;
-        return h;
-    };
     for (int dy = -outer; dy <= outer; ++dy) {
-        const int out = half(outer, dy), in = half(inner, dy);
+        const int out = DiscHalfWidth(outer, dy), in = DiscHalfWidth(inner, dy);
         if (in < 0) {
             g->FillRect(cx - out, cy + dy, 2 * out + 1, 1);
         } else {

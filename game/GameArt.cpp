@@ -1,5 +1,6 @@
 #include "game/GameArt.h"
 
+#include "graphics/Graphics.h"
 #include "widgets/Dialog.h"
 
 namespace Kesto {
@@ -7,6 +8,27 @@ namespace Kesto {
 GameArt& Art() {
     static GameArt art;
     return art;
+}
+
+void DrawMask(Graphics* g, const char* const* rows, int size, int left, int top) {
+    for (int row = 0; row < size; ++row) {
+        for (int col = 0; col < size;) {
+            if (rows[row][col] != '#') {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < size && rows[row][end] == '#') ++end;
+            g->FillRect(left + col, top + row, end - col, 1);
+            col = end;
+        }
+    }
+}
+
+int DiscHalfWidth(int radius, int dy) {
+    int half = -1;
+    while ((half + 1) * (half + 1) + dy * dy <= radius * radius) ++half;
+    return half;
 }
 
 void UseGameFonts(Dialog* dialog) {

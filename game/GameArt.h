@@ -6,6 +6,7 @@
 namespace Kesto {
 
 class Dialog;
+class Graphics;
 class Font;
 class Image;
 
@@ -61,5 +62,12 @@ GameArt& Art();
 // Gives a dialog the game's fonts: the show font for its title, the small
 // one for its text and buttons (nothing when they are not loaded).
 void UseGameFonts(Dialog* dialog);
+
+// The small shapes the game draws pixel-exactly on any screen, in the
+// graphics' colour: a square mask of `size` rows ('#' set) with its top left
+// at (left, top); and the half width of a disc of `radius` at row `dy` from
+// its middle (-1 outside it).
+void DrawMask(Graphics* g, const char* const* rows, int size, int left, int top);
+int DiscHalfWidth(int radius, int dy);
 
 }  // namespace Kesto

@@ -27,15 +27,7 @@ void LevelMenu::DrawStar(Graphics* g, int cx, int cy, bool filled) {
     static const char* const kShape[] = {"....#....", "....#....", "...###...", "#########", ".#######.",
                                          "..#####..", "..##.##..", ".##...##.", "##.....##"};
     g->SetColor(filled ? Color(255, 210, 60) : Color(90, 96, 120));
-    for (int row = 0; row < 9; ++row) {
-        const std::string line = kShape[row];
-        for (size_t start = line.find('#'); start != std::string::npos; start = line.find('#', start)) {
-            size_t end = line.find('.', start);
-            if (end == std::string::npos) end = line.size();
-            g->FillRect(cx - 4 + static_cast<int>(start), cy - 4 + row, static_cast<int>(end - start), 1);
-            start = end;
-        }
-    }
+    DrawMask(g, kShape, 9, cx - 4, cy - 4);
 }
 
 int LevelMenu::VisibleRows() const {

@@ -77,8 +77,7 @@ void Panel::DrawColourDot(Graphics* g, int colour, int cx, int cy) {
     for (const auto& [radius, shade] : {std::pair{8, rim}, std::pair{7, face}}) {
         g->SetColor(shade);
         for (int dy = -radius; dy <= radius; ++dy) {
-            int half = 0;
-            while ((half + 1) * (half + 1) + dy * dy <= radius * radius) ++half;
+            const int half = DiscHalfWidth(radius, dy);
             g->FillRect(cx - half, cy + dy, 2 * half + 1, 1);
         }
     }

@@ -6,6 +6,7 @@
 
 #include "app/FakeClock.h"
 #include "app/KestoAppBase.h"
+#include "game/Board.h"
 #include "platform/EventInjector.h"
 #include "widgets/Widget.h"
 
@@ -114,6 +115,16 @@ protected:
     void ContinueToBoard(int maxPasses = 100) {
         ClickOn(game->titleScreen->continueLink);
         ASSERT_TRUE(RunUntil([&] { return game->board != nullptr; }, maxPasses));
+    }
+    // Wins the level on the board whose one ball lies straight above the
+    // hero at (313, 300): past the intro, one shot up knocks it off the top.
+    void WinOneBallLevel() {
+        Board* board = game->board;
+        ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
+        Click(400, 400);
+        Click(313, 150);
+        ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
+        ASSERT_EQ(board->state, STATE_COMPLETED);
     }
     // A left click at (x, y): move, press and release in one pass.
     void Click(int x, int y) {

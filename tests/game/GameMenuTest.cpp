@@ -55,16 +55,6 @@ protected:
     void Choose(PauseMenu* menu, int choice) {
         ClickOn(menu->buttons[static_cast<size_t>(choice - PauseMenu::kResume)]);
     }
-    // Plays the level on the board to its win: the one ball knocked off the top.
-    void WinLevel() {
-        Board* board = game->board;
-        ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
-        Click(400, 400);
-        Click(313, 150);
-        ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
-        ASSERT_EQ(board->state, STATE_COMPLETED);
-    }
-
     std::string settingsFolder;
 };
 
@@ -166,10 +156,10 @@ TEST_F(GameMenuTest, TheTitleAsksBeforeQuitting) {
 TEST_F(GameMenuTest, TheLastLevelWonEndsTheGameOnTheTitle) {
     StartLoaded();
     ContinueToBoard();
-    WinLevel();
+    WinOneBallLevel();
     Click(300, 300);
     ASSERT_EQ(game->board->levelNumber, 2);
-    WinLevel();
+    WinOneBallLevel();
     Click(300, 300);
     // No level 3: the ending, never "Level 3 <empty>".
     Dialog* ending = game->FindDialog(GameApp::kEndingDialogId);

@@ -43,12 +43,7 @@ protected:
     }
     void WinLevelOne() {
         ContinueToBoard();
-        Board* board = game->board;
-        ASSERT_TRUE(RunUntil([&] { return board->stateTicks > 25; }, 10000));
-        Click(400, 400);
-        Click(313, 150);
-        ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
-        ASSERT_EQ(board->state, STATE_COMPLETED);
+        WinOneBallLevel();
     }
 
     std::string settingsFolder;
