@@ -7,6 +7,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
+#include <algorithm>
+
 namespace Kesto {
 
 namespace {
@@ -206,19 +208,12 @@ void Dialog::MouseDrag(int mx, int my) {
     } else if (newY > manager->height - height + 8) {
         newY = manager->height - height + 8;
     }
-    // The grab point slides inside the dialog when the dialog stops at a limit.
-    dragAnchorX = mx + oldX - newX;
-    dragAnchorY = my + oldY - newY;
-    if (dragAnchorX < 8) {
-        dragAnchorX = 8;
-    } else if (dragAnchorX > width - 9) {
-        dragAnchorX = width - 9;
-    }
-    if (dragAnchorY < 8) {
-        dragAnchorY = 8;
-    } else if (dragAnchorY > height - 9) {
-        dragAnchorY = height - 9;
-    }
+    // Where the dialog stops at a limit, the grab point slides (to no nearer
+    // than 8 pixels from the edge) so that it follows the pointer back at once.
+    // Along an axis that did not stop the grab point stays, even in the
+    // border, or a pointer held still would move the dialog on the next event.
+    if (newX != x + mx - dragAnchorX) dragAnchorX = std::clamp(mx + oldX - newX, 8, std::max(width - 9, 8));
+    if (newY != y + my - dragAnchorY) dragAnchorY = std::clamp(my + oldY - newY, 8, std::max(height - 9, 8));
     Move(newX, newY);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace Kesto {
 namespace {
 
@@ -173,6 +175,63 @@ TEST_F(DialogFixture, DraggingStopsEightPixelsOutside) {
         manager.MouseUp(10, 10, code);
     }
     manager.RemoveWidget(dialog.get());
+}
+
+// A dialog grabbed in its border and dragged until it stops against one edge
+// used to jump by itself on the next event at the same pointer position.
+TEST_F(DialogFixture, APointerHeldStillNeverMovesTheDialog) {
+    auto dialog = Make(0);
+    dialog->Resize(50, 30, 80, 40);
+    manager.AddWidget(dialog.get());
+    manager.MouseMove(127, 40);
+    manager.MouseDown(127, 40, 1);  // grabbed at (77, 10): in the right border
+    manager.MouseMove(140, -20);    // stops at the top; x follows the pointer
+    EXPECT_EQ(dialog->GetRect(), Rect(63, -8, 80, 40));
+    for (int i = 0; i < 3; ++i) {
+        manager.MouseMove(140, -20);
+        EXPECT_EQ(dialog->GetRect(), Rect(63, -8, 80, 40)) << i;
+    }
+    manager.MouseUp(140, -20, 1);
+    manager.RemoveWidget(dialog.get());
+}
+
+// The same over random click-and-drag sequences of a player clicking about a
+// window with a modal dialog open: the dialog moves only while a press that
+// began on it is held, and never while the pointer stays where it is.
+TEST_F(DialogFixture, DialogsMoveOnlyWithAHeldPointerThatMoves) {
+    for (int seed = 0; seed < 2000; ++seed) {
+        std::mt19937 random(seed);
+        TestManager window;
+        auto dialog = Make(1);
+        dialog->Resize(60, 30, 80, 40);
+        window.AddWidget(dialog.get());
+        window.SetModalWidget(dialog.get());
+        bool held = false;
+        int lastDown = -10;
+        for (int step = 0; step < 40; ++step) {
+            const Rect before = dialog->GetRect();
+            const int px = static_cast<int>(random() % 200), py = static_cast<int>(random() % 100);
+            const int action = static_cast<int>(random() % 4);
+            if (action == 0) {
+                window.MouseMove(window.mouseX, window.mouseY);
+                ASSERT_EQ(dialog->GetRect(), before) << "seed " << seed << " step " << step;
+            } else if (held) {
+                window.MouseMove(px, py);  // a drag: the dialog may follow
+                window.MouseUp(px, py, 1);
+                held = false;
+            } else if (action == 1) {
+                window.MouseMove(px, py);
+                ASSERT_EQ(dialog->GetRect(), before) << "seed " << seed << " step " << step;
+            } else {
+                window.MouseMove(px, py);
+                window.MouseDown(px, py, step - lastDown <= 2 ? 2 : 1);  // quick clicks pair up
+                lastDown = step;
+                held = true;
+                ASSERT_EQ(dialog->GetRect(), before) << "seed " << seed << " step " << step;
+            }
+        }
+        window.RemoveWidget(dialog.get());
+    }
 }
 
 TEST_F(DialogFixture, ButtonsMoveWithTheDialog) {
