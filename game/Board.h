@@ -104,6 +104,9 @@ public:
     int PowerMeterFill(int x, int y) const;
     static constexpr int kPowerMeterWidth = 48;
     static constexpr double kFullPowerSpeed = 12.0;
+    // Under the intro, with ball symbols on: each of the level's colours as a
+    // disc with its mark and its name, centred on the table about `cy`.
+    void DrawSymbolKey(Graphics* g, int cy);
     // `text` as it fits word-wrapped in `box` with the graphics' font: whole
     // words dropped from its end, and "..." put after the rest.
     static std::string FitWordWrapped(Graphics* g, const std::string& text, const Rect& box);

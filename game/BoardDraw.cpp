@@ -3,6 +3,7 @@
 #include "game/Board.h"
 
 #include "game/GameArt.h"
+#include "game/Panel.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -38,6 +39,41 @@ void Ball::Draw(Graphics* g) const {
 Color Board::AimColor(double distance) {
     const double t = std::min(1.0, 0.002 * distance);
     return Color(static_cast<int>(200 * t), static_cast<int>(200 * (1 - t)), 0, 128);
+}
+
+void Board::DrawSymbolKey(Graphics* g, int cy) {
+    // The level's colours, each with its mark and its name: the description
+    // names colours in words, and this is where a player who goes by the marks
+    // learns which word is which.
+    std::vector<int> colours;
+    for (const Ball* ball : balls) colours.push_back(static_cast<int>(ball->colorIndex));
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    if (colours.empty()) return;
+    Font* font = g->GetFont();
+    auto nameWidth = [&](int colour) { return font != nullptr ? font->StringWidth(ColourName(colour)) : 0; };
+    constexpr int kDisc = 17, kAfterDisc = 4, kGap = 14;
+    int total = -kGap;
+    for (int colour : colours) total += kDisc + kAfterDisc + nameWidth(colour) + kGap;
+    // Too many names for the table's width: the marks alone, close together.
+    const bool named = font != nullptr && total <= width - 20;
+    if (!named) total = static_cast<int>(colours.size()) * (kDisc + 5) - 5;
+    const Color text = g->color;
+    int x = (width - total) / 2;
+    for (int colour : colours) {
+        Panel::DrawColourDot(g, colour, x + kDisc / 2, cy);
+        g->SetColor(Color(0, 0, 0));
+        Ball::DrawSymbol(g, colour, x + kDisc / 2, cy);
+        x += kDisc;
+        if (named) {
+            g->SetColor(text);
+            g->DrawString(ColourName(colour), x + kAfterDisc, cy + font->GetAscent() / 2 - 1);
+            x += kAfterDisc + nameWidth(colour) + kGap;
+        } else {
+            x += 5;
+        }
+    }
+    g->SetColor(text);
 }
 
 std::string Board::FitWordWrapped(Graphics* g, const std::string& text, const Rect& box) {
@@ -212,6 +248,7 @@ void Board::Draw(Graphics* g) {
             if (stateTicks > 20) {
                 g->SetColor(Color(160, 230, 160, g->color.alpha));
                 g->DrawTextRun("click to start", 0, oy + 270, width, 0);
+                if (ballSymbols) DrawSymbolKey(g, oy + 300);
             }
         }
         g->SetTintImages(false);

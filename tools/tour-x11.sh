@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Plays Zorbit under Xvfb with xdotool as a player would and takes the
-# README's screenshots of the rules on the panel, the pause menu and the
-# ending: a shipped level with a colour sequence (started with --level), then
-# a one-level data folder won to its end. Needs xdotool, Xvfb and ImageMagick.
+# README's screenshots of the rules on the panel, the pause menu, the ending,
+# the level menu and the ball symbols: a shipped level with a colour sequence
+# (started with --level), a one-level data folder won to its end, then the
+# shipped levels again with progress and the symbols option in the settings.
+# Needs xdotool, Xvfb and ImageMagick.
 # Usage: tools/tour-x11.sh [zorbit program, default build-test/zorbit] [output folder, default docs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,4 +56,24 @@ click 400 400 1.5            # the intro's click
 click 313 150 4              # the shot: the ball leaves over the top
 click 300 300 1.5            # on after "Level completed"
 shot ending.png
+finish
+
+# The level menu of a player who has reached level 12, with won levels and
+# ball symbols on: opened from the title, scrolled by the wheel alone, walked
+# with the keys, and a level started with Enter.
+settings=$(find "$XDG_CONFIG_HOME" -type f -name settings.ini | head -n 1)
+[ -n "$settings" ] || { echo "tour: the game wrote no settings file under $XDG_CONFIG_HOME" >&2; exit 1; }
+sed -i '/^\(HighestLevel\|BallSymbols\|LevelResults\) =/d' "$settings"
+sed -i '0,/^\[\]$/s//[]\nHighestLevel = int:12\nBallSymbols = int:1\nLevelResults = string:"1:1:3%202:3:3%203:4:2%204:6:1%205:2:3"/' "$settings"
+start --data="$root/data"
+click 400 570 1              # choose a level
+xdotool mousemove --window "$window" 400 300 click 5 click 5 click 5; sleep 0.8
+key End
+key Home
+shot levels.png
+key Down
+key Down
+key Return                   # level 3
+sleep 1.5
+shot symbols.png
 finish

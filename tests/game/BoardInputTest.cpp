@@ -106,6 +106,44 @@ TEST_F(BoardInputTest, TheIntroFitsLongTextsAndSaysHowToStart) {
     Art().fontNolt = nullptr;
 }
 
+// With ball symbols on, the intro names each of the level's colours beside
+// its disc and mark, so the description's colour words can be matched to the
+// marks; without them the intro is as before.
+TEST_F(BoardInputTest, TheIntroKeysTheColoursToTheirSymbols) {
+    Testing::FakeFont small;
+    Art().fontNolt = &small;
+    Write("levels/maps/map01.txt", "hero 300 500\nball 100 100 4 2 0\nball 200 100 1 2 0\nball 300 100 1 2 0\n");
+    Board board(nullptr);
+    board.LoadLevel();
+    board.SetState(STATE_INTRO);
+    board.stateTicks = 150;
+    MemoryImage screen(nullptr);
+    screen.Create(626, 600);
+    Graphics g(&screen);
+    auto pixel = [&](int x, int y) { return screen.GetPixels()[y * 626 + x]; };
+    auto drawn = [&](const std::string& text) {
+        for (const auto& d : small.drawn) {
+            if (d.text == text) return std::pair{d.x, d.y};
+        }
+        return std::pair{-1, -1};
+    };
+    board.Draw(&g);
+    EXPECT_EQ(drawn("red"), std::pair(-1, -1));
+
+    board.ballSymbols = true;
+    small.drawn.clear();
+    board.Draw(&g);
+    // Red then green, in colour order: 17-pixel discs, names 4 pixels after,
+    // 14 between entries, the row centred on the table, 300 under the panel.
+    EXPECT_EQ(drawn("red"), std::pair(278, 480));
+    EXPECT_EQ(drawn("green"), std::pair(334, 480));
+    EXPECT_EQ(pixel(265 + 6, 476), 0xFFFF2020u);
+    EXPECT_EQ(pixel(265 - 3, 476 - 3), 0xFF000000u);  // the red square's corner
+    EXPECT_EQ(pixel(321 + 6, 476), 0xFF20FF20u);
+    EXPECT_EQ(pixel(321, 476), 0xFF000000u);  // the green filled disc
+    Art().fontNolt = nullptr;
+}
+
 TEST_F(BoardInputTest, TheHeroIsRingedAndAPlainWhiteBallIsNot) {
     Write("levels/maps/map01.txt", "hero 300 300\nball 100 100 0 2 0\n");
     Board board(nullptr);
