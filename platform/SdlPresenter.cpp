@@ -1,5 +1,7 @@
 #include "platform/SdlPresenter.h"
 
+#include "platform/SystemCursor.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -345,20 +347,28 @@ bool SdlPresenter::SetColorCursor(const uint32_t* argb, int width, int height, i
             SDL_FreeCursor(cursor);
             cursor = nullptr;
         }
+        SystemCursor::NoteColourCursor(false);
         return true;
     }
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
                                                             SDL_PIXELFORMAT_ARGB8888);
-    if (image == nullptr) return false;
+    if (image == nullptr) {
+        SystemCursor::NoteColourCursor(false);  // the caller draws the pointer itself
+        return false;
+    }
     SDL_Cursor* made = SDL_CreateColorCursor(image, hotX, hotY);
     SDL_FreeSurface(image);
-    if (made == nullptr) return false;
+    if (made == nullptr) {
+        SystemCursor::NoteColourCursor(false);
+        return false;
+    }
     SDL_SetCursor(made);
     if (cursor != nullptr) SDL_FreeCursor(cursor);
     cursor = made;
+    SystemCursor::NoteColourCursor(true);
     return true;
 }
 
-void SdlPresenter::ShowSystemCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+void SdlPresenter::ShowSystemCursor(bool show) { SystemCursor::SetVisible(show); }
 
 }  // namespace Kesto

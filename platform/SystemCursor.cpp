@@ -67,7 +67,8 @@ void Rasterise(const char* const (&rows)[N], uint8_t data[128], uint8_t mask[128
 }
 
 SDL_Cursor* gCursors[6] = {};
-bool gHidden = false;
+// The window's own colour cursor is the one in place (see NoteColourCursor).
+bool gColourCursor = false;
 
 }  // namespace
 
@@ -90,10 +91,10 @@ bool SystemCursor::BuiltInMask(CursorShape shape, uint8_t data[128], uint8_t mas
 void SystemCursor::Show(CursorShape shape) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     if (shape == CursorShape::None) {
-        if (!gHidden) SDL_ShowCursor(SDL_DISABLE);
-        gHidden = true;
+        SetVisible(gColourCursor);
         return;
     }
+    gColourCursor = false;  // a shape of the desktop's replaces the picture
     const int index = static_cast<int>(shape);
     if (gCursors[index] == nullptr) {
         uint8_t data[128], mask[128];
@@ -108,8 +109,16 @@ void SystemCursor::Show(CursorShape shape) {
         }
     }
     if (gCursors[index] != nullptr) SDL_SetCursor(gCursors[index]);
-    if (gHidden) SDL_ShowCursor(SDL_ENABLE);
-    gHidden = false;
+    SetVisible(true);
+}
+
+void SystemCursor::NoteColourCursor(bool inPlace) { gColourCursor = inPlace; }
+
+void SystemCursor::SetVisible(bool visible) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    // Asked of SDL each time: another part of the program may have changed it.
+    const bool shown = SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+    if (shown != visible) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SystemCursor::Release() {

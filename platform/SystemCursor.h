@@ -13,6 +13,13 @@ class SystemCursor {
 public:
     // Shows `shape` as the desktop cursor (None hides it). Needs SDL video.
     static void Show(CursorShape shape);
+    // The window's own colour cursor (the program's pointer picture) was put in
+    // place or taken away. While it is there, hiding the desktop's cursor with
+    // Show(None) leaves it shown: it is the program's pointer, not the
+    // desktop's, and hiding it would leave no pointer at all.
+    static void NoteColourCursor(bool inPlace);
+    // Shows or hides whatever cursor is in place, in step with Show().
+    static void SetVisible(bool visible);
     // Frees the cursors made so far.
     static void Release();
 

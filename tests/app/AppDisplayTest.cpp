@@ -14,6 +14,7 @@
 
 #include "app/HeadlessApp.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -170,6 +171,34 @@ TEST(AppWindowTest, HidingSilencesTheMusicAndALeavingPointerIsPresentedAway) {
     app.ApplyCursor();
     EXPECT_EQ(app.display->GetPointerImage(), nullptr);
     EXPECT_TRUE(app.forcePresent);  // the drawn pointer must leave the screen now
+    app.cursorImages[0] = nullptr;
+}
+
+// A custom pointer must be on screen whenever the mouse is in the window: as
+// the desktop's colour cursor, or drawn into the frame. It used to vanish
+// when the mouse came back in, until some widget asked for another cursor.
+TEST(AppWindowTest, ACustomPointerShowsAgainWhenTheMouseComesBack) {
+    HeadlessApp app;
+    app.SetCommandLine(0, nullptr);
+    app.Init();
+    ASSERT_NE(app.display, nullptr);
+    MemoryImage arrow;
+    const std::vector<uint32_t> pixels(16 * 16, 0xFFFFFFFFu);
+    arrow.SetPixels(pixels.data(), 16, 16);
+    app.cursorImages[0] = &arrow;
+    app.customCursors = true;
+    auto pointerShown = [&] {
+        return app.display->GetPointerImage() == &arrow &&
+               (app.display->CursorDrawnInFrame() || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE);
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        app.mouseInWindow = true;
+        app.ApplyCursor();
+        EXPECT_TRUE(pointerShown()) << "in, pass " << pass;
+        app.mouseInWindow = false;
+        app.ApplyCursor();
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "out, pass " << pass;  // the desktop's arrow
+    }
     app.cursorImages[0] = nullptr;
 }
 
