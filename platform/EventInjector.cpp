@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace Kesto {
 
 bool EventInjector::MouseMove(uint32_t windowId, int x, int y) {
@@ -62,6 +65,88 @@ bool EventInjector::Key(uint32_t windowId, int key, bool down) {
     event.key.keysym.sym = sym;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
     return SDL_PushEvent(&event) == 1;
+}
+
+namespace {
+
+// The virtual pads by handle: the joystick opened on each, through which its
+// state is set; null once unplugged.
+std::vector<SDL_Joystick*>& VirtualPads() {
+    static std::vector<SDL_Joystick*> pads;
+    return pads;
+}
+
+SDL_Joystick* PadJoystick(int handle) {
+    const auto& pads = VirtualPads();
+    if (handle < 0 || handle >= static_cast<int>(pads.size())) return nullptr;
+    return pads[static_cast<size_t>(handle)];
+}
+
+void UpdatePads() {
+    // Virtual joysticks report their state when SDL updates them, which the
+    // event pump does only for the controller layer's own thread of events.
+    SDL_JoystickUpdate();
+    SDL_GameControllerUpdate();
+}
+
+}  // namespace
+
+int EventInjector::AttachGamepad(std::string& error) {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {
+        error = "the game controller layer has not started";
+        return -1;
+    }
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Kesto virtual gamepad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) {
+        error = SDL_GetError();
+        return -1;
+    }
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    if (joystick == nullptr) {
+        error = SDL_GetError();
+        SDL_JoystickDetachVirtual(index);
+        return -1;
+    }
+    VirtualPads().push_back(joystick);
+    return static_cast<int>(VirtualPads().size()) - 1;
+}
+
+bool EventInjector::GamepadButton(int handle, int button, bool down) {
+    SDL_Joystick* joystick = PadJoystick(handle);
+    if (joystick == nullptr || SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0) != 0) return false;
+    UpdatePads();
+    return true;
+}
+
+bool EventInjector::GamepadAxis(int handle, int axis, int value) {
+    SDL_Joystick* joystick = PadJoystick(handle);
+    if (joystick == nullptr) return false;
+    const auto raw = static_cast<Sint16>(std::clamp(value, -32768, 32767));
+    if (SDL_JoystickSetVirtualAxis(joystick, axis, raw) != 0) return false;
+    UpdatePads();
+    return true;
+}
+
+void EventInjector::DetachGamepad(int handle) {
+    SDL_Joystick* joystick = PadJoystick(handle);
+    if (joystick == nullptr) return;
+    // By instance: the device index of a pad moves as others come and go.
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    VirtualPads()[static_cast<size_t>(handle)] = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+    }
 }
 
 }  // namespace Kesto

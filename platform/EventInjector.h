@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Kesto {
 
@@ -19,6 +20,17 @@ public:
     // A key press or release; `key` is the Windows virtual-key code the
     // program sees (letters, digits, Escape, Enter, F1..F12, arrows).
     static bool Key(uint32_t windowId, int key, bool down);
+
+    // A virtual game controller, as if one were plugged in: it arrives like a
+    // real one (the game controller layer must have started: a window was
+    // made). Returns its handle, or -1 with SDL's reason in `error`.
+    static int AttachGamepad(std::string& error);
+    // Its buttons (GAMEPAD_A ...) and axes (GAMEPAD_LEFTX ..., raw values
+    // -32768 to 32767) change; the events follow at the next event pump.
+    static bool GamepadButton(int handle, int button, bool down);
+    static bool GamepadAxis(int handle, int axis, int value);
+    // Unplugged.
+    static void DetachGamepad(int handle);
 };
 
 }  // namespace Kesto

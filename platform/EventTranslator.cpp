@@ -229,6 +229,7 @@ void EventTranslator::Translate(const SDL_Event& event, std::vector<WindowMessag
         }
 
         default:
+            gamepads.Translate(event, out);
             break;
     }
 }

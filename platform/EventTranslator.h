@@ -2,6 +2,7 @@
 // window procedure, with Windows message numbers and virtual-key codes.
 #pragma once
 
+#include "platform/Gamepads.h"
 #include "platform/WindowMessage.h"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
 
     /// The virtual-key code of an SDL key code, 0 for keys without one.
     static int VirtualKeyFor(int32_t sdlKeycode);
+
+    /// The game controllers; their events become WM_GAMEPAD_... messages.
+    Gamepads gamepads;
 
 private:
     uint32_t MouseKeyState() const;

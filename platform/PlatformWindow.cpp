@@ -6,7 +6,10 @@
 
 namespace Kesto {
 
-PlatformWindow::~PlatformWindow() { Destroy(); }
+PlatformWindow::~PlatformWindow() {
+    Destroy();
+    translator.gamepads.Stop();
+}
 
 bool PlatformWindow::Create(std::string_view title, int x, int y, int width, int height, bool fullScreen,
                             std::string& error) {
@@ -21,6 +24,8 @@ bool PlatformWindow::Create(std::string_view title, int x, int y, int width, int
         return false;
     }
     translator.SetMainWindowId(SDL_GetWindowID(window));
+    // Without a controller layer the game is still played with the mouse and keys.
+    (void)translator.gamepads.Start();
     // Below half the picture's size its texts are no longer readable.
     SDL_SetWindowMinimumSize(window, std::max(1, width / 2), std::max(1, height / 2));
     return true;

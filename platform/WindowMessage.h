@@ -42,6 +42,14 @@ enum : uint32_t {
     WM_MOUSEWHEEL = 0x020A,
     /// Registered messages live above this; the single-instance notification is one.
     WM_USER = 0x0400,
+    /// A gamepad came or went: `wParam` its slot (0 to 3), `lParam` 1 came, 0 went.
+    WM_GAMEPAD_CONNECT = 0x0480,
+    /// A gamepad button (GAMEPAD_A ...) in `wParam` went down or up; `lParam` the slot.
+    WM_GAMEPAD_BUTTONDOWN = 0x0481,
+    WM_GAMEPAD_BUTTONUP = 0x0482,
+    /// A gamepad axis (GAMEPAD_LEFTX ...) in `wParam` moved; `lParam` the slot
+    /// in its high half and the value (signed 16 bits) in its low half.
+    WM_GAMEPAD_AXIS = 0x0483,
     WM_APP_NOTIFY = 0xC000,
 };
 
@@ -107,6 +115,42 @@ enum : int {
     VK_OEM_6 = 0xDD,       // ]}
     VK_OEM_7 = 0xDE,       // '"
 };
+
+/// Gamepad buttons, as laid out on the common controller (A at the bottom of
+/// the four face buttons).
+enum : int {
+    GAMEPAD_A = 0,
+    GAMEPAD_B = 1,
+    GAMEPAD_X = 2,
+    GAMEPAD_Y = 3,
+    GAMEPAD_BACK = 4,
+    GAMEPAD_GUIDE = 5,
+    GAMEPAD_START = 6,
+    GAMEPAD_LEFTSTICK = 7,
+    GAMEPAD_RIGHTSTICK = 8,
+    GAMEPAD_LEFTSHOULDER = 9,
+    GAMEPAD_RIGHTSHOULDER = 10,
+    GAMEPAD_DPAD_UP = 11,
+    GAMEPAD_DPAD_DOWN = 12,
+    GAMEPAD_DPAD_LEFT = 13,
+    GAMEPAD_DPAD_RIGHT = 14,
+    GAMEPAD_BUTTON_COUNT = 21,
+};
+
+/// Gamepad axes: sticks from -32768 (left, up) to 32767 (right, down), with
+/// a dead zone about the middle that reads 0; triggers from 0 to 32767.
+enum : int {
+    GAMEPAD_LEFTX = 0,
+    GAMEPAD_LEFTY = 1,
+    GAMEPAD_RIGHTX = 2,
+    GAMEPAD_RIGHTY = 3,
+    GAMEPAD_TRIGGERLEFT = 4,
+    GAMEPAD_TRIGGERRIGHT = 5,
+    GAMEPAD_AXIS_COUNT = 6,
+};
+
+/// Gamepads are numbered in slots 0 to GAMEPAD_SLOTS - 1, in the order they came.
+enum : int { GAMEPAD_SLOTS = 4 };
 
 /// Which of the application's two windows a message belongs to.
 enum class WindowId : uint8_t { None, Main, Hidden };
