@@ -14,6 +14,7 @@ namespace Kesto {
 ButtonWidget::ButtonWidget(int buttonId, ButtonListener* buttonListener)
     : id(buttonId), listener(buttonListener) {
     colors = {Color::Black, Color::Black};
+    navigable = true;
 }
 
 ButtonWidget::~ButtonWidget() {
@@ -185,6 +186,12 @@ void ButtonWidget::Draw(Graphics* g) {
         g->FillRect(w - 2, 1, 1, h - 2);
     }
     drawLabel(GetColor(isOver ? 1 : 0), lx, ly);
+}
+
+void ButtonWidget::NavigatePress() {
+    if (disabled || listener == nullptr) return;
+    listener->OnButtonPressed(id, 1);
+    listener->OnButtonClicked(id);
 }
 
 }  // namespace Kesto

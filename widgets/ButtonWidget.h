@@ -28,6 +28,7 @@ public:
     ButtonWidget(int id, ButtonListener* listener);
     ~ButtonWidget() override;
 
+    void NavigatePress() override;
     void SetDisabled(bool isDisabled) override;
     void Draw(Graphics* g) override;
     void Update() override;

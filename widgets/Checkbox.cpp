@@ -9,6 +9,7 @@ namespace Kesto {
 Checkbox::Checkbox(Image* off, Image* on, int boxId, CheckboxListener* boxListener)
     : listener(boxListener), id(boxId), offImage(off), onImage(on) {
     handCursor = true;
+    navigable = true;
 }
 
 void Checkbox::Draw(Graphics* g) {
@@ -32,6 +33,10 @@ void Checkbox::SetChecked(bool isChecked, bool notify) {
     checked = isChecked;
     if (notify && listener != nullptr) listener->OnCheckboxToggled(id, checked);
     InvalidateWithBelow();
+}
+
+void Checkbox::NavigatePress() {
+    if (!disabled) SetChecked(!checked, true);
 }
 
 }  // namespace Kesto

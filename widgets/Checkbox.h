@@ -15,6 +15,7 @@ public:
     /// The images are not owned; `listener` may be null.
     Checkbox(Image* offImage, Image* onImage, int id, CheckboxListener* listener);
 
+    void NavigatePress() override;
     void Draw(Graphics* g) override;
     void MouseDown(int mx, int my, int clickCode) override;
     /// With `notify` the listener hears the change.

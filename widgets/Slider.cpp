@@ -15,7 +15,9 @@ constexpr int kDraggingHand = 2;
 }  // namespace
 
 Slider::Slider(Image* rail, Image* knob, int sliderId, SliderListener* sliderListener)
-    : listener(sliderListener), id(sliderId), railImage(rail), knobImage(knob) {}
+    : listener(sliderListener), id(sliderId), railImage(rail), knobImage(knob) {
+    navigable = true;
+}
 
 int Slider::ThumbWidth() const {
     return knobImage != nullptr ? knobImage->GetWidth() : 0;
@@ -87,6 +89,17 @@ void Slider::MouseLeave() {
 void Slider::SetValue(double newValue) {
     value = newValue;
     InvalidateWithBelow();
+}
+
+bool Slider::NavigateAdjust(int direction) {
+    // Ten steps from one end to the other, as a player expects of a volume.
+    const double moved = std::clamp(value + 0.1 * direction, 0.0, 1.0);
+    if (moved != value) {
+        value = moved;
+        if (listener != nullptr) listener->OnSliderMoved(id, value);
+        InvalidateWithBelow();
+    }
+    return true;
 }
 
 }  // namespace Kesto

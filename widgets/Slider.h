@@ -17,6 +17,7 @@ public:
     /// The images are not owned; `listener` may be null.
     Slider(Image* railImage, Image* knobImage, int id, SliderListener* listener);
 
+    bool NavigateAdjust(int direction) override;
     void Draw(Graphics* g) override;
     void MouseMove(int mx, int my) override;
     void MouseDown(int mx, int my, int clickCode) override;

@@ -144,6 +144,39 @@ public:
     virtual void MouseDrag(int mx, int my) { (void)mx, (void)my; }
     /// The wheel turned: positive away from the user.
     virtual void MouseWheel(int delta) { (void)delta; }
+    /// A gamepad button (GAMEPAD_A ...) went down or up while the widget
+    /// had the keyboard focus; true when it took the button. A button it
+    /// leaves is walked through the widgets as a key: the d-pad as arrows,
+    /// A as Enter, B, Back and Start as Escape.
+    ///@{
+    virtual bool GamepadButtonDown(int pad, int button) {
+        (void)pad, (void)button;
+        return false;
+    }
+    virtual bool GamepadButtonUp(int pad, int button) {
+        (void)pad, (void)button;
+        return false;
+    }
+    ///@}
+    /// A gamepad axis (GAMEPAD_LEFTX ...) moved while the widget had the
+    /// keyboard focus.
+    virtual void GamepadAxisMoved(int pad, int axis, int value) { (void)pad, (void)axis, (void)value; }
+    /// Whether the widget, holding the keyboard focus, uses the key itself;
+    /// a key it leaves (an arrow, Tab, Enter or Space) walks the controls
+    /// instead (see `navigable`). Every key by default.
+    virtual bool WantsKey(int key) {
+        (void)key;
+        return true;
+    }
+    /// Enter or a gamepad's A on the widget while it is the one walked to
+    /// with the keys (see `navigable`): a button clicks, a box ticks.
+    virtual void NavigatePress() {}
+    /// Left (-1) or right (+1) on the walked-to widget: true when the widget
+    /// took it (a slider moves) instead of the walk going on.
+    virtual bool NavigateAdjust(int direction) {
+        (void)direction;
+        return false;
+    }
     /// Inside the hit rectangle, whether the widget takes the point (for shapes
     /// that are not rectangles); widget coordinates.
     virtual bool AcceptsPointAt(int px, int py) {
@@ -225,6 +258,9 @@ public:
     bool floating = false;
     /// See SetDisabled().
     bool disabled = false;
+    /// Can be walked to with the arrow keys, Tab or a gamepad's d-pad when no
+    /// widget that takes keys has the focus, and pressed with Enter or A.
+    bool navigable = false;
     /// Holds the keyboard focus.
     bool hasFocus = false;
     /// A mouse button went down on it and is still held.

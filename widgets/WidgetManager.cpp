@@ -144,6 +144,7 @@ void WidgetManager::ForgetWidget(Widget* widget) {
         SendMouseUps(widget, bits);
     }
     if (previousFocus == widget) previousFocus = nullptr;
+    navigator.Forget(widget);
     const bool hadFocus = keyboardFocus == widget;
     if (hadFocus) {
         keyboardFocus = nullptr;
@@ -263,6 +264,7 @@ void WidgetManager::DrawWidget(Widget* widget, const Graphics& target) {
     if (widget->clipped) g.NarrowClip(widget->x, widget->y, widget->width, widget->height);
     g.Translate(widget->x, widget->y);
     widget->Draw(&g);
+    if (widget->manager != nullptr) widget->manager->navigator.DrawRing(&g, widget);
     g.Translate(-widget->x, -widget->y);
     widget->dirty = false;
 }
@@ -319,6 +321,7 @@ std::vector<Rect> WidgetManager::PaintChanges(Widget* widget, const Graphics& ta
         if (widget->clipped) g.NarrowClip(widget->x, widget->y, widget->width, widget->height);
         g.Translate(widget->x, widget->y);
         widget->Draw(&g);
+        navigator.DrawRing(&g, widget);
     }
 
     // The widgets above that overlap it and are not on the floating layer.
@@ -530,6 +533,8 @@ void WidgetManager::RefreshMouseOver() {
 
 void WidgetManager::MouseMove(int px, int py) {
     mouseInWindow = true;
+    // A player who takes the mouse no longer needs to see where the keys are.
+    if (px != mouseX || py != mouseY) navigator.HideRing();
     if (pressedButtons == 0) {
         SetMousePosition(px, py);
         return;
@@ -595,7 +600,17 @@ void WidgetManager::MouseWheel(int delta) {
 
 void WidgetManager::KeyDown(int key) {
     if (key >= 0 && key < 255) keyDown[key] = true;
+    if (navigator.HandleKey(key)) return;
     if (keyboardFocus != nullptr) keyboardFocus->KeyDown(key);
+}
+
+bool WidgetManager::GamepadButton(int pad, int button, bool down) {
+    if (keyboardFocus == nullptr) return false;
+    return down ? keyboardFocus->GamepadButtonDown(pad, button) : keyboardFocus->GamepadButtonUp(pad, button);
+}
+
+void WidgetManager::GamepadAxis(int pad, int axis, int value) {
+    if (keyboardFocus != nullptr) keyboardFocus->GamepadAxisMoved(pad, axis, value);
 }
 
 void WidgetManager::KeyUp(int key) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "graphics/Rect.h"
+#include "widgets/WidgetNavigator.h"
 
 #include <functional>
 #include <list>
@@ -109,11 +110,18 @@ public:
     void MouseWheel(int delta);
     ///@}
     /// Key codes are the VK_ codes of platform/WindowMessage.h; the focused
-    /// widget hears them.
+    /// widget hears them, but for the keys that walk the controls (see
+    /// WidgetNavigator) when it does not want them.
     ///@{
     void KeyDown(int key);
     void KeyUp(int key);
     void KeyChar(char c);
+    ///@}
+    /// A gamepad's button or axis, for the focused widget; true when it took
+    /// the button.
+    ///@{
+    bool GamepadButton(int pad, int button, bool down);
+    void GamepadAxis(int pad, int axis, int value);
     ///@}
     /// The window gained or lost the keyboard focus: keys held are released
     /// and the focused widget hears it.
@@ -178,6 +186,8 @@ public:
     int pressedButtons = 0;
     /// Which key codes are held.
     bool keyDown[255] = {};
+    /// Walks the controls with the arrow keys, Tab and Enter.
+    WidgetNavigator navigator{*this};
 
 private:
     std::list<Widget*>::iterator Find(const Widget* widget);

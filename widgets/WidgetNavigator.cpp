@@ -1,0 +1,148 @@
+#include "widgets/WidgetNavigator.h"
+
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include "graphics/Color.h"
+#include "graphics/Graphics.h"
+#include "platform/WindowMessage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace Kesto {
+
+bool WidgetNavigator::IsCandidate(const Widget* widget) const {
+    if (widget == nullptr || !widget->navigable || !widget->visible || widget->disabled) return false;
+    if (!manager.HasWidget(widget)) return false;
+    // Below a modal widget nothing takes part, as nothing there hears the mouse.
+    const Widget* modal = manager.modalWidget;
+    if (modal == nullptr || widget == modal) return true;
+    for (const Widget* w : manager.widgets) {
+        if (w == widget) return false;
+        if (w == modal) return true;
+    }
+    return false;
+}
+
+std::vector<Widget*> WidgetNavigator::Candidates() const {
+    std::vector<Widget*> found;
+    for (Widget* widget : manager.widgets) {
+        if (IsCandidate(widget)) found.push_back(widget);
+    }
+    return found;
+}
+
+Widget* WidgetNavigator::Initial() const {
+    const std::vector<Widget*> all = Candidates();
+    if (all.empty()) return nullptr;
+    if (manager.modalWidget != nullptr) {
+        return *std::min_element(all.begin(), all.end(), [](const Widget* a, const Widget* b) {
+            return a->y != b->y ? a->y < b->y : a->x < b->x;
+        });
+    }
+    auto distance = [&](const Widget* w) {
+        const long dx = w->x + w->width / 2 - manager.width / 2;
+        const long dy = w->y + w->height / 2 - manager.height / 2;
+        return dx * dx + dy * dy;
+    };
+    return *std::min_element(all.begin(), all.end(),
+                             [&](const Widget* a, const Widget* b) { return distance(a) < distance(b); });
+}
+
+Widget* WidgetNavigator::Toward(int dx, int dy) const {
+    const int cx = current->x + current->width / 2;
+    const int cy = current->y + current->height / 2;
+    Widget* best = nullptr;
+    long bestScore = LONG_MAX;
+    for (Widget* widget : Candidates()) {
+        if (widget == current) continue;
+        const int ox = widget->x + widget->width / 2 - cx;
+        const int oy = widget->y + widget->height / 2 - cy;
+        // Along the way it lies, and off to the side counting double: the
+        // control below is the one under, not one further down to the side.
+        const long along = static_cast<long>(ox) * dx + static_cast<long>(oy) * dy;
+        if (along <= 0) continue;
+        const long aside = std::labs(static_cast<long>(ox) * dy) + std::labs(static_cast<long>(oy) * dx);
+        const long score = along + 2 * aside;
+        if (score < bestScore) {
+            bestScore = score;
+            best = widget;
+        }
+    }
+    return best;
+}
+
+void WidgetNavigator::MoveTo(Widget* widget) {
+    if (current != nullptr && manager.HasWidget(current)) manager.Invalidate(current);
+    current = widget;
+    shown = widget != nullptr;
+    if (widget != nullptr) manager.Invalidate(widget);
+}
+
+void WidgetNavigator::HideRing() {
+    if (!shown) return;
+    shown = false;
+    if (current != nullptr && manager.HasWidget(current)) manager.Invalidate(current);
+}
+
+void WidgetNavigator::Forget(const Widget* widget) {
+    if (current != widget) return;
+    current = nullptr;
+    shown = false;
+}
+
+bool WidgetNavigator::HandleKey(int key) {
+    const bool press = key == VK_RETURN || key == VK_SPACE;
+    int dx = 0, dy = 0;
+    if (key == VK_LEFT) dx = -1;
+    if (key == VK_RIGHT) dx = 1;
+    if (key == VK_UP) dy = -1;
+    if (key == VK_DOWN) dy = 1;
+    if (!press && dx == 0 && dy == 0 && key != VK_TAB) return false;
+
+    const bool ringed = shown && IsCandidate(current);
+    // The ringed control is pressed whoever has the keys: the player walked to it.
+    if (press && ringed) {
+        current->NavigatePress();
+        return true;
+    }
+    Widget* focus = manager.keyboardFocus;
+    // A widget with the focus keeps its own tab order (nextInTabOrder).
+    if (focus != nullptr && (key == VK_TAB || (!focus->navigable && focus->WantsKey(key)))) return false;
+
+    if (!ringed) {
+        Widget* start = Initial();
+        if (start == nullptr) return false;
+        MoveTo(start);
+        // Enter in a box presses its first control, the way a box's default
+        // button works; elsewhere the first key only shows where the walk is.
+        if (press && manager.modalWidget != nullptr) start->NavigatePress();
+        return true;
+    }
+    if (press) return true;
+    if (dx != 0 && current->NavigateAdjust(dx)) return true;
+    if (key == VK_TAB) {
+        const std::vector<Widget*> all = Candidates();
+        const auto at = std::find(all.begin(), all.end(), current);
+        const bool back = manager.keyDown[VK_SHIFT];
+        const long index = at - all.begin();
+        const long count = static_cast<long>(all.size());
+        MoveTo(all[static_cast<size_t>((index + (back ? count - 1 : 1)) % count)]);
+        return true;
+    }
+    if (Widget* next = Toward(dx, dy)) MoveTo(next);
+    return true;
+}
+
+void WidgetNavigator::DrawRing(Graphics* g, const Widget* widget) const {
+    if (!shown || widget != current) return;
+    // Two pixels inside the control's edge, so a clipped control shows it all.
+    const Color saved = g->color;
+    g->SetColor(Color(255, 230, 120));
+    for (int inset = 0; inset < 2; ++inset) g->DrawRect(inset, inset, widget->width - 1 - 2 * inset, widget->height - 1 - 2 * inset);
+    g->SetColor(saved);
+}
+
+}  // namespace Kesto
