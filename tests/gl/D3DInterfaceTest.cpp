@@ -568,7 +568,9 @@ TEST_P(SceneTest, HardwareAgreesWithSoftware) {
     ExpectAgreement("scene", GetParam(), [&](Image& screen) { scene.Draw(screen); });
 }
 
-TEST_P(SceneTest, ShapesAgreeWithSoftware) { ExpectAgreement("shapes", GetParam(), DrawShapes); }
+TEST_P(SceneTest, ShapesAgreeWithSoftware) {
+    ExpectAgreement("shapes", GetParam(), DrawShapes);
+}
 
 INSTANTIATE_TEST_SUITE_P(Depths, SceneTest, ::testing::Values(32, 16));
 
