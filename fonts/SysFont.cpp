@@ -23,6 +23,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -99,6 +100,9 @@ SysFont::SysFont(ImageRegistry* registry, const std::string& face, int points, i
     }
     pixelSize = PixelSize(pointSize, dpi);
     Open();
+    // Said where a developer looks as well: text that never shows is
+    // otherwise easy to take for a layout mistake.
+    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
 }
 
 SysFont::SysFont(const SysFont& other)

@@ -53,6 +53,7 @@ public:
     bool IsValid() const;
     /// Why the font is not valid, naming it: "Failed to load font: <file>:
     /// <reason>" or "No font found for family '<name>'"; empty when valid.
+    /// Making the font also writes it to standard error.
     const std::string& GetError() const { return error; }
     /// The name is a font file, not a family: it has a font file's extension
     /// or holds a '/'.

@@ -196,9 +196,12 @@ TEST(SysFontTest, AFontFileThatCannotBeReadFailsNamingIt) {
         {"fonts/Nowhere", "no such file"},  // a path, even without an extension
     };
     for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
         SysFont font(nullptr, c.name, 10, 0, false, false, false, false);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(font.IsValid()) << c.name;
         EXPECT_EQ(font.GetError(), "Failed to load font: " + c.name + ": " + c.reason);
+        EXPECT_EQ(said, font.GetError() + "\n");
         EXPECT_EQ(font.StringWidth("abc"), 0) << c.name;
         std::unique_ptr<Font> copy(font.Duplicate());
         EXPECT_EQ(static_cast<SysFont*>(copy.get())->GetError(), font.GetError());
