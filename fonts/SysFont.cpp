@@ -1,4 +1,5 @@
-// SysFont on FreeType: the face comes from fontconfig, metrics from the
+// SysFont on FreeType: the face comes from the file named or from
+// fontconfig, metrics from the
 // face at the requested pixel size, widths from the glyph advances, and
 // drawing blends antialiased coverage into the destination surface (or,
 // onto the hardware path's screen, draws it as a picture).
@@ -19,9 +20,12 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -96,6 +100,9 @@ SysFont::SysFont(ImageRegistry* registry, const std::string& face, int points, i
     }
     pixelSize = PixelSize(pointSize, dpi);
     Open();
+    // Said where a developer looks as well: text that never shows is
+    // otherwise easy to take for a layout mistake.
+    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
 }
 
 SysFont::SysFont(const SysFont& other)
@@ -118,20 +125,57 @@ const std::string& SysFont::GetFilePath() const {
     return hFont ? hFont->file.path : none;
 }
 
+bool SysFont::IsFontFileName(const std::string& name) {
+    return name.find('/') != std::string::npos || HasFontFileExtension(name);
+}
+
+bool SysFont::HasFontFileExtension(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".ttf" || extension == ".otf" || extension == ".ttc";
+}
+
 void SysFont::Open() {
     hFont.reset();
+    error.clear();
     auto made = std::make_unique<Face>();
-    if (!FontLookup::Find(faceName, bold, italics, made->file)) return;
+    const bool fromFile = IsFontFileName(faceName);
+    if (fromFile) {
+        // The game's own file, never a look-alike: a game that ships a font
+        // must learn when it is not the one drawn.
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(faceName, ignored)) {
+            error = "Failed to load font: " + faceName + ": no such file";
+            return;
+        }
+        made->file.path = faceName;
+    } else if (!FontLookup::Find(faceName, bold, italics, made->file)) {
+        error = "No font found for family '" + faceName + "'";
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(LibraryLock());
         FT_Library library = Library();
-        if (library == nullptr || FT_New_Face(library, made->file.path.c_str(), made->file.index, &made->face) != 0) {
+        const FT_Error failed =
+            library == nullptr ? FT_Err_Cannot_Open_Resource
+                               : FT_New_Face(library, made->file.path.c_str(), made->file.index, &made->face);
+        if (failed != 0) {
             made->face = nullptr;
+            error = "Failed to load font: " + made->file.path +
+                    (failed == FT_Err_Unknown_File_Format ? ": not a font file" : ": unreadable or damaged");
             return;
         }
     }
+    if (fromFile) {
+        made->file.bold = (made->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        made->file.italic = (made->face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    }
     // A character height, not a cell height: the em square is pixelSize.
-    if (FT_Set_Pixel_Sizes(made->face, 0, static_cast<FT_UInt>(std::max(pixelSize, 1))) != 0) return;
+    if (FT_Set_Pixel_Sizes(made->face, 0, static_cast<FT_UInt>(std::max(pixelSize, 1))) != 0) {
+        error = "Failed to load font: " + made->file.path + ": no size " + std::to_string(pixelSize);
+        return;
+    }
     made->synthBold = bold && !made->file.bold;
     made->synthItalic = italics && !made->file.italic;
     const FT_Size_Metrics& metrics = made->face->size->metrics;

@@ -1,8 +1,9 @@
-// A system font: a face resolved by name through fontconfig and rasterised
-// with FreeType, antialiased, at a pixel size of point size x dpi / 72
-// (rounded like MulDiv). Text is drawn into the destination DDImage's
-// surface in the colour's red, green and blue; y is the baseline (the text's
-// top lands at y - ascent + 1).
+// A system font: a face resolved by name through fontconfig, or read from a
+// TrueType/OpenType file the game ships, rasterised with FreeType,
+// antialiased, at a pixel size of point size x dpi / 72 (rounded like
+// MulDiv). Text is drawn into the destination DDImage's surface in the
+// colour's red, green and blue; y is the baseline (the text's top lands at
+// y - ascent + 1).
 #pragma once
 
 #include "graphics/Font.h"
@@ -15,13 +16,21 @@ namespace Kesto {
 
 class ImageRegistry;
 
-/// A system font: a face resolved by name through fontconfig and rasterised
-/// with FreeType, antialiased, at a pixel size of point size x dpi / 72
-/// (rounded like MulDiv()). Text is drawn into the destination DDImage's
-/// surface in the colour's red, green and blue; y is the baseline.
+/// A system font: a face resolved by name through fontconfig, or read from a
+/// font file, rasterised with FreeType, antialiased, at a pixel size of point
+/// size x dpi / 72 (rounded like MulDiv()). Text is drawn into the
+/// destination DDImage's surface in the colour's red, green and blue; y is
+/// the baseline.
+///
+/// `faceName` is a file when IsFontFileName() says so ("data/fonts/Title.ttf"):
+/// that file is read and nothing else; when it is missing or not a font,
+/// IsValid() is false and GetError() names it. Any other name is a family
+/// looked up through fontconfig, which gives its closest installed face (the
+/// widgets' "Tahoma" and the games' "SansSerif" rely on that), so only a
+/// machine without any font leaves a family invalid.
 class SysFont : public Font {
 public:
-    /// The face named, at the display's dpi.
+    /// The face named (a family or a font file), at the display's dpi.
     SysFont(ImageRegistry* app, const std::string& faceName, int pointSize, int charSet = 0, bool bold = false,
             bool italics = false, bool underline = false);
     /// With `useDevCaps` false the size assumes 96 dpi, not the display's.
@@ -42,11 +51,21 @@ public:
 
     /// False when no face could be opened (then nothing is drawn or measured).
     bool IsValid() const;
+    /// Why the font is not valid, naming it: "Failed to load font: <file>:
+    /// <reason>" or "No font found for family '<name>'"; empty when valid.
+    /// Making the font also writes it to standard error.
+    const std::string& GetError() const { return error; }
+    /// The name is a font file, not a family: it has a font file's extension
+    /// or holds a '/'.
+    static bool IsFontFileName(const std::string& name);
+    /// The name ends in ".ttf", ".otf" or ".ttc", in any case.
+    static bool HasFontFileExtension(const std::string& name);
     /// The rasteriser's character height.
     int GetPixelSize() const { return pixelSize; }
     /// The name asked for.
     const std::string& GetFaceName() const { return faceName; }
-    /// The file fontconfig resolved the name to; empty when none.
+    /// The file read: the one named, or the one fontconfig resolved the
+    /// family to; empty when none.
     const std::string& GetFilePath() const;
 
 private:
@@ -70,6 +89,7 @@ private:
     int dpi = 96;
     int pixelSize = 0;
     std::unique_ptr<Face> hFont;  // the rasteriser's face, owned
+    std::string error;            // see GetError()
 };
 
 }  // namespace Kesto

@@ -105,11 +105,6 @@ void DrawRecorder::NoteWholeLine(double x1, double y1, double x2, double y2) {
     hasWholeLine = true;
 }
 
-bool DrawRecorder::FillPolygon(const Point*, int, const Rect&, const Color&, int, int, int, bool) {
-    // Polygons exist only on the hardware path, which a recorder is not.
-    return false;
-}
-
 void DrawRecorder::FillRect(const Rect& rect, const Color& color, int mode) {
     NoteExact(rect, MixColor(Mix(MixRect(static_cast<uint64_t>(Op::FillRect), rect), mode), color));
 }

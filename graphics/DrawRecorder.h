@@ -66,11 +66,9 @@ public:
     /// The rectangles joined into at most this many.
     static constexpr size_t kMaxAreas = 24;
 
-    /// Each operation notes its entry and draws nothing; polygons exist only
-    /// on the hardware path and are refused.
+    /// Each operation notes its entry and draws nothing; a polygon (and any
+    /// shape) arrives as the spans and pixels it would fill.
     ///@{
-    bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode, int translateX,
-                     int translateY, bool unused) override;
     void FillRect(const Rect& rect, const Color& color, int mode) override;
     void DrawRect(const Rect& rect, const Color& color, int mode) override;
     void ClearRect(const Rect& rect) override;

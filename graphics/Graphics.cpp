@@ -5,9 +5,11 @@
 
 #include "graphics/DrawRecorder.h"
 #include "graphics/Font.h"
+#include "graphics/ShapeRasterizer.h"
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace Kesto {
 
@@ -86,6 +88,62 @@ void Graphics::DrawLine(int ix1, int iy1, int ix2, int iy2) {
     // to know what a narrower clip would change.
     if (auto* recorder = dynamic_cast<DrawRecorder*>(targetImage)) recorder->NoteWholeLine(wholeX1, wholeY1, wholeX2, wholeY2);
     targetImage->DrawLine(x1, y1, x2, y2, color, drawMode);
+}
+
+void Graphics::DrawShape(const ShapeRasterizer& shape) {
+    shape.Draw(*targetImage, clipRect, color, drawMode, antiAlias);
+}
+
+void Graphics::FillCircle(double cx, double cy, double radius) {
+    FillEllipse(cx, cy, radius, radius);
+}
+
+void Graphics::FillEllipse(double cx, double cy, double radiusX, double radiusY) {
+    ShapeRasterizer shape;
+    shape.AddEllipse(cx + originX, cy + originY, radiusX, radiusY);
+    DrawShape(shape);
+}
+
+void Graphics::DrawCircle(double cx, double cy, double radius, double lineWidth) {
+    DrawEllipse(cx, cy, radius, radius, lineWidth);
+}
+
+void Graphics::DrawEllipse(double cx, double cy, double radiusX, double radiusY, double lineWidth) {
+    if (!(lineWidth > 0.0)) return;
+    const double half = lineWidth / 2;
+    ShapeRasterizer shape;
+    shape.AddRing(cx + originX, cy + originY, radiusX + half, radiusY + half, radiusX - half, radiusY - half);
+    DrawShape(shape);
+}
+
+void Graphics::FillPolygon(const PointF* points, int count) {
+    if (points == nullptr || count < 3) return;
+    std::vector<PointF> moved(points, points + count);
+    for (PointF& p : moved) p = PointF(p.x + originX, p.y + originY);
+    ShapeRasterizer shape;
+    shape.AddPolygon(moved.data(), count);
+    DrawShape(shape);
+}
+
+void Graphics::DrawPolygon(const PointF* points, int count, double lineWidth) {
+    if (points == nullptr || count < 2 || !(lineWidth > 0.0)) return;
+    ShapeRasterizer shape;
+    // Two points are one side, not a side there and back.
+    const int sides = count == 2 ? 1 : count;
+    for (int i = 0; i < sides; ++i) {
+        const PointF& a = points[i];
+        const PointF& b = points[(i + 1) % count];
+        shape.AddThickLine(a.x + originX, a.y + originY, b.x + originX, b.y + originY, lineWidth);
+    }
+    for (int i = 0; i < count; ++i)
+        shape.AddEllipse(points[i].x + originX, points[i].y + originY, lineWidth / 2, lineWidth / 2);
+    DrawShape(shape);
+}
+
+void Graphics::DrawThickLine(double x1, double y1, double x2, double y2, double width) {
+    ShapeRasterizer shape;
+    shape.AddThickLine(x1 + originX, y1 + originY, x2 + originX, y2 + originY, width);
+    DrawShape(shape);
 }
 
 void Graphics::DrawImage(Image* image, int x, int y) {

@@ -6,6 +6,7 @@
 #include "graphics/Color.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Image.h"
+#include "graphics/PointF.h"
 #include "graphics/Rect.h"
 
 #include <string>
@@ -13,6 +14,7 @@
 namespace Kesto {
 
 class Font;
+class ShapeRasterizer;
 
 /// The drawing context: a destination image, a translation, a clip rectangle
 /// in destination pixels, the current colour, draw mode and font, and two
@@ -66,6 +68,40 @@ public:
     void DrawRect(int x, int y, int w, int h);
     /// A line between the two points in the current colour.
     void DrawLine(int x1, int y1, int x2, int y2);
+    /// Shapes (circles, ellipses, polygons and wide lines) get smooth edges:
+    /// each pixel is covered by the share of its 4 x 4 sample points inside
+    /// the shape (see ShapeRasterizer). Off, a pixel is drawn when its centre
+    /// is inside. Rectangles, DrawLine() and text are not affected.
+    ///@{
+    void SetAntiAlias(bool on) { antiAlias = on; }
+    bool GetAntiAlias() const { return antiAlias; }
+    ///@}
+    /// A disc of the radius about (cx, cy), in the current colour; the centre
+    /// of pixel (x, y) is (x + 0.5, y + 0.5), so a disc about (10, 10) is
+    /// symmetric about the corner shared by four pixels. Every pixel is
+    /// written once, so a translucent colour blends evenly.
+    void FillCircle(double cx, double cy, double radius);
+    /// The ellipse with the radii along x and y, filled like FillCircle().
+    void FillEllipse(double cx, double cy, double radiusX, double radiusY);
+    /// The outline of the circle: a ring `lineWidth` wide centred on it
+    /// (from radius - lineWidth / 2 to radius + lineWidth / 2).
+    void DrawCircle(double cx, double cy, double radius, double lineWidth = 1.0);
+    /// The outline of the ellipse: the points inside the ellipse with both
+    /// radii grown by lineWidth / 2 and not inside the one with both shrunk
+    /// by lineWidth / 2.
+    void DrawEllipse(double cx, double cy, double radiusX, double radiusY, double lineWidth = 1.0);
+    /// The polygon through the points (closed, any shape, self-crossing ones
+    /// filled by the nonzero rule); fewer than 3 points draw nothing.
+    void FillPolygon(const PointF* points, int count);
+    /// The closed outline of the polygon: each side as DrawThickLine(), and a
+    /// disc `lineWidth` across at each corner, so corners are round. Two
+    /// points draw one line; fewer draw nothing.
+    void DrawPolygon(const PointF* points, int count, double lineWidth = 1.0);
+    /// A line `width` wide between the points, with flat ends through them;
+    /// unlike DrawLine() it draws on every destination and follows the shape
+    /// rule (pixels whose centre, or samples, are inside the rectangle).
+    void DrawThickLine(double x1, double y1, double x2, double y2, double width);
+
     /// The image (or its `source` rectangle) with its top-left corner at (x, y);
     /// a null image draws nothing.
     ///@{
@@ -127,11 +163,14 @@ public:
     bool tintImages = false;
     /// "^RRGGBB^" colour codes in text change the colour.
     bool colorCodesOn = true;
+    /// See SetAntiAlias().
+    bool antiAlias = false;
 
 private:
     const Color& ImageTint() const { return tintImages ? color : Color::White; }
     int TX(int x) const { return static_cast<int>(static_cast<float>(x) + originX); }
     int TY(int y) const { return static_cast<int>(static_cast<float>(y) + originY); }
+    void DrawShape(const ShapeRasterizer& shape);
 };
 
 }  // namespace Kesto

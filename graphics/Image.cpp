@@ -1,5 +1,9 @@
 #include "graphics/Image.h"
 
+#include "graphics/ShapeRasterizer.h"
+
+#include <vector>
+
 namespace Kesto {
 
 Image::Image(const Image& other)
@@ -9,7 +13,19 @@ Image::Image(const Image& other)
 
 Image::~Image() = default;
 
-bool Image::FillPolygon(const Point*, int, const Rect&, const Color&, int, int, int, bool) { return false; }
+bool Image::FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode,
+                        int translateX, int translateY, bool) {
+    if (points == nullptr || count < 3) return false;
+    std::vector<PointF> corners;
+    corners.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        corners.emplace_back(static_cast<double>(points[i].x) + translateX,
+                             static_cast<double>(points[i].y) + translateY);
+    ShapeRasterizer shape;
+    shape.AddPolygon(corners.data(), count);
+    shape.Draw(*this, clip, color, mode, false);
+    return true;
+}
 
 void Image::FillRect(const Rect&, const Color&, int) {}
 

@@ -37,7 +37,11 @@ public:
     Image& operator=(const Image&) = delete;
     virtual ~Image();
 
-    /// Polygon filling exists only on the hardware path; false elsewhere.
+    /// Fills the polygon of the points moved by (translateX, translateY),
+    /// inside `clip`, by the nonzero rule through FillSpans() (pixels whose
+    /// centre is inside; see ShapeRasterizer); the hardware path draws it as
+    /// a triangle fan instead. False, drawing nothing, for fewer than 3
+    /// points. The last flag is not read.
     virtual bool FillPolygon(const Point* points, int count, const Rect& clip, const Color& color, int mode,
                              int translateX, int translateY, bool unused);
     /// Fills the rectangle with the colour.

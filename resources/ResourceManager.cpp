@@ -8,17 +8,20 @@
 //   Lookups            Require*, CountGroupResources, UnloadGroup
 #include "resources/ResourceManager.h"
 
-#include "graphics/Font.h"
+#include "base/StringUtil.h"
 #include "fonts/ImageFont.h"
+#include "fonts/SysFont.h"
 #include "graphics/DDImage.h"
+#include "graphics/Font.h"
+#include "graphics/ImageRegistry.h"
 #include "imagelib/ImageLib.h"
 #include "sound/SoundManager.h"
-#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace Kesto {
@@ -283,6 +286,15 @@ bool ResourceManager::ParseFont(XMLToken& element) {
     if (!fontMap.emplace(id, std::move(record)).second) return RecordError("Resource already defined.");
     if (const std::string* value = Attribute(element, "image")) res.imagePath = *value;
     if (const std::string* value = Attribute(element, "tags")) res.tags = value->substr(0, 1023);
+    if (SysFont::HasFontFileExtension(res.path)) {
+        const std::string* size = Attribute(element, "size");
+        res.pointSize = size != nullptr ? CInteger(*size) : 0;
+        if (res.pointSize < 1 || res.pointSize > 500)
+            return RecordError("A font file needs a size in points (1 to 500): " + res.path);
+        res.bold = HasAttribute(element, "bold");
+        res.italic = HasAttribute(element, "italic");
+        res.underline = HasAttribute(element, "underline");
+    }
     return true;
 }
 
@@ -457,6 +469,13 @@ bool ResourceManager::LoadSoundRecord(SoundRes& res) {
 }
 
 bool ResourceManager::LoadFontRecord(FontRes& res) {
+    if (SysFont::HasFontFileExtension(res.path)) {
+        auto font = std::make_unique<SysFont>(ImageRegistry::Current(), res.path, res.pointSize, 0, res.bold,
+                                              res.italic, res.underline);
+        if (!font->IsValid()) return RecordError(font->GetError());
+        res.font = font.release();
+        return true;
+    }
     ImageFont* font = nullptr;
     if (!res.imagePath.empty()) {
         MemoryImage* image = nullptr;

@@ -107,6 +107,15 @@ public:
     std::string imagePath;
     /// "tags": style tags given to the font.
     std::string tags;
+    /// A font file (path ending in ".ttf", ".otf" or ".ttc") is a SysFont
+    /// read from it: "size" in points, and the presence of "bold", "italic"
+    /// and "underline".
+    ///@{
+    int pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    ///@}
 };
 
 /// The resource manifest and the objects it names. The manifest (an XML

@@ -16,6 +16,8 @@ include="$prefix/include/kesto"
 [ -f "$prefix/lib/cmake/Kesto/KestoConfig.cmake" ] || { echo "no CMake package installed"; exit 1; }
 [ -f "$prefix/lib/cmake/Kesto/KestoDemoTest.cmake" ] || { echo "no kesto_add_demo_test installed"; exit 1; }
 [ -x "$prefix/bin/kesto-demo" ] || { echo "no kesto-demo script installed"; exit 1; }
+[ -x "$prefix/bin/kesto-makefont" ] || { echo "no kesto-makefont installed"; exit 1; }
+"$prefix/bin/kesto-makefont" --help | grep -q '^Usage: kesto-makefont' || { echo "kesto-makefont --help shows no usage"; exit 1; }
 
 # Every header on its own, as the first line of a translation unit.
 count=$(find "$include" -name '*.h' | wc -l)

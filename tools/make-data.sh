@@ -6,11 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DKESTO_TESTS=OFF >/dev/null
-cmake --build "$root/build" --target MakeArt MakeFonts MakeMusic MakeSounds -j"$(nproc)"
+cmake --build "$root/build" --target MakeArt kesto-makefont MakeMusic MakeSounds -j"$(nproc)"
 # The system font draws on a display surface; no window is needed.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy}
 "$root/build/MakeArt" "$root/data"
-"$root/build/MakeFonts" "$root/data"
+bash "$root/tools/make-fonts.sh" "$root/build/kesto-makefont" "$root/data/fonts"
 "$root/build/MakeSounds" "$root/data"
 # The game reads "music/music.mo3"; libopenmpt recognises modules by their
 # content, and ours is a four-channel module.

@@ -8,8 +8,11 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/Surface.h"
 
+#include "FontTestFiles.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -156,6 +159,63 @@ TEST(SysFontTest, DuplicateIsIndependent) {
     std::unique_ptr<Font> second(original->Duplicate());
     original.reset();
     EXPECT_EQ(second->StringWidth("Kesto"), width);
+}
+
+// A font the game ships: a monospaced face copied into a data folder, so
+// that an installed proportional face standing in for it shows.
+constexpr const char* kShippedFace = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+TEST(SysFontTest, ReadsTheGamesOwnFontFile) {
+    ASSERT_TRUE(std::filesystem::exists(kShippedFace))
+        << kShippedFace << " is needed as the game's font (Debian package fonts-dejavu-core)";
+    FontTest::Folder folder("sysfont_file");
+    std::filesystem::create_directories(folder.Path("fonts"));
+    const std::string path = folder.Path("fonts/Game.ttf");
+    std::filesystem::copy_file(kShippedFace, path);
+    SysFont font(nullptr, path, 10, 0, false, false, false, false);
+    ASSERT_TRUE(font.IsValid()) << font.GetError();
+    EXPECT_EQ(font.GetError(), "");
+    EXPECT_EQ(font.GetFilePath(), path);
+    EXPECT_EQ(font.GetPixelSize(), 13);
+    EXPECT_GT(font.CharWidth('i'), 0);
+    EXPECT_EQ(font.CharWidth('i'), font.CharWidth('W'));  // the file's monospaced face
+    std::unique_ptr<Font> copy(font.Duplicate());
+    EXPECT_EQ(copy->StringWidth("iW"), font.StringWidth("iW"));
+}
+
+TEST(SysFontTest, AFontFileThatCannotBeReadFailsNamingIt) {
+    FontTest::Folder folder("sysfont_bad");
+    folder.Text("fonts/Notes.ttf", "not a font at all\n");
+    std::filesystem::create_directories(folder.Path("fonts/Folder.otf"));
+    struct Case {
+        std::string name, reason;
+    } cases[] = {
+        {folder.Path("fonts/Missing.ttf"), "no such file"},
+        {folder.Path("fonts/Folder.otf"), "no such file"},
+        {folder.Path("fonts/Notes.ttf"), "not a font file"},
+        {"fonts/Nowhere", "no such file"},  // a path, even without an extension
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        SysFont font(nullptr, c.name, 10, 0, false, false, false, false);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(font.IsValid()) << c.name;
+        EXPECT_EQ(font.GetError(), "Failed to load font: " + c.name + ": " + c.reason);
+        EXPECT_EQ(said, font.GetError() + "\n");
+        EXPECT_EQ(font.StringWidth("abc"), 0) << c.name;
+        std::unique_ptr<Font> copy(font.Duplicate());
+        EXPECT_EQ(static_cast<SysFont*>(copy.get())->GetError(), font.GetError());
+    }
+}
+
+TEST(SysFontTest, FileNamesAndFamilies) {
+    struct Case {
+        const char* name;
+        bool file;
+    } cases[] = {{"Title.ttf", true},   {"Title.OTF", true},      {"Set.ttc", true}, {"fonts/Title", true},
+                 {"Tahoma", false},     {"Courier New", false},   {"ttf", false},    {"SansSerif", false},
+                 {"Title.ttfx", false}, {"DejaVu Sans.ttf", true}};
+    for (const Case& c : cases) EXPECT_EQ(SysFont::IsFontFileName(c.name), c.file) << c.name;
 }
 
 }  // namespace

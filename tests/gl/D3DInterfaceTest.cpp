@@ -4,6 +4,7 @@
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "imagelib/ImageLib.h"
 #include "platform/GpuRenderer.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -450,7 +452,38 @@ struct Comparison {
     int pixelsOver = 0;
 };
 
-std::vector<uint32_t> DrawWith(bool hardware, int bits, Scene& scene, std::string& error) {
+// Shapes through Graphics, plain and smooth, opaque and translucent, normal
+// and additive: on the hardware path they arrive as fills of runs and pixels.
+void DrawShapes(Image& screen) {
+    Graphics g(&screen);
+    g.SetColor(Color(30, 60, 90));
+    g.FillRect(0, 0, 240, 180);
+    for (bool smooth : {false, true}) {
+        g.SetAntiAlias(smooth);
+        const double dx = smooth ? 120 : 0;
+        g.SetColor(Color(255, 200, 40));
+        g.FillCircle(dx + 30, 30, 22.5);
+        g.SetColor(Color(40, 220, 255, 160));
+        g.FillEllipse(dx + 80, 35, 30, 14.3);
+        g.SetColor(Color(255, 255, 255));
+        g.DrawCircle(dx + 30, 90, 20, 3);
+        g.SetColor(Color(255, 80, 80, 200));
+        g.DrawEllipse(dx + 80, 90, 28, 16, 2.5);
+        const PointF star[] = {{dx + 20, 120}, {dx + 50, 175}, {dx + 5, 140}, {dx + 55, 140}, {dx + 10, 175}};
+        g.SetColor(Color(120, 255, 120));
+        g.FillPolygon(star, 5);
+        const PointF triangle[] = {{dx + 65, 125}, {dx + 110, 130}, {dx + 80, 165}};
+        g.SetDrawMode(1);
+        g.SetColor(Color(90, 90, 200));
+        g.DrawPolygon(triangle, 3, 4);
+        g.SetDrawMode(0);
+        g.SetColor(Color(250, 250, 250, 220));
+        g.DrawThickLine(dx + 5, 115, dx + 115, 105.5, 3.5);
+    }
+}
+
+std::vector<uint32_t> DrawWith(bool hardware, int bits, const std::function<void(Image&)>& draw,
+                               std::string& error) {
     DDInterface display;
     display.SetScreenMode(240, 180, bits);
     display.Set3DRequested(hardware);
@@ -459,7 +492,7 @@ std::vector<uint32_t> DrawWith(bool hardware, int bits, Scene& scene, std::strin
         error = DDInterface::ResultName(result) + std::string(" ") + display.GetErrorText();
         return {};
     }
-    scene.Draw(*display.GetScreenImage());
+    draw(*display.GetScreenImage());
     std::vector<uint32_t> out(240 * 180);
     if (hardware) {
         if (!display.GetD3D()->ReadFrame(0, 0, 240, 180, out.data())) error = display.GetD3D()->GetErrorText();
@@ -503,13 +536,13 @@ constexpr double kShare = 0.01;
 
 class SceneTest : public GpuFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SceneTest, HardwareAgreesWithSoftware) {
-    const int bits = GetParam();
-    Scene scene;
+// Draws with both paths and counts the pixels beyond kTolerance; the
+// pictures are saved when too many are.
+void ExpectAgreement(const std::string& name, int bits, const std::function<void(Image&)>& draw) {
     std::string error;
-    const std::vector<uint32_t> hardware = DrawWith(true, bits, scene, error);
+    const std::vector<uint32_t> hardware = DrawWith(true, bits, draw, error);
     ASSERT_TRUE(error.empty()) << error;
-    const std::vector<uint32_t> software = DrawWith(false, bits, scene, error);
+    const std::vector<uint32_t> software = DrawWith(false, bits, draw, error);
     ASSERT_TRUE(error.empty()) << error;
     int over = 0;
     for (size_t i = 0; i < hardware.size(); ++i) {
@@ -523,10 +556,20 @@ TEST_P(SceneTest, HardwareAgreesWithSoftware) {
         }
     }
     const double share = static_cast<double>(over) / static_cast<double>(hardware.size());
-    if (share > kShare) SaveArtefacts("scene" + std::to_string(bits), hardware, software);
+    if (share > kShare) SaveArtefacts(name + std::to_string(bits), hardware, software);
     EXPECT_LE(share, kShare) << over << " pixels differ by more than " << kTolerance
                              << "; images saved under $KESTO_ARTEFACTS";
-    std::printf("[ scene %d bits ] %d of %zu pixels beyond %d\n", bits, over, hardware.size(), kTolerance);
+    std::printf("[ %s %d bits ] %d of %zu pixels beyond %d\n", name.c_str(), bits, over, hardware.size(),
+                kTolerance);
+}
+
+TEST_P(SceneTest, HardwareAgreesWithSoftware) {
+    Scene scene;
+    ExpectAgreement("scene", GetParam(), [&](Image& screen) { scene.Draw(screen); });
+}
+
+TEST_P(SceneTest, ShapesAgreeWithSoftware) {
+    ExpectAgreement("shapes", GetParam(), DrawShapes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SceneTest, ::testing::Values(32, 16));

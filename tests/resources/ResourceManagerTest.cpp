@@ -3,6 +3,7 @@
 #include "ResourceTestSupport.h"
 
 #include "fonts/ImageFont.h"
+#include "fonts/SysFont.h"
 #include "graphics/DDImage.h"
 #include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
@@ -74,11 +75,18 @@ TEST_F(ResourceManagerTest, ManifestErrorsCarryTheirTexts) {
          "Unexpected element found."},
         {"<ResourceManifest><Resources id=\"g\"><Bitmap path=\"x\"/></Resources></ResourceManifest>",
          "Invalid Section 'Bitmap'"},
-        {"<ResourceManifest><Resources id=\"g\">text</Resources></ResourceManifest>", "Element Not Expected 'text'"},
+        {"<ResourceManifest><Resources id=\"g\">text</Resources></ResourceManifest>",
+         "Element Not Expected 'text'"},
         {"<ResourceManifest><Resources id=\"g\"><Image id=\"x\"/></Resources></ResourceManifest>",
          "No path specified."},
-        {"<ResourceManifest><Resources id=\"g\"><Image path=\"x\" anim=\"bounce\"/></Resources></ResourceManifest>",
+        {"<ResourceManifest><Resources id=\"g\"><Image path=\"x\" "
+         "anim=\"bounce\"/></Resources></ResourceManifest>",
          "Invalid animation type."},
+        {"<ResourceManifest><Resources id=\"g\"><Font path=\"Title.ttf\"/></Resources></ResourceManifest>",
+         "A font file needs a size in points (1 to 500): Title.ttf"},
+        {"<ResourceManifest><Resources id=\"g\"><Font path=\"Title.OTF\" "
+         "size=\"0\"/></Resources></ResourceManifest>",
+         "A font file needs a size in points (1 to 500): Title.OTF"},
     };
     for (const Case& c : cases) {
         TracingManager fresh(&host, &sounds);
@@ -377,6 +385,38 @@ TEST_F(ResourceManagerTest, FontsByDescriptorReferenceAndFixedCell) {
     EXPECT_EQ(host.errors[0], "Font Descriptor Error in " + dir.root +
                                   "/fonts/broken.txt\r\nUnknown Command on Line 1:\r\n\r\nFrob");
     manager.UnloadGroup("");
+}
+
+// A font the game ships: a monospaced face, so that an installed
+// proportional face standing in for it would show.
+TEST_F(ResourceManagerTest, FontFilesFromTheGamesDataFolder) {
+    const std::string shipped = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    ASSERT_TRUE(std::filesystem::exists(shipped))
+        << shipped << " is needed as the game's font (Debian package fonts-dejavu-core)";
+    std::filesystem::create_directories(In("fonts"));
+    std::filesystem::copy_file(shipped, In("fonts/Game.ttf"));
+    dir.Text("fonts/Notes.otf", "not a font\n");
+    Read(
+        "<Resources id=\"g\">\n"
+        "<SetDefaults path=\"" +
+        dir.root +
+        "/\"/>\n"
+        "<Font id=\"title\" path=\"fonts/Game.ttf\" size=\"12\"/>\n"
+        "</Resources>\n"
+        "<Resources id=\"missing\"><Font id=\"m\" path=\"fonts/Gone.ttf\" size=\"12\"/></Resources>\n"
+        "<Resources id=\"notfont\"><Font id=\"n\" path=\"fonts/Notes.otf\" size=\"12\"/></Resources>\n");
+    ASSERT_TRUE(manager.LoadGroup("g")) << manager.ErrorMessage();
+    auto* title = dynamic_cast<SysFont*>(manager.RequireFont("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->IsValid());
+    EXPECT_EQ(title->GetFilePath(), In("fonts/Game.ttf"));
+    EXPECT_GT(title->CharWidth('i'), 0);
+    EXPECT_EQ(title->CharWidth('i'), title->CharWidth('W'));
+
+    EXPECT_FALSE(manager.LoadGroup("missing"));
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load font: " + In("fonts/Gone.ttf") + ": no such file");
+    EXPECT_FALSE(manager.LoadGroup("notfont"));
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load font: " + In("fonts/Notes.otf") + ": not a font file");
 }
 
 TEST_F(ResourceManagerTest, SoundFailureNamesThePath) {
