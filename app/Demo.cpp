@@ -78,6 +78,12 @@ int Demo::PayloadBits() const {
             return 16;
         case CMD_MOUSE_POSITION:
             return 1 + 32 + 32;
+        case CMD_GAMEPAD_CONNECT:
+            return 2 + 1;
+        case CMD_GAMEPAD_BUTTON:
+            return 2 + 1 + 5;
+        case CMD_GAMEPAD_AXIS:
+            return 2 + 3 + 16;
         default:
             return 0;
     }
@@ -91,6 +97,7 @@ bool IsKnownCommand(int command) {
         case Demo::CMD_MOUSE_LEAVE: case Demo::CMD_LOADING_DONE: case Demo::CMD_SETTINGS_READ:
         case Demo::CMD_SETTINGS_WRITE: case Demo::CMD_FILE_READ: case Demo::CMD_HTTP_STATUS: case Demo::CMD_DATA:
         case Demo::CMD_WHEEL: case Demo::CMD_DISPLAY: case Demo::CMD_MOUSE_POSITION: case Demo::CMD_FILLER:
+        case Demo::CMD_GAMEPAD_CONNECT: case Demo::CMD_GAMEPAD_BUTTON: case Demo::CMD_GAMEPAD_AXIS:
             return true;
         default:
             return false;

@@ -66,6 +66,9 @@ public:
         CMD_WHEEL = 21,
         CMD_DISPLAY = 23,
         CMD_MOUSE_POSITION = 24,
+        CMD_GAMEPAD_CONNECT = 25,
+        CMD_GAMEPAD_BUTTON = 26,
+        CMD_GAMEPAD_AXIS = 27,
         CMD_FILLER = 31,
     };
     /// Commands of the mouse records.

@@ -213,6 +213,24 @@ void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
             WriteEventHeader(Demo::CMD_WHEEL);
             out.WriteBits(HighWordSigned(message.wParam) / 120, 8);
             return;
+        case WM_GAMEPAD_CONNECT:
+            WriteEventHeader(Demo::CMD_GAMEPAD_CONNECT);
+            out.WriteBits(static_cast<int>(message.wParam & 3), 2);
+            out.WriteBits(message.lParam != 0 ? 1 : 0, 1);
+            return;
+        case WM_GAMEPAD_BUTTONDOWN:
+        case WM_GAMEPAD_BUTTONUP:
+            WriteEventHeader(Demo::CMD_GAMEPAD_BUTTON);
+            out.WriteBits(static_cast<int>(message.lParam & 3), 2);
+            out.WriteBits(message.message == WM_GAMEPAD_BUTTONDOWN ? 1 : 0, 1);
+            out.WriteBits(static_cast<int>(message.wParam & 31), 5);
+            return;
+        case WM_GAMEPAD_AXIS:
+            WriteEventHeader(Demo::CMD_GAMEPAD_AXIS);
+            out.WriteBits(static_cast<int>(message.lParam >> 16 & 3), 2);
+            out.WriteBits(static_cast<int>(message.wParam & 7), 3);
+            out.WriteBits(InputState::AxisValueOf(message), 16);
+            return;
         default:
             break;
     }
@@ -364,6 +382,30 @@ void KestoAppBase::ApplyDemoRecord() {
             }
             if (command == Demo::CMD_KEY_UP) widgetManager->KeyUp(code);
             if (command == Demo::CMD_CHAR) widgetManager->KeyChar(static_cast<char>(code));
+            break;
+        }
+        case Demo::CMD_GAMEPAD_CONNECT: {
+            demo.Consume();
+            const auto slot = static_cast<uint32_t>(in.ReadBits(2, false));
+            const auto connected = static_cast<uint32_t>(in.ReadBits(1, false));
+            HandleGamepadMessage({WindowId::Main, WM_GAMEPAD_CONNECT, slot, connected});
+            break;
+        }
+        case Demo::CMD_GAMEPAD_BUTTON: {
+            demo.Consume();
+            const auto slot = static_cast<uint32_t>(in.ReadBits(2, false));
+            const bool down = in.ReadBits(1, false) != 0;
+            const auto button = static_cast<uint32_t>(in.ReadBits(5, false));
+            HandleGamepadMessage(
+                {WindowId::Main, down ? WM_GAMEPAD_BUTTONDOWN : WM_GAMEPAD_BUTTONUP, button, slot});
+            break;
+        }
+        case Demo::CMD_GAMEPAD_AXIS: {
+            demo.Consume();
+            const auto slot = static_cast<uint32_t>(in.ReadBits(2, false));
+            const auto axis = static_cast<uint32_t>(in.ReadBits(3, false));
+            const int value = in.ReadBits(16, true);
+            HandleGamepadMessage({WindowId::Main, WM_GAMEPAD_AXIS, axis, slot << 16 | static_cast<uint16_t>(value)});
             break;
         }
         case Demo::CMD_QUIT:

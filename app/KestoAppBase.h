@@ -8,6 +8,7 @@
 // window and input (WindowInput.cpp).
 #pragma once
 
+#include "app/InputState.h"
 #include "app/AccelerationPolicy.h"
 #include "app/DemoGoldens.h"
 #include "base/Buffer.h"
@@ -240,6 +241,26 @@ public:
     /// Escape closes the newest open dialog before the application or the
     /// widgets see the key; true when it closed one.
     virtual bool EscapeClosesDialog(int key);
+    /// A gamepad button (GAMEPAD_A ...) before the widgets see it: true when
+    /// the application took it. A button neither it nor the focused widget
+    /// takes is walked as a key: the d-pad as the arrows, A as Enter, B,
+    /// Back and Start as Escape, the shoulders as Page Up and Page Down.
+    virtual bool PreviewGamepadButton(int pad, int button, bool down) {
+        (void)pad, (void)button, (void)down;
+        return false;
+    }
+    /// A gamepad was plugged in (`connected`) or out at the slot.
+    virtual void GamepadConnected(int pad, bool connected) { (void)pad, (void)connected; }
+    /// What is held right now: a key (VK_ code), a gamepad's button and axis
+    /// (see InputState). A replayed demo answers as the recorded run did.
+    ///@{
+    bool IsKeyDown(int key) const;
+    bool IsGamepadConnected(int pad) const { return input.IsGamepadConnected(pad); }
+    bool IsGamepadButtonDown(int pad, int button) const { return input.IsGamepadButtonDown(pad, button); }
+    int GamepadAxis(int pad, int axis) const { return input.GamepadAxis(pad, axis); }
+    ///@}
+    /// The gamepads' state, kept from their messages.
+    InputState input;
     /// The developer keys (see app/Diagnostics.h); true when consumed.
     virtual bool DebugKey(int key);
     /// F8: the hardware path switched and the "Mode Switch" box shown.
@@ -780,6 +801,11 @@ protected:
     void HandleTimerMessage();
     /// A queued mouse move or button message, turned into widget-manager calls.
     void HandleMouseMessage(const WindowMessage& message);
+    /// A gamepad message, live or replayed: the input state, the
+    /// application's and the widgets' hooks, and the keys it stands for.
+    void HandleGamepadMessage(const WindowMessage& message);
+    /// The key each gamepad button went down as, to let the same key up.
+    int gamepadKeys[GAMEPAD_SLOTS][GAMEPAD_BUTTON_COUNT] = {};
     /// Prints the run's statistics (updates, draws, sleeps, times) on stderr.
     void WriteStatistics(double seconds);
     /// The display was lost; presents are tried again.

@@ -380,6 +380,10 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
         case WM_SYSKEYUP:
         case WM_TIMER:
         case WM_MOUSEWHEEL:
+        case WM_GAMEPAD_CONNECT:
+        case WM_GAMEPAD_BUTTONDOWN:
+        case WM_GAMEPAD_BUTTONUP:
+        case WM_GAMEPAD_AXIS:
             break;
         default:
             if (!IsMouseMessage(message.message)) return;
@@ -553,6 +557,12 @@ void KestoAppBase::ProcessMessageQueue() {
                     break;
                 case WM_MOUSEWHEEL:
                     widgetManager->MouseWheel(static_cast<int8_t>(HighWordSigned(message.wParam) / 120));
+                    break;
+                case WM_GAMEPAD_CONNECT:
+                case WM_GAMEPAD_BUTTONDOWN:
+                case WM_GAMEPAD_BUTTONUP:
+                case WM_GAMEPAD_AXIS:
+                    HandleGamepadMessage(message);
                     break;
                 default:
                     if (IsMouseMessage(message.message)) HandleMouseMessage(message);

@@ -52,20 +52,21 @@ Widget* WidgetNavigator::Initial() const {
 }
 
 Widget* WidgetNavigator::Toward(int dx, int dy) const {
-    const int cx = current->x + current->width / 2;
-    const int cy = current->y + current->height / 2;
+    // Across the way of the walk, how far apart two spans [a0, a1) and
+    // [b0, b1) lie: 0 when they overlap, 1 when they only touch.
+    auto gap = [](int a0, int a1, int b0, int b1) { return std::max({0, b0 - a1 + 1, a0 - b1 + 1}); };
     Widget* best = nullptr;
     long bestScore = LONG_MAX;
     for (Widget* widget : Candidates()) {
         if (widget == current) continue;
-        const int ox = widget->x + widget->width / 2 - cx;
-        const int oy = widget->y + widget->height / 2 - cy;
-        // Along the way it lies, and off to the side counting double: the
-        // control below is the one under, not one further down to the side.
-        const long along = static_cast<long>(ox) * dx + static_cast<long>(oy) * dy;
-        if (along <= 0) continue;
-        const long aside = std::labs(static_cast<long>(ox) * dy) + std::labs(static_cast<long>(oy) * dx);
-        const long score = along + 2 * aside;
+        const long along = (static_cast<long>(widget->x) * 2 + widget->width - current->x * 2L - current->width) * dx / 2 +
+                           (static_cast<long>(widget->y) * 2 + widget->height - current->y * 2L - current->height) * dy / 2;
+        const long aside = dx != 0 ? gap(current->y, current->y + current->height, widget->y, widget->y + widget->height)
+                                   : gap(current->x, current->x + current->width, widget->x, widget->x + widget->width);
+        // Ahead, and more ahead than to the side; a control in the same row
+        // (or column) wins over a nearer one beside it.
+        if (along <= 0 || aside > along) continue;
+        const long score = along + 10 * aside;
         if (score < bestScore) {
             bestScore = score;
             best = widget;

@@ -35,6 +35,18 @@ public:
     void KeyUp(int key) override { Note("keyup" + std::to_string(key)); }
     void KeyChar(char c) override { Note(std::string("char") + c); }
     void MouseWheel(int delta) override { Note("wheel" + std::to_string(delta)); }
+    // The widget takes X itself and leaves the other buttons to become keys.
+    bool GamepadButtonDown(int pad, int button) override {
+        Note("pad" + std::to_string(pad) + "down" + std::to_string(button));
+        return button == GAMEPAD_X;
+    }
+    bool GamepadButtonUp(int pad, int button) override {
+        Note("pad" + std::to_string(pad) + "up" + std::to_string(button));
+        return button == GAMEPAD_X;
+    }
+    void GamepadAxisMoved(int pad, int axis, int value) override {
+        Note("pad" + std::to_string(pad) + "axis" + std::to_string(axis) + "=" + std::to_string(value));
+    }
     void Update() override {
         Widget::Update();
         // The shared generator must replay too.
@@ -210,6 +222,83 @@ TEST_F(DemoControlTest, ReplayGivesTheWidgetsTheSameInputAtTheSameUpdates) {
     EXPECT_TRUE(player.quitting);
     EXPECT_EQ(player.updateNumber, 130);
     EXPECT_EQ(player.widget.log, recorded);
+}
+
+// A gamepad's buttons reach the focused widget, or else the keys they stand
+// for (the d-pad an arrow, B Escape, which the application may take first);
+// its axes and the state queries follow; all of it replays the same.
+TEST_F(DemoControlTest, GamepadInputReachesTheWidgetsAndReplays) {
+    auto session = [](TestApp& app, std::string& states) {
+        app.recordingDemo = true;
+        for (int update = 0; update < 40; ++update) {
+            switch (update) {
+                case 5:
+                    app.Send(WM_GAMEPAD_CONNECT, 1, 1);
+                    break;
+                case 10:
+                    app.Send(WM_GAMEPAD_BUTTONDOWN, GAMEPAD_X, 1);
+                    app.Send(WM_GAMEPAD_AXIS, GAMEPAD_LEFTX, 1u << 16 | static_cast<uint16_t>(-20224));
+                    break;
+                case 11:
+                    app.Send(WM_GAMEPAD_BUTTONUP, GAMEPAD_X, 1);
+                    app.Send(WM_GAMEPAD_BUTTONDOWN, GAMEPAD_DPAD_DOWN, 1);
+                    break;
+                case 12:
+                    app.Send(WM_GAMEPAD_BUTTONUP, GAMEPAD_DPAD_DOWN, 1);
+                    app.Send(WM_GAMEPAD_BUTTONDOWN, GAMEPAD_B, 1);
+                    app.Send(WM_GAMEPAD_BUTTONUP, GAMEPAD_B, 1);
+                    app.Send(WM_GAMEPAD_AXIS, GAMEPAD_TRIGGERRIGHT, 1u << 16 | 32512);
+                    break;
+                case 20:
+                    app.Send(WM_GAMEPAD_CONNECT, 1, 0);
+                    break;
+                default:
+                    break;
+            }
+            app.Step();
+            if (update == 10 || update == 11 || update == 12 || update == 21) {
+                states += std::to_string(update) + ":" + std::to_string(app.IsGamepadConnected(1)) +
+                          std::to_string(app.IsGamepadButtonDown(1, GAMEPAD_X)) +
+                          std::to_string(app.IsKeyDown(VK_DOWN)) + "," +
+                          std::to_string(app.GamepadAxis(1, GAMEPAD_LEFTX)) + "," +
+                          std::to_string(app.GamepadAxis(1, GAMEPAD_TRIGGERRIGHT)) + " ";
+            }
+        }
+        app.Send(WM_CLOSE, 0, 0);
+        app.ProcessMessageQueue();
+    };
+    std::string recorded, recordedStates;
+    {
+        TestApp app;
+        session(app, recordedStates);
+        recorded = app.widget.log;
+        app.WriteDemoFile();
+    }
+    // A button that went down as a key goes up as that key only.
+    EXPECT_NE(recorded.find("10:pad1down2 10:pad1axis0=-20224 11:pad1up2 11:pad1down12 11:key40 12:keyup40 "
+                            "12:pad1down1 12:preview 12:keyup27 12:pad1axis5=32512 "),
+              std::string::npos)
+        << recorded;
+    EXPECT_EQ(recordedStates, "10:110,-20224,0 11:101,-20224,0 12:100,-20224,32512 21:000,0,0 ");
+
+    TestApp player;
+    player.playingDemo = true;
+    std::string error;
+    ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+    std::string playedStates;
+    for (int update = 0; update < 40 && !player.quitting; ++update) {
+        player.Step();
+        if (update == 10 || update == 11 || update == 12 || update == 21) {
+            playedStates += std::to_string(update) + ":" + std::to_string(player.IsGamepadConnected(1)) +
+                            std::to_string(player.IsGamepadButtonDown(1, GAMEPAD_X)) +
+                            std::to_string(player.IsKeyDown(VK_DOWN)) + "," +
+                            std::to_string(player.GamepadAxis(1, GAMEPAD_LEFTX)) + "," +
+                            std::to_string(player.GamepadAxis(1, GAMEPAD_TRIGGERRIGHT)) + " ";
+        }
+    }
+    while (!player.quitting && player.updateNumber < 100) player.Step();
+    EXPECT_EQ(player.widget.log, recorded);
+    EXPECT_EQ(playedStates, recordedStates);
 }
 
 // Every record of a stream as (update, command); mouse records as -1 - command.
