@@ -220,6 +220,8 @@ void Board::Update() {
     if (noteTicks > 0) --noteTicks;
     ++stateTicks;
     if (state == STATE_PLAYING) {
+        // The pad's aim point goes where the hero goes.
+        if (padAiming) AimFromGamepad();
         if (hero != nullptr) {
             hero->Update();
             if (hero->IsOffBoard()) {

@@ -47,6 +47,15 @@ public:
     void Draw(Graphics* g) override;
     void KeyDown(int key) override;
     void MouseMove(int mx, int my) override;
+    // A gamepad plays the table: the left stick points the shot, the right
+    // trigger (or, without it, how far the stick is pushed) sets its power,
+    // A shoots, and ends an intro or an outcome as a click does.
+    bool GamepadButtonDown(int pad, int button) override;
+    void GamepadAxisMoved(int pad, int axis, int value) override;
+    // The aim point the gamepad gives: from the hero, along the stick's last
+    // direction, kMinPadReach to kFullPowerSpeed / 0.02 pixels out by power.
+    void AimFromGamepad();
+    static constexpr double kMinPadReach = 30.0;
     void MouseDown(int mx, int my, int clickCode) override;
     void MouseDrag(int mx, int my) override;
     void MouseLeave() override;
@@ -227,6 +236,12 @@ public:
 
     // The mouse position the aim follows.
     float aimX = 0, aimY = 0;
+    // The gamepad aims: the stick's last direction (a unit vector, up at
+    // first), the power it asks for (0 to 1), and whether the pad or the
+    // mouse aimed last.
+    double padDirX = 0, padDirY = -1, padPower = 0;
+    int padStickX = 0, padStickY = 0, padTrigger = 0;
+    bool padAiming = false;
 
     // What the last F12 said ("saved to <path>"), shown in edit mode for
     // `noteTicks` more updates.

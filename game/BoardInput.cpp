@@ -22,6 +22,7 @@ void Board::OnRemovedFromManager(WidgetManager* theManager) {
 }
 
 void Board::MouseMove(int mx, int my) {
+    padAiming = false;
     aimX = static_cast<float>(mx);
     aimY = static_cast<float>(my);
     UpdateCursor();
@@ -49,6 +50,39 @@ void Board::MouseDown(int mx, int my, int clickCode) {
     if (editMode && state == STATE_PLAYING) EditClick(mx, my, clickCode);
     PlayClick(mx, my);
     UpdateCursor();
+}
+
+void Board::AimFromGamepad() {
+    if (hero == nullptr) return;
+    const double reach = kMinPadReach + padPower * (kFullPowerSpeed / 0.02 - kMinPadReach);
+    aimX = static_cast<float>(hero->x + padDirX * reach);
+    aimY = static_cast<float>(hero->y + padDirY * reach);
+}
+
+void Board::GamepadAxisMoved(int pad, int axis, int value) {
+    (void)pad;
+    if (axis == GAMEPAD_LEFTX) padStickX = value;
+    if (axis == GAMEPAD_LEFTY) padStickY = value;
+    if (axis == GAMEPAD_TRIGGERRIGHT) padTrigger = value;
+    if (axis != GAMEPAD_LEFTX && axis != GAMEPAD_LEFTY && axis != GAMEPAD_TRIGGERRIGHT) return;
+    const double length = std::hypot(static_cast<double>(padStickX), static_cast<double>(padStickY));
+    // A stick let go keeps the last direction, so the trigger alone can be pulled.
+    if (length > 0) {
+        padDirX = padStickX / length;
+        padDirY = padStickY / length;
+    }
+    padPower = padTrigger > 0 ? padTrigger / 32767.0 : std::min(length / 32767.0, 1.0);
+    padAiming = true;
+    AimFromGamepad();
+}
+
+bool Board::GamepadButtonDown(int pad, int button) {
+    (void)pad;
+    if (button != GAMEPAD_A) return false;
+    if (state == STATE_PLAYING && editMode) return false;
+    if (state == STATE_PLAYING && padAiming) AimFromGamepad();
+    PlayClick(static_cast<int>(std::lround(aimX)), static_cast<int>(std::lround(aimY)));
+    return true;
 }
 
 void Board::PlayClick(int mx, int my) {

@@ -4,6 +4,7 @@
 // Escape closes it as "Resume" does.
 #pragma once
 
+#include "platform/WindowMessage.h"
 #include "widgets/Dialog.h"
 
 #include <functional>
@@ -28,6 +29,10 @@ public:
     void Resize(int newX, int newY, int newWidth, int newHeight) override;
     void OnButtonClicked(int buttonId) override;
     void KeyDown(int key) override;
+    // The arrows, the d-pad and Tab walk its buttons; Enter resumes unless one is ringed.
+    bool WantsKey(int key) override {
+        return key != VK_UP && key != VK_DOWN && key != VK_LEFT && key != VK_RIGHT && key != VK_TAB;
+    }
     bool AcceptsFocus() override { return true; }
 
     // The buttons, in the menu's order; owned.

@@ -114,6 +114,11 @@ int EventInjector::AttachGamepad(std::string& error) {
         SDL_JoystickDetachVirtual(index);
         return -1;
     }
+    // The controller layer reads a trigger's full joystick range as 0 to
+    // 32767: at -32768 the triggers rest released.
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    UpdatePads();
     VirtualPads().push_back(joystick);
     return static_cast<int>(VirtualPads().size()) - 1;
 }
@@ -128,7 +133,14 @@ bool EventInjector::GamepadButton(int handle, int button, bool down) {
 bool EventInjector::GamepadAxis(int handle, int axis, int value) {
     SDL_Joystick* joystick = PadJoystick(handle);
     if (joystick == nullptr) return false;
-    const auto raw = static_cast<Sint16>(std::clamp(value, -32768, 32767));
+    int wanted = std::clamp(value, -32768, 32767);
+    if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+        // The joystick value the layer turns into `value` (0 to 32767) exactly:
+        // it scales -32768..32767 onto 0..32767, rounding down.
+        const long scaled = (static_cast<long>(std::clamp(value, 0, 32767)) * 65535 + 32766) / 32767;
+        wanted = static_cast<int>(std::min(scaled - 32768, 32767L));
+    }
+    const auto raw = static_cast<Sint16>(wanted);
     if (SDL_JoystickSetVirtualAxis(joystick, axis, raw) != 0) return false;
     UpdatePads();
     return true;

@@ -25,8 +25,9 @@ public:
     // real one (the game controller layer must have started: a window was
     // made). Returns its handle, or -1 with SDL's reason in `error`.
     static int AttachGamepad(std::string& error);
-    // Its buttons (GAMEPAD_A ...) and axes (GAMEPAD_LEFTX ..., raw values
-    // -32768 to 32767) change; the events follow at the next event pump.
+    // Its buttons (GAMEPAD_A ...) and axes (GAMEPAD_LEFTX ...: sticks -32768
+    // to 32767, triggers 0 to 32767, as the game reads them before its dead
+    // zone) change; the events follow at the next event pump.
     static bool GamepadButton(int handle, int button, bool down);
     static bool GamepadAxis(int handle, int axis, int value);
     // Unplugged.
