@@ -227,6 +227,16 @@ TEST_F(DemoControlTest, ReplayGivesTheWidgetsTheSameInputAtTheSameUpdates) {
 // A gamepad's buttons reach the focused widget, or else the keys they stand
 // for (the d-pad an arrow, B Escape, which the application may take first);
 // its axes and the state queries follow; all of it replays the same.
+// What the state queries answer after a few chosen updates: connected, X
+// held, Down held, the left stick's x and the right trigger.
+std::string State(const TestApp& app, int update) {
+    if (update != 10 && update != 11 && update != 12 && update != 21) return "";
+    return std::to_string(update) + ":" + std::to_string(app.IsGamepadConnected(1)) +
+           std::to_string(app.IsGamepadButtonDown(1, GAMEPAD_X)) + std::to_string(app.IsKeyDown(VK_DOWN)) + "," +
+           std::to_string(app.GamepadAxis(1, GAMEPAD_LEFTX)) + "," +
+           std::to_string(app.GamepadAxis(1, GAMEPAD_TRIGGERRIGHT)) + " ";
+}
+
 TEST_F(DemoControlTest, GamepadInputReachesTheWidgetsAndReplays) {
     auto session = [](TestApp& app, std::string& states) {
         app.recordingDemo = true;
@@ -256,13 +266,7 @@ TEST_F(DemoControlTest, GamepadInputReachesTheWidgetsAndReplays) {
                     break;
             }
             app.Step();
-            if (update == 10 || update == 11 || update == 12 || update == 21) {
-                states += std::to_string(update) + ":" + std::to_string(app.IsGamepadConnected(1)) +
-                          std::to_string(app.IsGamepadButtonDown(1, GAMEPAD_X)) +
-                          std::to_string(app.IsKeyDown(VK_DOWN)) + "," +
-                          std::to_string(app.GamepadAxis(1, GAMEPAD_LEFTX)) + "," +
-                          std::to_string(app.GamepadAxis(1, GAMEPAD_TRIGGERRIGHT)) + " ";
-            }
+            states += State(app, update);
         }
         app.Send(WM_CLOSE, 0, 0);
         app.ProcessMessageQueue();
@@ -288,13 +292,7 @@ TEST_F(DemoControlTest, GamepadInputReachesTheWidgetsAndReplays) {
     std::string playedStates;
     for (int update = 0; update < 40 && !player.quitting; ++update) {
         player.Step();
-        if (update == 10 || update == 11 || update == 12 || update == 21) {
-            playedStates += std::to_string(update) + ":" + std::to_string(player.IsGamepadConnected(1)) +
-                            std::to_string(player.IsGamepadButtonDown(1, GAMEPAD_X)) +
-                            std::to_string(player.IsKeyDown(VK_DOWN)) + "," +
-                            std::to_string(player.GamepadAxis(1, GAMEPAD_LEFTX)) + "," +
-                            std::to_string(player.GamepadAxis(1, GAMEPAD_TRIGGERRIGHT)) + " ";
-        }
+        playedStates += State(player, update);
     }
     while (!player.quitting && player.updateNumber < 100) player.Step();
     EXPECT_EQ(player.widget.log, recorded);
