@@ -97,7 +97,9 @@ bool IsKnownCommand(int command) {
         case Demo::CMD_MOUSE_LEAVE: case Demo::CMD_LOADING_DONE: case Demo::CMD_SETTINGS_READ:
         case Demo::CMD_SETTINGS_WRITE: case Demo::CMD_FILE_READ: case Demo::CMD_HTTP_STATUS: case Demo::CMD_DATA:
         case Demo::CMD_WHEEL: case Demo::CMD_DISPLAY: case Demo::CMD_MOUSE_POSITION: case Demo::CMD_FILLER:
-        case Demo::CMD_GAMEPAD_CONNECT: case Demo::CMD_GAMEPAD_BUTTON: case Demo::CMD_GAMEPAD_AXIS:
+        case Demo::CMD_GAMEPAD_CONNECT:
+        case Demo::CMD_GAMEPAD_BUTTON:
+        case Demo::CMD_GAMEPAD_AXIS:
             return true;
         default:
             return false;

@@ -405,7 +405,8 @@ void KestoAppBase::ApplyDemoRecord() {
             const auto slot = static_cast<uint32_t>(in.ReadBits(2, false));
             const auto axis = static_cast<uint32_t>(in.ReadBits(3, false));
             const int value = in.ReadBits(16, true);
-            HandleGamepadMessage({WindowId::Main, WM_GAMEPAD_AXIS, axis, slot << 16 | static_cast<uint16_t>(value)});
+            HandleGamepadMessage(
+                {WindowId::Main, WM_GAMEPAD_AXIS, axis, slot << 16 | static_cast<uint16_t>(value)});
             break;
         }
         case Demo::CMD_QUIT:

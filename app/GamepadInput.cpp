@@ -14,17 +14,26 @@ namespace {
 // The key a gamepad button stands for when nothing takes it as a button.
 int KeyForButton(int button) {
     switch (button) {
-        case GAMEPAD_DPAD_UP: return VK_UP;
-        case GAMEPAD_DPAD_DOWN: return VK_DOWN;
-        case GAMEPAD_DPAD_LEFT: return VK_LEFT;
-        case GAMEPAD_DPAD_RIGHT: return VK_RIGHT;
-        case GAMEPAD_A: return VK_RETURN;
+        case GAMEPAD_DPAD_UP:
+            return VK_UP;
+        case GAMEPAD_DPAD_DOWN:
+            return VK_DOWN;
+        case GAMEPAD_DPAD_LEFT:
+            return VK_LEFT;
+        case GAMEPAD_DPAD_RIGHT:
+            return VK_RIGHT;
+        case GAMEPAD_A:
+            return VK_RETURN;
         case GAMEPAD_B:
         case GAMEPAD_BACK:
-        case GAMEPAD_START: return VK_ESCAPE;
-        case GAMEPAD_LEFTSHOULDER: return VK_PRIOR;
-        case GAMEPAD_RIGHTSHOULDER: return VK_NEXT;
-        default: return 0;
+        case GAMEPAD_START:
+            return VK_ESCAPE;
+        case GAMEPAD_LEFTSHOULDER:
+            return VK_PRIOR;
+        case GAMEPAD_RIGHTSHOULDER:
+            return VK_NEXT;
+        default:
+            return 0;
     }
 }
 
@@ -45,7 +54,8 @@ void KestoAppBase::HandleGamepadMessage(const WindowMessage& message) {
             break;
         case WM_GAMEPAD_AXIS:
             if (widgetManager != nullptr)
-                widgetManager->GamepadAxis(pad, static_cast<int>(message.wParam), InputState::AxisValueOf(message));
+                widgetManager->GamepadAxis(pad, static_cast<int>(message.wParam),
+                                           InputState::AxisValueOf(message));
             break;
         case WM_GAMEPAD_BUTTONDOWN:
         case WM_GAMEPAD_BUTTONUP: {

@@ -47,12 +47,15 @@ bool InputState::IsGamepadConnected(int pad) const {
 
 bool InputState::IsGamepadButtonDown(int pad, int button) const {
     const Pad* found = Find(pad);
-    return found != nullptr && button >= 0 && button < GAMEPAD_BUTTON_COUNT && (found->buttons >> button & 1u) != 0;
+    return found != nullptr && button >= 0 && button < GAMEPAD_BUTTON_COUNT &&
+           (found->buttons >> button & 1u) != 0;
 }
 
 int InputState::GamepadAxis(int pad, int axis) const {
     const Pad* found = Find(pad);
-    return found != nullptr && axis >= 0 && axis < GAMEPAD_AXIS_COUNT ? found->axes[static_cast<std::size_t>(axis)] : 0;
+    return found != nullptr && axis >= 0 && axis < GAMEPAD_AXIS_COUNT
+               ? found->axes[static_cast<std::size_t>(axis)]
+               : 0;
 }
 
 int InputState::FirstGamepad() const {

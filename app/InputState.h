@@ -28,7 +28,9 @@ public:
 
     /// The slot, button, axis and value a gamepad message carries.
     static int SlotOf(const WindowMessage& message);
-    static int AxisValueOf(const WindowMessage& message) { return static_cast<int16_t>(message.lParam & 0xFFFF); }
+    static int AxisValueOf(const WindowMessage& message) {
+        return static_cast<int16_t>(message.lParam & 0xFFFF);
+    }
 
 private:
     struct Pad {

@@ -8,22 +8,22 @@
 // window and input (WindowInput.cpp).
 #pragma once
 
-#include "app/InputState.h"
 #include "app/AccelerationPolicy.h"
-#include "app/DemoGoldens.h"
-#include "base/Buffer.h"
 #include "app/Demo.h"
+#include "app/DemoGoldens.h"
 #include "app/DemoTransferHook.h"
+#include "app/InputState.h"
 #include "app/SettingsStore.h"
-#include "graphics/ImageRegistry.h"
-#include "resources/ResourceHost.h"
-#include "graphics/Rect.h"
+#include "base/Buffer.h"
 #include "crash/CrashHandler.h"
-#include "platform/Desktop.h"
+#include "graphics/ImageRegistry.h"
+#include "graphics/Rect.h"
 #include "platform/Clock.h"
+#include "platform/Desktop.h"
 #include "platform/PlatformWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowMessage.h"
+#include "resources/ResourceHost.h"
 #include "widgets/ButtonListener.h"
 
 #include <atomic>

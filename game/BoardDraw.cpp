@@ -2,13 +2,13 @@
 // the balls with their eyes, the texts and the level intro panel.
 #include "game/Board.h"
 
+#include "base/StringUtil.h"
 #include "game/GameArt.h"
 #include "game/Panel.h"
 #include "graphics/DrawMode.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "base/StringUtil.h"
-#include "graphics/Font.h"
 
 #include <algorithm>
 #include <cmath>

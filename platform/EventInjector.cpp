@@ -125,7 +125,8 @@ int EventInjector::AttachGamepad(std::string& error) {
 
 bool EventInjector::GamepadButton(int handle, int button, bool down) {
     SDL_Joystick* joystick = PadJoystick(handle);
-    if (joystick == nullptr || SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0) != 0) return false;
+    if (joystick == nullptr || SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0) != 0)
+        return false;
     UpdatePads();
     return true;
 }

@@ -6,7 +6,9 @@
 
 namespace Kesto {
 
-Gamepads::~Gamepads() { Stop(); }
+Gamepads::~Gamepads() {
+    Stop();
+}
 
 bool Gamepads::Start() {
     if (started) return true;
@@ -36,7 +38,8 @@ int Gamepads::Count() const {
 
 int Gamepads::SlotOf(int32_t instance) const {
     for (int slot = 0; slot < GAMEPAD_SLOTS; ++slot) {
-        if (pads[static_cast<size_t>(slot)].controller != nullptr && pads[static_cast<size_t>(slot)].instance == instance)
+        if (pads[static_cast<size_t>(slot)].controller != nullptr &&
+            pads[static_cast<size_t>(slot)].instance == instance)
             return slot;
     }
     return -1;
@@ -88,9 +91,10 @@ void Gamepads::Translate(const SDL_Event& event, std::vector<WindowMessage>& out
         case SDL_CONTROLLERBUTTONUP: {
             const int slot = SlotOf(event.cbutton.which);
             if (slot < 0 || event.cbutton.button >= GAMEPAD_BUTTON_COUNT) return;
-            out.push_back({WindowId::Main,
-                           event.type == SDL_CONTROLLERBUTTONDOWN ? WM_GAMEPAD_BUTTONDOWN : WM_GAMEPAD_BUTTONUP,
-                           event.cbutton.button, static_cast<uint32_t>(slot)});
+            out.push_back(
+                {WindowId::Main,
+                 event.type == SDL_CONTROLLERBUTTONDOWN ? WM_GAMEPAD_BUTTONDOWN : WM_GAMEPAD_BUTTONUP,
+                 event.cbutton.button, static_cast<uint32_t>(slot)});
             return;
         }
         case SDL_CONTROLLERAXISMOTION: {

@@ -369,6 +369,8 @@ bool SdlPresenter::SetColorCursor(const uint32_t* argb, int width, int height, i
     return true;
 }
 
-void SdlPresenter::ShowSystemCursor(bool show) { SystemCursor::SetVisible(show); }
+void SdlPresenter::ShowSystemCursor(bool show) {
+    SystemCursor::SetVisible(show);
+}
 
 }  // namespace Kesto

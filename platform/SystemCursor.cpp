@@ -112,7 +112,9 @@ void SystemCursor::Show(CursorShape shape) {
     SetVisible(true);
 }
 
-void SystemCursor::NoteColourCursor(bool inPlace) { gColourCursor = inPlace; }
+void SystemCursor::NoteColourCursor(bool inPlace) {
+    gColourCursor = inPlace;
+}
 
 void SystemCursor::SetVisible(bool visible) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;

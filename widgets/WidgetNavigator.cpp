@@ -59,10 +59,12 @@ Widget* WidgetNavigator::Toward(int dx, int dy) const {
     long bestScore = LONG_MAX;
     for (Widget* widget : Candidates()) {
         if (widget == current) continue;
-        const long along = (static_cast<long>(widget->x) * 2 + widget->width - current->x * 2L - current->width) * dx / 2 +
-                           (static_cast<long>(widget->y) * 2 + widget->height - current->y * 2L - current->height) * dy / 2;
-        const long aside = dx != 0 ? gap(current->y, current->y + current->height, widget->y, widget->y + widget->height)
-                                   : gap(current->x, current->x + current->width, widget->x, widget->x + widget->width);
+        const long along =
+            (static_cast<long>(widget->x) * 2 + widget->width - current->x * 2L - current->width) * dx / 2 +
+            (static_cast<long>(widget->y) * 2 + widget->height - current->y * 2L - current->height) * dy / 2;
+        const long aside =
+            dx != 0 ? gap(current->y, current->y + current->height, widget->y, widget->y + widget->height)
+                    : gap(current->x, current->x + current->width, widget->x, widget->x + widget->width);
         // Ahead, and more ahead than to the side; a control in the same row
         // (or column) wins over a nearer one beside it.
         if (along <= 0 || aside > along) continue;
@@ -142,7 +144,8 @@ void WidgetNavigator::DrawRing(Graphics* g, const Widget* widget) const {
     // Two pixels inside the control's edge, so a clipped control shows it all.
     const Color saved = g->color;
     g->SetColor(Color(255, 230, 120));
-    for (int inset = 0; inset < 2; ++inset) g->DrawRect(inset, inset, widget->width - 1 - 2 * inset, widget->height - 1 - 2 * inset);
+    for (int inset = 0; inset < 2; ++inset)
+        g->DrawRect(inset, inset, widget->width - 1 - 2 * inset, widget->height - 1 - 2 * inset);
     g->SetColor(saved);
 }
 

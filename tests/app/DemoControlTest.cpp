@@ -232,8 +232,8 @@ TEST_F(DemoControlTest, ReplayGivesTheWidgetsTheSameInputAtTheSameUpdates) {
 std::string State(const TestApp& app, int update) {
     if (update != 10 && update != 11 && update != 12 && update != 21) return "";
     return std::to_string(update) + ":" + std::to_string(app.IsGamepadConnected(1)) +
-           std::to_string(app.IsGamepadButtonDown(1, GAMEPAD_X)) + std::to_string(app.IsKeyDown(VK_DOWN)) + "," +
-           std::to_string(app.GamepadAxis(1, GAMEPAD_LEFTX)) + "," +
+           std::to_string(app.IsGamepadButtonDown(1, GAMEPAD_X)) + std::to_string(app.IsKeyDown(VK_DOWN)) +
+           "," + std::to_string(app.GamepadAxis(1, GAMEPAD_LEFTX)) + "," +
            std::to_string(app.GamepadAxis(1, GAMEPAD_TRIGGERRIGHT)) + " ";
 }
 

@@ -112,7 +112,8 @@ TEST_F(BoardInputTest, TheIntroFitsLongTextsAndSaysHowToStart) {
 TEST_F(BoardInputTest, TheIntroKeysTheColoursToTheirSymbols) {
     Testing::FakeFont small;
     Art().fontNolt = &small;
-    Write("levels/maps/map01.txt", "hero 300 500\nball 100 100 4 2 0\nball 200 100 1 2 0\nball 300 100 1 2 0\n");
+    Write("levels/maps/map01.txt",
+          "hero 300 500\nball 100 100 4 2 0\nball 200 100 1 2 0\nball 300 100 1 2 0\n");
     Board board(nullptr);
     board.LoadLevel();
     board.SetState(STATE_INTRO);

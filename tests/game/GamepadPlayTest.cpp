@@ -84,7 +84,8 @@ TEST_F(GamepadPlayTest, ALevelIsPlayedFromTheTitleToAWinAndReplays) {
         const double speed = board->hero->LaunchSpeed(313, static_cast<int>(std::lround(board->aimY)));
         Press(GAMEPAD_A);
         EXPECT_EQ(board->shots, 1);
-        EXPECT_NEAR(std::hypot(board->hero->vx, board->hero->vy), speed, 0.3);  // one update of friction since
+        EXPECT_NEAR(std::hypot(board->hero->vx, board->hero->vy), speed,
+                    0.3);  // one update of friction since
         ASSERT_TRUE(RunUntil([&] { return board->state != STATE_PLAYING; }, 100000));
         ASSERT_EQ(board->state, STATE_COMPLETED);
         wonAt = game->updateNumber;

@@ -19,8 +19,8 @@ struct Seen {
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
-    return out << std::hex << "{0x" << s.message << ", " << std::dec << s.wParam << ", 0x" << std::hex << s.lParam
-               << "}" << std::dec;
+    return out << std::hex << "{0x" << s.message << ", " << std::dec << s.wParam << ", 0x" << std::hex
+               << s.lParam << "}" << std::dec;
 }
 
 class GamepadsTest : public ::testing::Test {
@@ -57,7 +57,8 @@ TEST_F(GamepadsTest, PadsComeAndGoInTheLowestFreeSlots) {
     EXPECT_EQ(Pump(), (std::vector<Seen>{{WM_GAMEPAD_CONNECT, 0, 1}}));
     ASSERT_TRUE(EventInjector::GamepadButton(second, GAMEPAD_B, true));
     ASSERT_TRUE(EventInjector::GamepadButton(third, GAMEPAD_A, true));
-    EXPECT_EQ(Pump(), (std::vector<Seen>{{WM_GAMEPAD_BUTTONDOWN, GAMEPAD_B, 1}, {WM_GAMEPAD_BUTTONDOWN, GAMEPAD_A, 0}}));
+    EXPECT_EQ(Pump(), (std::vector<Seen>{{WM_GAMEPAD_BUTTONDOWN, GAMEPAD_B, 1},
+                                         {WM_GAMEPAD_BUTTONDOWN, GAMEPAD_A, 0}}));
     EventInjector::DetachGamepad(second);
     EventInjector::DetachGamepad(third);
     Pump();
@@ -91,12 +92,19 @@ TEST(GamepadsFilterTest, DeadZoneAndSteps) {
     const struct {
         int axis, raw, value;
     } cases[] = {
-        {GAMEPAD_LEFTX, 0, 0},           {GAMEPAD_LEFTX, 5999, 0},         {GAMEPAD_LEFTX, -5999, 0},
-        {GAMEPAD_LEFTX, 6000, 5888},     {GAMEPAD_LEFTX, -6000, -5888},    {GAMEPAD_RIGHTY, 32767, 32512},
-        {GAMEPAD_RIGHTY, -32768, -32768}, {GAMEPAD_TRIGGERLEFT, 255, 0},   {GAMEPAD_TRIGGERLEFT, 256, 256},
+        {GAMEPAD_LEFTX, 0, 0},
+        {GAMEPAD_LEFTX, 5999, 0},
+        {GAMEPAD_LEFTX, -5999, 0},
+        {GAMEPAD_LEFTX, 6000, 5888},
+        {GAMEPAD_LEFTX, -6000, -5888},
+        {GAMEPAD_RIGHTY, 32767, 32512},
+        {GAMEPAD_RIGHTY, -32768, -32768},
+        {GAMEPAD_TRIGGERLEFT, 255, 0},
+        {GAMEPAD_TRIGGERLEFT, 256, 256},
         {GAMEPAD_TRIGGERRIGHT, 6000, 5888},
     };
-    for (const auto& c : cases) EXPECT_EQ(Gamepads::FilterAxis(c.axis, c.raw), c.value) << c.axis << " " << c.raw;
+    for (const auto& c : cases)
+        EXPECT_EQ(Gamepads::FilterAxis(c.axis, c.raw), c.value) << c.axis << " " << c.raw;
 }
 
 }  // namespace

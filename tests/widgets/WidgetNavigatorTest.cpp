@@ -44,7 +44,8 @@ protected:
         names[&slider] = "slider";
     }
     void TearDown() override {
-        for (Widget* w : std::vector<Widget*>(manager.widgets.begin(), manager.widgets.end())) manager.RemoveWidget(w);
+        for (Widget* w : std::vector<Widget*>(manager.widgets.begin(), manager.widgets.end()))
+            manager.RemoveWidget(w);
     }
     std::string Ringed() {
         const Widget* at = manager.navigator.shown ? manager.navigator.current : nullptr;
@@ -59,7 +60,8 @@ protected:
     CheckboxLog ticks;
     SliderLog moves;
     std::unique_ptr<MemoryImage> off = SolidImage(20, 20, 0xFF000000u), on = SolidImage(20, 20, 0xFFFFFFFFu);
-    std::unique_ptr<MemoryImage> rail = SolidImage(70, 10, 0xFF808080u), knob = SolidImage(10, 10, 0xFFFFFFFFu);
+    std::unique_ptr<MemoryImage> rail = SolidImage(70, 10, 0xFF808080u),
+                                 knob = SolidImage(10, 10, 0xFFFFFFFFu);
     Checkbox box{off.get(), on.get(), 6, &ticks};
     Slider slider{rail.get(), knob.get(), 7, &moves};
     std::unique_ptr<ButtonWidget> buttons[5];
@@ -74,10 +76,10 @@ TEST_F(NavigatorTest, ArrowsGoToTheNearestControlThatWay) {
         int key;
         const char* ringed;
     } walk[] = {
-        {VK_RIGHT, "3"}, {VK_RIGHT, "3"},  // nothing further right: it stays
-        {VK_DOWN, "5"},  {VK_DOWN, "slider"}, {VK_LEFT, "slider"},  // left moves the slider instead
-        {VK_UP, "5"},    {VK_LEFT, "4"},   {VK_UP, "1"}, {VK_DOWN, "4"}, {VK_DOWN, "box"},
-        {VK_TAB, "slider"}, {VK_TAB, "1"},  // round in list order
+        {VK_RIGHT, "3"},  {VK_RIGHT, "3"},                           // nothing further right: it stays
+        {VK_DOWN, "5"},   {VK_DOWN, "slider"}, {VK_LEFT, "slider"},  // left moves the slider instead
+        {VK_UP, "5"},     {VK_LEFT, "4"},      {VK_UP, "1"},        {VK_DOWN, "4"},
+        {VK_DOWN, "box"}, {VK_TAB, "slider"},  {VK_TAB, "1"},  // round in list order
     };
     for (const auto& step : walk) {
         Key(step.key);
