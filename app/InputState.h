@@ -26,8 +26,9 @@ public:
     /// The lowest slot with a pad plugged in, or -1.
     int FirstGamepad() const;
 
-    /// The slot, button, axis and value a gamepad message carries.
+    /// The slot a gamepad message is of.
     static int SlotOf(const WindowMessage& message);
+    /// The value a WM_GAMEPAD_AXIS message carries.
     static int AxisValueOf(const WindowMessage& message) {
         return static_cast<int16_t>(message.lParam & 0xFFFF);
     }

@@ -19,6 +19,7 @@ class WidgetManager;
 /// widget that wants them has the keyboard focus.
 class WidgetNavigator {
 public:
+    /// A walk over the widgets of `owner`.
     explicit WidgetNavigator(WidgetManager& owner) : manager(owner) {}
 
     /// A key went down; true when the walk took it.
