@@ -8,9 +8,12 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PointF.h"
+#include "platform/WindowMessage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -105,7 +108,11 @@ void Table::Update() {
 void Table::MouseDown(int mx, int my, int clickCode) {
     Widget::MouseDown(mx, my, clickCode);
     if (clickCode != 1 || app.CountDialogs() > 0) return;
-    const Round::Flip flip = round.TurnUp(CardAt(mx, my));
+    Flip(CardAt(mx, my));
+}
+
+void Table::Flip(int index) {
+    const Round::Flip flip = round.TurnUp(index);
     if (flip == Round::Flip::Ignored) return;
     MarkChanged();
     app.PlaySound(app.art.soundFlip);
@@ -118,8 +125,63 @@ void Table::MouseDown(int mx, int my, int clickCode) {
 }
 
 void Table::MouseMove(int mx, int my) {
+    if (cursor >= 0) {
+        cursor = -1;  // the mouse took over
+        MarkChanged();
+    }
     const int index = CardAt(mx, my);
     RequestCursor(index >= 0 && round.State(index) == Round::Card::Down && !round.Won() ? 1 : 0);
+}
+
+void Table::MoveCursor(int dx, int dy) {
+    // The first key shows the ring where it was; the next ones move it.
+    if (cursor < 0) {
+        cursor = lastCursor;
+    } else {
+        const int column = std::clamp(cursor % Round::kColumns + dx, 0, Round::kColumns - 1);
+        const int row = std::clamp(cursor / Round::kColumns + dy, 0, Round::kRows - 1);
+        cursor = row * Round::kColumns + column;
+    }
+    lastCursor = cursor;
+    MarkChanged();
+}
+
+void Table::KeyDown(int key) {
+    if (app.CountDialogs() > 0) return;
+    switch (key) {
+        case Kesto::VK_LEFT: MoveCursor(-1, 0); break;
+        case Kesto::VK_RIGHT: MoveCursor(1, 0); break;
+        case Kesto::VK_UP: MoveCursor(0, -1); break;
+        case Kesto::VK_DOWN: MoveCursor(0, 1); break;
+        case Kesto::VK_RETURN:
+        case Kesto::VK_SPACE:
+            if (cursor < 0) {
+                MoveCursor(0, 0);
+            } else {
+                Flip(cursor);
+            }
+            break;
+        default: break;
+    }
+}
+
+bool Table::GamepadButtonDown(int pad, int button) {
+    (void)pad;
+    if (button != Kesto::GAMEPAD_Y || app.CountDialogs() > 0) return false;
+    app.AskNewGame();
+    return true;
+}
+
+void Table::GamepadAxisMoved(int pad, int axis, int value) {
+    (void)pad;
+    if (axis != Kesto::GAMEPAD_LEFTX && axis != Kesto::GAMEPAD_LEFTY) return;
+    const int direction = value > 16384 ? 1 : value < -16384 ? -1 : 0;
+    int& last = axis == Kesto::GAMEPAD_LEFTX ? stickX : stickY;
+    if (direction == last) return;
+    last = direction;
+    if (direction == 0 || app.CountDialogs() > 0) return;
+    if (axis == Kesto::GAMEPAD_LEFTX) MoveCursor(direction, 0);
+    if (axis == Kesto::GAMEPAD_LEFTY) MoveCursor(0, direction);
 }
 
 void Table::OnButtonPressed(int id) { app.OnButtonPressed(id); }
@@ -132,7 +194,20 @@ void Table::OnButtonClicked(int id) {
 void Table::Draw(Kesto::Graphics* g) {
     g->DrawImage(background, 0, 0);
     for (int i = 0; i < Round::kCards; ++i) DrawCard(g, i);
+    if (cursor >= 0) DrawCursor(g);
     DrawPanel(g);
+}
+
+void Table::DrawCursor(Kesto::Graphics* g) {
+    // A rounded ring just outside the card, smooth-edged, in the title's gold.
+    const Kesto::Rect card = CardRect(cursor);
+    const double left = card.x - 5.5, top = card.y - 5.5;
+    const double right = card.x + card.width + 5.5, bottom = card.y + card.height + 5.5;
+    const Kesto::PointF corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    g->SetAntiAlias(true);
+    g->SetColor(Kesto::Color(255, 213, 79));
+    g->DrawPolygon(corners, 4, 4.0);
+    g->SetAntiAlias(false);
 }
 
 void Table::DrawCard(Kesto::Graphics* g, int index) {

@@ -43,6 +43,12 @@ public:
     void Update() override;
     void MouseDown(int mx, int my, int clickCode) override;
     void MouseMove(int mx, int my) override;
+    // Keys and a gamepad play too: the arrows (the d-pad, the left stick)
+    // move a ring from card to card, Enter or Space (A) turns the ringed
+    // card over, Y asks for a new game.
+    void KeyDown(int key) override;
+    bool GamepadButtonDown(int pad, int button) override;
+    void GamepadAxisMoved(int pad, int axis, int value) override;
     void OnButtonPressed(int id) override;
     void OnButtonClicked(int id) override;
 
@@ -50,8 +56,15 @@ public:
     // How far each card has turned: 0 face down .. kTurnUpdates face up.
     int turn[Round::kCards] = {};
     int wonPause = 0;
+    // The card the keys ring, or -1 while the mouse is in use; where the
+    // ring comes back when a key is pressed again.
+    int cursor = -1, lastCursor = 0;
 
 private:
+    // Turns a card over as a click on it does.
+    void Flip(int index);
+    void MoveCursor(int dx, int dy);
+    void DrawCursor(Kesto::Graphics* g);
     void DrawCard(Kesto::Graphics* g, int index);
     void DrawPanel(Kesto::Graphics* g);
     PairsApp& app;
@@ -59,6 +72,9 @@ private:
     Kesto::ButtonWidget* optionsButton;  // owned
     // The table picture with the panel's labels in the system font; owned.
     Kesto::MemoryImage* background;
+    // The left stick's last direction along each axis (-1, 0, 1): the ring
+    // moves once each time the stick is pushed past half way.
+    int stickX = 0, stickY = 0;
 };
 
 }  // namespace Pairs
