@@ -580,6 +580,10 @@ void KestoAppBase::WriteStatistics(double seconds) {
 void KestoAppBase::Shutdown() {
     if (quitting) return;
     quitting = true;
+    // Every quit, the game's own (a Quit button) as much as a closed window
+    // or a signal, is a record: its replay ends at the same update.
+    if (recordingDemo) WriteEventHeader(Demo::CMD_QUIT);
+    if (playingDemo) TakeRecordedQuit();
     if (playingDemo) {
         // The playback sound toggle leaves the volumes as they were found.
         if (musicVolume == 0 && savedMusicVolume != 0) SetMusicVolume(savedMusicVolume);

@@ -742,6 +742,9 @@ protected:
     /// Ends a replay whose stream is damaged: a box naming the update and the
     /// damage, exit status 1.
     void StopDamagedDemo();
+    /// At a quit the game asks for while replaying: takes the recording's
+    /// quit when it is the record due now.
+    void TakeRecordedQuit();
     /// Records a window message into the demo.
     void RecordWindowMessage(const WindowMessage& message);
     /// Checks the recorded state hash at this update (playback).

@@ -346,8 +346,7 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             return;
         case WM_ENDSESSION:
             // A recording ended by the session (or a termination signal)
-            // ends its replay at the same update.
-            if (recordingDemo && !quitting) WriteEventHeader(Demo::CMD_QUIT);
+            // ends its replay at the same update: Shutdown() records it.
             Shutdown();
             return;
         case WM_APP_NOTIFY:
