@@ -90,3 +90,6 @@ if grep -Eq -- "(-I|-isystem )$root/(app|base|crash|devtools|fonts|graphics|imag
 fi
 (cd "$work/examples" && ctest --output-on-failure -j"$(nproc)")
 echo "package: pkg-config and find_package builds run, the examples' tests pass"
+
+# A plain configure and build leaves the source tree as it was.
+bash "$root/tools/check-clean-build.sh" "$build"
