@@ -822,6 +822,9 @@ protected:
     std::unique_ptr<Diagnostics> diagnostics;
     /// Live reloading: asked for by --watch or KESTO_WATCH=1; made in Init.
     bool watchRequested = false;
+    /// The run's figures (RunStatistics) go to stderr: asked for by
+    /// --statistics or KESTO_STATISTICS=1; off, the console stays quiet.
+    bool printStatistics = false;
     /// What --goldens= and its companions asked for; `folder` empty: nothing.
     DemoGoldens::Options goldenOptions;
     /// The data folder named by --data= (absolute); empty: found as usual.

@@ -44,6 +44,11 @@ public:
     std::map<std::string, std::string> attributeMap;
     /// The program supplies the object (path "!program"); it is never loaded.
     bool programSupplied = false;
+    /// The manifest and line that name it, for the errors of its loading.
+    ///@{
+    std::string manifestFile;
+    int manifestLine = 0;
+    ///@}
 };
 
 /// An image record of the manifest.
@@ -162,6 +167,9 @@ public:
     /// false when one was recorded already. `line` (when above 0) is the
     /// manifest line the error belongs to, instead of the line being read.
     bool RecordError(const std::string& message, int line = 0);
+    /// Records the first error of loading `res`, with the manifest's file and
+    /// line that name it (as a manifest error has them); false.
+    bool RecordLoadError(const std::string& message, const BaseRes& res);
 
     /// The largest picture an image record may load, in pixels (0: only
     /// ImageLib's own limit). A larger one is refused from its header, before
