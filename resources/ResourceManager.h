@@ -11,6 +11,9 @@
 #pragma once
 
 #include "graphics/AnimationInfo.h"
+// What RequireImage() gives must be usable as the Image it is without a
+// game's own include.
+#include "graphics/DDImage.h"
 #include "imagelib/ImageLib.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManagerException.h"
@@ -23,7 +26,6 @@
 
 namespace Kesto {
 
-class DDImage;
 class Font;
 class MemoryImage;
 class SoundManager;
