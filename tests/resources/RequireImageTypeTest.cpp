@@ -7,7 +7,9 @@
 
 namespace {
 
-Kesto::Image* AsImage(Kesto::ResourceManager& manager, const std::string& id) { return manager.RequireImage(id); }
+Kesto::Image* AsImage(Kesto::ResourceManager& manager, const std::string& id) {
+    return manager.RequireImage(id);
+}
 
 TEST(RequireImageTypeTest, TheImageAGameRequiresIsAnImageWithTheManagersHeaderAlone) {
     Kesto::ResourceManager manager(nullptr, nullptr);
