@@ -21,8 +21,8 @@ namespace Kesto {
 /// may have caused trouble. Owned by the application.
 class AccelerationPolicy {
 public:
-    /// Works through `host`, which outlives it.
-    explicit AccelerationPolicy(AccelerationHost& host) : host(host) {}
+    /// Works through `hostApp`, which outlives it.
+    explicit AccelerationPolicy(AccelerationHost& hostApp) : host(hostApp) {}
 
     /// After the display device is created, before its first start: the
     /// stored choice.

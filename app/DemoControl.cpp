@@ -180,7 +180,6 @@ void KestoAppBase::WriteEventHeader(int command) {
 
 void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
     Buffer& out = demo.stream;
-    const bool mainOrHidden = message.window == WindowId::Main || message.window == WindowId::Hidden;
     switch (message.message) {
         case WM_SIZE:
             if (message.window != WindowId::Main) return;
@@ -188,8 +187,7 @@ void KestoAppBase::RecordWindowMessage(const WindowMessage& message) {
             out.WriteBool(message.wParam == SIZE_MINIMIZED);
             return;
         case WM_CLOSE:
-            if (mainOrHidden) WriteEventHeader(Demo::CMD_QUIT);
-            return;
+            return;  // Shutdown() records the quit
         case WM_ACTIVATEAPP:
             if (message.window != WindowId::Main) return;
             WriteEventHeader(Demo::CMD_ACTIVE);
@@ -286,6 +284,16 @@ void KestoAppBase::ProcessDemoEvents() {
         ApplyDemoRecord();
     }
     if (!quitting && !demo.Damage().empty() && updateNumber >= demo.lastEventUpdate) StopDamagedDemo();
+}
+
+void KestoAppBase::TakeRecordedQuit() {
+    // The game quit by itself in the replay (a Quit button's handler, its own
+    // update): the recording's quit, written right there, is the next record
+    // when the replay follows it.
+    if (demoQuitReplayed || !demo.IsDue(updateNumber)) return;
+    if (demo.eventIsMouse || demo.eventCommand != Demo::CMD_QUIT) return;
+    demo.Consume();
+    demoQuitReplayed = true;
 }
 
 void KestoAppBase::StopDamagedDemo() {

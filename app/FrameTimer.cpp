@@ -6,6 +6,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/LiveReload.h"
+#include "app/RunStatistics.h"
 #include "devtools/Profiler.h"
 
 #include "graphics/DDInterface.h"
@@ -346,8 +347,8 @@ void KestoAppBase::LaunchLoadingThread() {
     loaderStarted = true;
     loadingThread = Threads::Start([this] {
         LoadInBackground();
-        const uint32_t seconds = (clock->GetTickCount() - startTick) / 1000;
-        std::fprintf(stderr, "Resource Loading Time: %d\r\n", static_cast<int>(seconds));
+        if (printStatistics)
+            std::fputs(RunStatistics::LoadingLine(clock->GetTickCount() - startTick).c_str(), stderr);
         loadingThreadDone = true;
     });
 }

@@ -9,6 +9,7 @@
 #include "app/Diagnostics.h"
 #include "app/LiveReload.h"
 #include "app/MTRand.h"
+#include "app/RunStatistics.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "fonts/SysFont.h"
@@ -87,6 +88,7 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThrough
 
 KestoAppBase::KestoAppBase() : clock(&SystemClock::Instance()) {
     gApp = this;
+    printStatistics = RunStatistics::RequestedByEnvironment();
     // The program is made on its main thread; a fault while the command
     // line is read (-crash) already names this thread.
     mainThreadId = Threads::CurrentThreadId();
@@ -270,6 +272,8 @@ std::string KestoAppBase::UsageText() const {
                        "  -crash               fault at once, to try the crash report\n"
                        "  -screensaver         run as a screen saver: any input ends it\n"
                        "  --watch              reload data files as they are written (also KESTO_WATCH=1)\n"
+                       "  --statistics         print the run's figures (display, loading, frames) to stderr\n"
+                       "                       (also KESTO_STATISTICS=1)\n"
                        "  --data=FOLDER        read the data from FOLDER\n"
                        "  --goldens=FOLDER     with -play: compare the frames FOLDER/<update>.png with the\n"
                        "                       replay's and end with status 1 on a difference or a desync\n"
@@ -372,6 +376,8 @@ void KestoAppBase::HandleCommandLineParam(const std::string& key, const std::str
         screensaverMode = true;
     } else if (key == "--watch") {
         watchRequested = true;
+    } else if (key == "--statistics") {
+        printStatistics = true;
     } else if (key == "--data" && !value.empty()) {
         dataFolderSwitch = AbsolutePath(value);
     } else if (key == "--goldens" && !value.empty()) {
@@ -566,20 +572,24 @@ void KestoAppBase::Start() {
 }
 
 void KestoAppBase::WriteStatistics(double seconds) {
-    std::fprintf(stderr, "Seconds       = %g\r\n", seconds);
-    std::fprintf(stderr, "Sleep Count   = %d\r\n", sleepCount);
-    std::fprintf(stderr, "Update Count  = %d\r\n", updateNumber);
-    std::fprintf(stderr, "Draw Count    = %d\r\n", framesDrawn.load());
-    std::fprintf(stderr, "Draw Time     = %d\r\n", drawTimeTotal);
-    std::fprintf(stderr, "Screen Blt    = %d\r\n", presentTimeTotal);
-    if (drawTimeTotal + presentTimeTotal > 0) {
-        std::fprintf(stderr, "Avg FPS       = %d\r\n", framesDrawn.load() * 1000 / (drawTimeTotal + presentTimeTotal));
-    }
+    if (!printStatistics) return;
+    RunStatistics::Totals totals;
+    totals.seconds = seconds;
+    totals.sleeps = sleepCount;
+    totals.updates = updateNumber;
+    totals.frames = framesDrawn.load();
+    totals.drawMs = drawTimeTotal;
+    totals.presentMs = presentTimeTotal;
+    std::fputs(RunStatistics::Format(totals).c_str(), stderr);
 }
 
 void KestoAppBase::Shutdown() {
     if (quitting) return;
     quitting = true;
+    // Every quit, the game's own (a Quit button) as much as a closed window
+    // or a signal, is a record: its replay ends at the same update.
+    if (recordingDemo) WriteEventHeader(Demo::CMD_QUIT);
+    if (playingDemo) TakeRecordedQuit();
     if (playingDemo) {
         // The playback sound toggle leaves the volumes as they were found.
         if (musicVolume == 0 && savedMusicVolume != 0) SetMusicVolume(savedMusicVolume);

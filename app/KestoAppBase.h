@@ -763,6 +763,9 @@ protected:
     /// Ends a replay whose stream is damaged: a box naming the update and the
     /// damage, exit status 1.
     void StopDamagedDemo();
+    /// At a quit the game asks for while replaying: takes the recording's
+    /// quit when it is the record due now.
+    void TakeRecordedQuit();
     /// Records a window message into the demo.
     void RecordWindowMessage(const WindowMessage& message);
     /// Checks the recorded state hash at this update (playback).
@@ -845,6 +848,9 @@ protected:
     std::unique_ptr<Diagnostics> diagnostics;
     /// Live reloading: asked for by --watch or KESTO_WATCH=1; made in Init.
     bool watchRequested = false;
+    /// The run's figures (RunStatistics) go to stderr: asked for by
+    /// --statistics or KESTO_STATISTICS=1; off, the console stays quiet.
+    bool printStatistics = false;
     /// What --goldens= and its companions asked for; `folder` empty: nothing.
     DemoGoldens::Options goldenOptions;
     /// The data folder named by --data= (absolute); empty: found as usual.

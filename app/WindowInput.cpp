@@ -6,6 +6,7 @@
 // PresentFrame, cursors); the window procedure and the screen-saver filter;
 // the message queue.
 #include "app/KestoAppBase.h"
+#include "app/RunStatistics.h"
 
 #include "platform/Desktop.h"
 #include "graphics/DDInterface.h"
@@ -115,9 +116,8 @@ void KestoAppBase::CreateMainWindow() {
         result = StartDisplay();
     }
     if (result == DDInterface::RESULT_OK && firstStart) acceleration.AfterFirstStart();
-    if (result == DDInterface::RESULT_OK) {
-        std::fprintf(stderr, "Display: %s\r\n", display->Is3DActive() ? "hardware acceleration" : "software");
-    }
+    if (result == DDInterface::RESULT_OK && printStatistics)
+        std::fputs(RunStatistics::DisplayLine(display->Is3DActive()).c_str(), stderr);
     if (result != DDInterface::RESULT_OK) {
         if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
             if (fullScreenFailed) {
@@ -346,8 +346,7 @@ void KestoAppBase::WindowProc(const WindowMessage& message) {
             return;
         case WM_ENDSESSION:
             // A recording ended by the session (or a termination signal)
-            // ends its replay at the same update.
-            if (recordingDemo && !quitting) WriteEventHeader(Demo::CMD_QUIT);
+            // ends its replay at the same update: Shutdown() records it.
             Shutdown();
             return;
         case WM_APP_NOTIFY:

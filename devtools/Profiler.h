@@ -107,8 +107,8 @@ private:
 /// process-wide profiler; costs a flag test while profiling is off.
 class ProfileScope {
 public:
-    /// Begins the section `name` (a literal that outlives the scope).
-    explicit ProfileScope(const char* name) : name(name) {
+    /// Begins the section `scopeName` (a literal that outlives the scope).
+    explicit ProfileScope(const char* scopeName) : name(scopeName) {
         if (Profiler::Instance().IsEnabled()) Profiler::Instance().BeginSection(name);
     }
     ~ProfileScope() {

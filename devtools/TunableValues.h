@@ -108,9 +108,9 @@ bool RereadTunableValues();
 /// file's registry entry.
 class ModValSite {
 public:
-    /// A site in `fileName`, registered with `registry` on first use.
-    explicit ModValSite(const char* fileName, TunableValues& registry = TunableValues::Instance())
-        : fileName(fileName), registry(registry) {}
+    /// A site in `sourceFile`, registered with `values` on first use.
+    explicit ModValSite(const char* sourceFile, TunableValues& values = TunableValues::Instance())
+        : fileName(sourceFile), registry(values) {}
 
     /// The re-read number for this site's form and line, or `literal` while
     /// none is stored; converted the way the compiler converts the literal.

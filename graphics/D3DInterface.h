@@ -63,8 +63,9 @@ struct D3DTextureData : TextureData {
         int offsetX = 0, offsetY = 0;             // of the pixels in the texture (atlas cells)
         ///@}
     };
-    /// The record of `image` on `owner`'s path; neither is owned.
-    D3DTextureData(D3DInterface* owner, MemoryImage* image) : owner(owner), image(image) {}
+    /// The record of `ownerImage` on `ownerInterface`'s path; neither is owned.
+    D3DTextureData(D3DInterface* ownerInterface, MemoryImage* ownerImage)
+        : owner(ownerInterface), image(ownerImage) {}
     ~D3DTextureData() override;
     int64_t MemoryUsage() const override { return memorySize; }
     /// The format bit as the memory report's row: 1 -> 0, 2 -> 1, 4 -> 2, 8 -> 3.

@@ -16,9 +16,9 @@ namespace Kesto {
 /// window procedure, with Windows message numbers and virtual-key codes.
 class EventTranslator {
 public:
-    /// `mainWindowId` is SDL's id of the main window; events of other windows
+    /// `mainWindow` is SDL's id of the main window; events of other windows
     /// are ignored.
-    explicit EventTranslator(uint32_t mainWindowId = 0) : mainWindowId(mainWindowId) {}
+    explicit EventTranslator(uint32_t mainWindow = 0) : mainWindowId(mainWindow) {}
     /// The window whose events count from now on.
     void SetMainWindowId(uint32_t id) { mainWindowId = id; }
 

@@ -92,15 +92,34 @@ ResourceManager::~ResourceManager() = default;
 
 FontHost& ResourceManager::Host() { return app != nullptr ? static_cast<FontHost&>(*app) : defaultHost; }
 
+namespace {
+// Paths in messages read the same whatever separator the program or the
+// manifest wrote ("properties\\resources.xml", "images\\ball").
+std::string ForwardSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string Place(int line, const std::string& file) {
+    std::string place;
+    if (line > 0) place += " on Line " + std::to_string(line);
+    if (!file.empty()) place += " in File '" + ForwardSlashes(file) + "'";
+    return place;
+}
+}  // namespace
+
 bool ResourceManager::RecordError(const std::string& message, int line) {
     if (hadError) return false;
     hadError = true;
     errorText = message;
-    if (xmlParser) {
-        if (line <= 0) line = xmlParser->GetErrorLine();
-        if (line > 0) errorText += " on Line " + std::to_string(line);
-        if (!xmlParser->GetFileName().empty()) errorText += " in File '" + xmlParser->GetFileName() + "'";
-    }
+    if (xmlParser) errorText += Place(line > 0 ? line : xmlParser->GetErrorLine(), xmlParser->GetFileName());
+    return false;
+}
+
+bool ResourceManager::RecordLoadError(const std::string& message, const BaseRes& res) {
+    if (hadError) return false;
+    hadError = true;
+    errorText = message + Place(res.manifestLine, res.manifestFile);
     return false;
 }
 
@@ -218,6 +237,8 @@ bool ResourceManager::AddBaseRes(BaseRes& res, const std::string& /*kind*/, XMLT
     const std::string* idAttribute = Attribute(element, "id");
     id = defaultIdPrefix + (idAttribute != nullptr ? *idAttribute : GetFileNamePart(*path, true));
     res.groupId = currentGroup;
+    res.manifestFile = xmlParser->GetFileName();
+    res.manifestLine = xmlParser->GetTagLine();
     return true;
 }
 
@@ -355,14 +376,15 @@ std::string ResourceManager::FailedImage(const std::string& path) {
     // The reader's reason follows the name: missing, not a file, unreadable,
     // too large or damaged.
     const std::string& why = ImageLib::LastError();
-    return FormatText("Failed to load image: %s", path.c_str()) + (why.empty() ? std::string() : ": " + why);
+    return "Failed to load image: " + ForwardSlashes(path) +
+           (why.empty() ? std::string() : ": " + ForwardSlashes(why));
 }
 
 std::unique_ptr<ImageLib::Image> ResourceManager::ReadImagePicture(ImageRes& res) {
     std::string error;
     std::unique_ptr<ImageLib::Image> picture =
         ReadRecordPicture(res, maxPictureWidth, maxPictureHeight, error);
-    if (!picture) RecordError(error);
+    if (!picture) RecordLoadError(error, res);
     return picture;
 }
 
@@ -383,8 +405,8 @@ std::unique_ptr<ImageLib::Image> ResourceManager::ReadRecordPicture(const ImageR
             return nullptr;
         }
         if (alpha->width != picture->width || alpha->height != picture->height) {
-            error = FormatText("AlphaImage size mismatch between %s and %s", res.path.c_str(),
-                               res.alphaImage.c_str());
+            error = "AlphaImage size mismatch between " + ForwardSlashes(res.path) + " and " +
+                    ForwardSlashes(res.alphaImage);
             return nullptr;
         }
         const size_t count = static_cast<size_t>(picture->width) * picture->height;
@@ -399,8 +421,8 @@ std::unique_ptr<ImageLib::Image> ResourceManager::ReadRecordPicture(const ImageR
             return nullptr;
         }
         if (alpha->width != picture->width / res.cols || alpha->height != picture->height / res.rows) {
-            error = FormatText("GridAlphaImage size mismatch between %s and %s", res.path.c_str(),
-                               res.alphaGrid.c_str());
+            error = "GridAlphaImage size mismatch between " + ForwardSlashes(res.path) + " and " +
+                    ForwardSlashes(res.alphaGrid);
             return nullptr;
         }
         for (int row = 0; row < res.rows; ++row) {
@@ -460,7 +482,7 @@ bool ResourceManager::LoadImageRecord(ImageRes& res) {
 bool ResourceManager::LoadSoundRecord(SoundRes& res) {
     if (soundManager == nullptr || nextSoundId < 0 ||
         !soundManager->LoadSound(static_cast<unsigned>(nextSoundId), res.path))
-        return RecordError(FormatText("Failed to load sound: %s", res.path.c_str()));
+        return RecordLoadError("Failed to load sound: " + ForwardSlashes(res.path), res);
     const unsigned id = static_cast<unsigned>(nextSoundId);
     if (res.volume >= 0) soundManager->SetDefaultVolume(id, res.volume);
     if (res.pan != 0) soundManager->SetDefaultPan(id, res.pan);
@@ -483,7 +505,7 @@ bool ResourceManager::LoadFontRecord(FontRes& res) {
             const ImageLib::SizeLimit limit(maxPictureWidth, maxPictureHeight);
             image = Host().LoadImageFile(res.imagePath);
         }
-        if (image == nullptr) return RecordError(FailedImage(res.imagePath));
+        if (image == nullptr) return RecordLoadError(FailedImage(res.imagePath), res);
         res.image = image;
         font = new ImageFont(&Host(), image, res.path);
     } else if (res.path.compare(0, 5, "!ref:") != 0) {
@@ -493,7 +515,7 @@ bool ResourceManager::LoadFontRecord(FontRes& res) {
         auto found = fontMap.find(refId);
         ImageFont* referenced =
             found != fontMap.end() ? dynamic_cast<ImageFont*>(found->second->font) : nullptr;
-        if (referenced == nullptr) return RecordError("Ref font not found: " + refId);
+        if (referenced == nullptr) return RecordLoadError("Ref font not found: " + refId, res);
         font = static_cast<ImageFont*>(referenced->Duplicate());
     }
 
@@ -502,7 +524,7 @@ bool ResourceManager::LoadFontRecord(FontRes& res) {
         // The cell image belongs to the font record only with its font.
         delete res.image;
         res.image = nullptr;
-        return RecordError(FormatText("Failed to load font: %s", res.path.c_str()));
+        return RecordLoadError("Failed to load font: " + ForwardSlashes(res.path), res);
     }
 
     std::string tag;

@@ -11,6 +11,9 @@
 #pragma once
 
 #include "graphics/AnimationInfo.h"
+// What RequireImage() gives must be usable as the Image it is without a
+// game's own include.
+#include "graphics/DDImage.h"
 #include "imagelib/ImageLib.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManagerException.h"
@@ -23,7 +26,6 @@
 
 namespace Kesto {
 
-class DDImage;
 class Font;
 class MemoryImage;
 class SoundManager;
@@ -44,6 +46,11 @@ public:
     std::map<std::string, std::string> attributeMap;
     /// The program supplies the object (path "!program"); it is never loaded.
     bool programSupplied = false;
+    /// The manifest and line that name it, for the errors of its loading.
+    ///@{
+    std::string manifestFile;
+    int manifestLine = 0;
+    ///@}
 };
 
 /// An image record of the manifest.
@@ -171,6 +178,9 @@ public:
     /// false when one was recorded already. `line` (when above 0) is the
     /// manifest line the error belongs to, instead of the line being read.
     bool RecordError(const std::string& message, int line = 0);
+    /// Records the first error of loading `res`, with the manifest's file and
+    /// line that name it (as a manifest error has them); false.
+    bool RecordLoadError(const std::string& message, const BaseRes& res);
 
     /// The largest picture an image record may load, in pixels (0: only
     /// ImageLib's own limit). A larger one is refused from its header, before

@@ -51,6 +51,14 @@ std::string Problem(const std::string& file, int line, const std::string& messag
     return FormatText("%s:%d: %s", file.c_str(), line > 0 ? line : 1, message.c_str());
 }
 
+// A loading error without the manifest place it carries: a reload's problem
+// is placed at the file that changed.
+std::string WithoutPlace(const std::string& error) {
+    const size_t on = error.find(" on Line ");
+    const size_t in = error.find(" in File '");
+    return error.substr(0, std::min(on, in));
+}
+
 // A manifest error "<text> on Line <n> in File '<f>'" as a problem.
 std::string ManifestProblem(const std::string& file, const std::string& error) {
     std::string message = error;
@@ -166,7 +174,7 @@ bool ResourceManager::ReloadImage(ImageRes& res, const std::string& file, std::v
     FreshErrors fresh(hadError, errorText);
     std::unique_ptr<ImageLib::Image> picture = ReadImagePicture(res);
     if (!picture) {
-        problems.push_back(Problem(file, 1, errorText));
+        problems.push_back(Problem(file, 1, WithoutPlace(errorText)));
         return false;
     }
     // The same object: whoever holds it draws the new pixels from now on.
@@ -305,7 +313,7 @@ bool ResourceManager::ReloadManifest(const std::string& fileName, std::vector<st
             if (loaded(record)) {
                 reload(record);
             } else if (!load(record)) {
-                problems.push_back(Problem(FileSystem::NativePath(record.path), 1, errorText));
+                problems.push_back(Problem(FileSystem::NativePath(record.path), 1, WithoutPlace(errorText)));
             }
         };
         for (auto& [id, record] : theirs) {

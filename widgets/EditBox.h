@@ -15,8 +15,8 @@ namespace Kesto {
 /// It wraps and scrolls as a TextView and keeps its last line in view.
 class EditBox : public TextView {
 public:
-    /// The text may never grow past `maxLength` bytes.
-    explicit EditBox(size_t maxLength) : maxLength(maxLength) {}
+    /// The text may never grow past `longest` bytes.
+    explicit EditBox(size_t longest) : maxLength(longest) {}
 
     /// Cut to `maxLength` bytes, last line in view.
     void SetText(const std::string& newText) override;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace Kesto {
@@ -20,7 +21,11 @@ namespace {
 class LoggingWidget : public Widget {
 public:
     explicit LoggingWidget(const int* clock) : now(clock) {}
-    void Note(const std::string& what) { log += std::to_string(*now) + ":" + what + " "; }
+    void Note(const std::string& what) {
+        const std::string entry = std::to_string(*now) + ":" + what;
+        log += entry + " ";
+        if (onNote) onNote(entry);
+    }
     void MouseMove(int mx, int my) override { Note("move" + std::to_string(mx) + "," + std::to_string(my)); }
     void MouseDrag(int mx, int my) override { Note("drag" + std::to_string(mx) + "," + std::to_string(my)); }
     void MouseDown(int mx, int my, int clickCode) override {
@@ -55,6 +60,8 @@ public:
     bool AcceptsFocus() override { return true; }
     const int* now;
     std::string log;
+    /// Sees every call as it is logged ("20:up1"): a game's own reactions.
+    std::function<void(const std::string&)> onNote;
 };
 
 class TestApp : public KestoAppBase {
@@ -310,6 +317,57 @@ std::vector<std::pair<int, int>> ListRecords(Demo demo) {
         demo.SkipPayload();
     }
     return records;
+}
+
+// A game that quits by itself (a Quit button's handler, a key, its own update)
+// ends its replay at the same update as the recording, with the quit replayed
+// rather than the replay cut short before the recording's end.
+TEST_F(DemoControlTest, AQuitTheGameAsksForIsRecordedAndEndsTheReplayAtItsUpdate) {
+    const struct {
+        const char* name;
+        const char* trigger;  // the logged call the game quits on
+        int update;
+    } cases[] = {
+        {"a button's release", "20:up1", 20},
+        {"a typed character", "60:chara", 60},
+        {"an update", "100:rnd", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("kestoapp.dmo");
+        std::string recorded;
+        {
+            TestApp app;
+            app.widget.onNote = [&](const std::string& entry) {
+                if (entry.starts_with(c.trigger)) app.Shutdown();
+            };
+            RecordSession(app);
+            EXPECT_EQ(app.updateNumber, c.update);
+            const auto records = ListRecords(app.demo);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records.back(), std::make_pair(c.update, int(Demo::CMD_QUIT)));
+            // The scripted session goes on sending; a game's loop would have ended.
+            const size_t quitAt = app.widget.log.find(c.trigger);
+            ASSERT_NE(quitAt, std::string::npos) << app.widget.log;
+            recorded = app.widget.log.substr(0, app.widget.log.find(' ', quitAt) + 1);
+            app.WriteDemoFile();
+        }
+        TestApp player;
+        player.widget.onNote = [&](const std::string& entry) {
+            if (entry.starts_with(c.trigger)) player.Shutdown();
+        };
+        player.playingDemo = true;
+        std::string error;
+        ASSERT_TRUE(player.OpenDemoFile(error)) << error;
+        EXPECT_EQ(player.demoTotalUpdates, c.update);
+        while (!player.quitting && player.updateNumber < 200) player.Step();
+        EXPECT_TRUE(player.quitting);
+        EXPECT_TRUE(player.demoQuitReplayed);
+        EXPECT_EQ(player.updateNumber, c.update);
+        EXPECT_EQ(player.widget.log, recorded);
+        EXPECT_FALSE(player.demo.IsDue(player.updateNumber));
+        EXPECT_TRUE(player.demo.Finished());
+    }
 }
 
 TEST_F(DemoControlTest, SettingsWrittenAtShutdownAreRecordedAndReplayed) {

@@ -215,7 +215,7 @@ TEST_F(DataCheckerTest, APictureFarBeyondTheLayoutIsRefusedWithTheLimit) {
     ImageLib::Image huge(GameApp::kMaxPictureSide + 1, 2);
     ASSERT_TRUE(ImageLib::WritePng("images/ball_hero.png", huge));
     EXPECT_EQ(Check(),
-              (std::vector<std::string>{"properties/resources.xml:1: Failed to load image: images/ball_hero: "
+              (std::vector<std::string>{"properties/resources.xml:22: Failed to load image: images/ball_hero: "
                                         "images/ball_hero.png is too large: 4097 x 2 pixels, more than the "
                                         "4096 x 4096 this program allows"}));
 }

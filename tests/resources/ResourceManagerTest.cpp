@@ -37,6 +37,10 @@ protected:
         EXPECT_EQ(manager.ReadManifest(dir.Path("resources.xml")), expected) << manager.ErrorMessage();
     }
     std::string In(const std::string& name) const { return dir.root + "/" + name; }
+    // Where a loading error says the manifest names the record.
+    std::string At(int line, const std::string& manifest = "resources.xml") const {
+        return " on Line " + std::to_string(line) + " in File '" + dir.Path(manifest) + "'";
+    }
     // The loaded objects belong to the program, not to the manager.
     void TearDown() override { manager.UnloadGroup(""); }
 
@@ -223,7 +227,7 @@ TEST_F(ResourceManagerTest, FailedLoadKeepsEarlierImagesAndStops) {
          "<Sound id=\"s\" path=\"snd/s\"/>\n"
          "</Resources>\n");
     EXPECT_FALSE(manager.LoadGroup("g"));
-    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere") + ": not found");
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere") + ": not found" + At(5));
     EXPECT_NE(manager.RequireImage("a"), nullptr);
     EXPECT_TRUE(sounds.loads.empty());
     EXPECT_FALSE(manager.LoadNextInGroup());
@@ -262,7 +266,38 @@ TEST_F(ResourceManagerTest, AFailedImageSaysWhyAndTooLargeAPictureIsRefused) {
         dir.Text("m.xml", Manifest("<Resources id=\"g\"><Image id=\"x\" " + c.attributes + "/></Resources>"));
         ASSERT_TRUE(fresh.ReadManifest(dir.Path("m.xml"))) << fresh.ErrorMessage();
         EXPECT_EQ(fresh.LoadGroup("g"), c.error.empty()) << c.attributes;
-        EXPECT_EQ(fresh.ErrorMessage(), c.error) << c.attributes;
+        EXPECT_EQ(fresh.ErrorMessage(), c.error.empty() ? "" : c.error + At(3, "m.xml")) << c.attributes;
+        fresh.UnloadGroup("");
+    }
+}
+
+// A record that does not load is found in the manifest by the error alone:
+// its file and line, and paths with forward slashes however the program and
+// the manifest wrote them.
+TEST_F(ResourceManagerTest, ALoadingErrorNamesTheManifestLineAndForwardSlashedPaths) {
+    dir.Picture("small.png", 2, 2, 0xFF000000);
+    const std::string manifest = dir.root + "\\props\\res.xml";  // as a program may name it
+    const std::string place = " on Line 5 in File '" + dir.root + "/props/res.xml'";
+    const struct {
+        std::string element;
+        std::string error;
+    } cases[] = {
+        {"<Image id=\"i\" path=\"" + dir.root + "\\pics\\missing\"/>",
+         "Failed to load image: " + dir.root + "/pics/missing: not found" + place},
+        {"<Image id=\"i\" path=\"" + In("small") + "\" alphaimage=\"" + dir.root + "\\pics\\gone\"/>",
+         "Failed to load image: " + dir.root + "/pics/gone: not found" + place},
+        {"<Sound id=\"s\" path=\"snd\\missing\"/>", "Failed to load sound: snd/missing" + place},
+        {"<Font id=\"f\" path=\"" + dir.root + "\\fonts\\none.txt\"/>",
+         "Failed to load font: " + dir.root + "/fonts/none.txt" + place},
+        {"<Font id=\"f\" path=\"!ref:nobody\"/>", "Ref font not found: nobody" + place},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        dir.Text("props/res.xml", Manifest("<Resources id=\"g\">\n\n" + c.element + "\n</Resources>"));
+        TracingManager fresh(&host, &sounds);
+        ASSERT_TRUE(fresh.ReadManifest(manifest)) << fresh.ErrorMessage();
+        EXPECT_FALSE(fresh.LoadGroup("g"));
+        EXPECT_EQ(fresh.ErrorMessage(), c.error);
         fresh.UnloadGroup("");
     }
 }
@@ -282,7 +317,7 @@ TEST_F(ResourceManagerTest, ALaterManifestIsReadAfterAnEarlierLoadingError) {
     (void)manager.ReadManifest(dir.Path("second.xml"));
     // Its record is there; the earlier error still stops loading, as it should.
     EXPECT_EQ(manager.CountGroupResources("second"), 1);
-    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere") + ": not found");
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load image: " + In("nothere") + ": not found" + At(3));
 }
 
 TEST_F(ResourceManagerTest, LookupsThrowWithTheFirstError) {
@@ -341,9 +376,11 @@ TEST_F(ResourceManagerTest, AlphaImageAndAlphaGrid) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(ag->PixelAt(i % 4, i / 4), alphaAt[i % 4] << 24 | (0x102000u + i)) << i;
 
     EXPECT_FALSE(manager.LoadGroup("bad"));
-    EXPECT_EQ(manager.ErrorMessage(), "AlphaImage size mismatch between " + In("col") + " and " + In("small"));
+    EXPECT_EQ(manager.ErrorMessage(),
+              "AlphaImage size mismatch between " + In("col") + " and " + In("small") + At(7));
     EXPECT_FALSE(manager.LoadGroup("badgrid"));
-    EXPECT_EQ(manager.ErrorMessage(), "GridAlphaImage size mismatch between " + In("col") + " and " + In("small"));
+    EXPECT_EQ(manager.ErrorMessage(),
+              "GridAlphaImage size mismatch between " + In("col") + " and " + In("small") + At(8));
 }
 
 TEST_F(ResourceManagerTest, FontsByDescriptorReferenceAndFixedCell) {
@@ -378,9 +415,9 @@ TEST_F(ResourceManagerTest, FontsByDescriptorReferenceAndFixedCell) {
     EXPECT_EQ(cells->CharWidth(' '), 3);
 
     EXPECT_FALSE(manager.LoadGroup("later"));
-    EXPECT_EQ(manager.ErrorMessage(), "Ref font not found: zzz");
+    EXPECT_EQ(manager.ErrorMessage(), "Ref font not found: zzz" + At(9));
     EXPECT_FALSE(manager.LoadGroup("broken"));
-    EXPECT_EQ(manager.ErrorMessage(), "Failed to load font: " + dir.root + "/fonts/broken.txt");
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load font: " + dir.root + "/fonts/broken.txt" + At(10));
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "Font Descriptor Error in " + dir.root +
                                   "/fonts/broken.txt\r\nUnknown Command on Line 1:\r\n\r\nFrob");
@@ -422,7 +459,7 @@ TEST_F(ResourceManagerTest, FontFilesFromTheGamesDataFolder) {
 TEST_F(ResourceManagerTest, SoundFailureNamesThePath) {
     Read("<Resources id=\"g\"><Sound id=\"s\" path=\"snd/missing\"/></Resources>\n");
     EXPECT_FALSE(manager.LoadGroup("g"));
-    EXPECT_EQ(manager.ErrorMessage(), "Failed to load sound: snd/missing");
+    EXPECT_EQ(manager.ErrorMessage(), "Failed to load sound: snd/missing" + At(3));
     ResourceManager noSounds(nullptr, nullptr);
     ASSERT_TRUE(noSounds.ReadManifest(dir.Path("resources.xml")));
     EXPECT_FALSE(noSounds.LoadGroup("g"));
