@@ -11,6 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: tools/check-package.sh BUILD_FOLDER}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
+# What the component installs: the library and the font maker.
+cmake --build "$build" -j"$(nproc)" --target kesto kesto-makefont >/dev/null
 DESTDIR="$stage" cmake --install "$build" --prefix /usr --component kesto >/dev/null
 prefix="$stage/usr"
 include="$prefix/include/kesto"

@@ -120,8 +120,9 @@ bool WidgetNavigator::HandleKey(int key) {
         if (start == nullptr) return false;
         MoveTo(start);
         // Enter in a box presses its first control, the way a box's default
-        // button works; elsewhere the first key only shows where the walk is.
-        if (press && manager.modalWidget != nullptr) start->NavigatePress();
+        // button works, and so does Enter where there is one control only (a
+        // "Play" button); elsewhere the first key only shows where the walk is.
+        if (press && (manager.modalWidget != nullptr || Candidates().size() == 1)) start->NavigatePress();
         return true;
     }
     if (press) return true;

@@ -13,8 +13,9 @@ class WidgetManager;
 
 /// Walks the controls (widgets marked `navigable`) with the keys: the arrows
 /// move a ring to the nearest control that way, Tab and Shift+Tab go through
-/// them in list order, Enter or Space presses the ringed one, left and right
-/// move a ringed slider. Only the controls the mouse could reach take part
+/// them in list order, Enter or Space presses the ringed one (with nothing
+/// ringed yet: a box's first control, or the only control there is), left
+/// and right move a ringed slider. Only the controls the mouse could reach take part
 /// (none below a modal widget). The walk takes these keys only while no
 /// widget that wants them has the keyboard focus.
 class WidgetNavigator {

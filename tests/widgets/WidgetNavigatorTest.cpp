@@ -114,7 +114,7 @@ TEST_F(NavigatorTest, EnterPressesTheRingedControl) {
     EXPECT_EQ(Ringed(), "3");
 }
 
-TEST_F(NavigatorTest, AModalBoxKeepsTheWalkAndEnterPressesItsFirstControl) {
+TEST_F(NavigatorTest, AModalBoxKeepsTheWalkAndEnterPressesItsFirstOrOnlyControl) {
     ButtonWidget panel(0, nullptr);
     panel.navigable = false;
     panel.Resize(60, 30, 100, 60);
@@ -133,6 +133,20 @@ TEST_F(NavigatorTest, AModalBoxKeepsTheWalkAndEnterPressesItsFirstControl) {
     Key(VK_RIGHT);
     Key(VK_UP);  // the controls below the box take no part
     EXPECT_EQ(Ringed(), "no");
+    // Enter where there is only one control presses it, box or not.
+    manager.SetModalWidget(nullptr);
+    for (Widget* w : {static_cast<Widget*>(&panel), static_cast<Widget*>(&yes), static_cast<Widget*>(&no)})
+        manager.RemoveWidget(w);
+    for (auto& button : buttons) manager.RemoveWidget(button.get());
+    manager.RemoveWidget(&box);
+    manager.RemoveWidget(&slider);
+    ButtonWidget play(10, &clicks);
+    play.Resize(80, 40, 40, 20);
+    manager.AddWidget(&play);
+    clicks.events.clear();
+    Key(VK_RETURN);
+    EXPECT_EQ(clicks.events, (std::vector<std::string>{"press10/1", "click10"}));
+    manager.RemoveWidget(&play);
     for (Widget* w : {static_cast<Widget*>(&panel), static_cast<Widget*>(&yes), static_cast<Widget*>(&no)})
         manager.RemoveWidget(w);
 }
