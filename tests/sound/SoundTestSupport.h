@@ -54,7 +54,11 @@ inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
 inline void PutBE32(std::vector<uint8_t>& b, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
 }
-inline void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+// Byte by byte: GCC 12's optimiser misreads a four-byte range insert into a
+// fresh vector as an overflow and warns.
+inline void PutTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // A plain PCM WAV file, written byte by byte.
 inline std::vector<uint8_t> MakeWav(int channels, int bits, uint32_t rate, const std::vector<uint8_t>& data) {
