@@ -79,6 +79,13 @@ size_t PreviousCharacter(std::string_view text, size_t position) {
     return position - 1;
 }
 
+size_t FittingLength(std::string_view text, size_t bytes) {
+    if (text.size() <= bytes) return text.size();
+    size_t end = 0;
+    for (size_t next = NextCharacter(text, 0); next <= bytes; next = NextCharacter(text, next)) end = next;
+    return end;
+}
+
 bool IsValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;

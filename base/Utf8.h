@@ -24,6 +24,9 @@ size_t NextCharacter(std::string_view text, size_t position);
 /// The byte where the character before the one at `position` starts (0 at
 /// the start). `position` is a character boundary.
 size_t PreviousCharacter(std::string_view text, size_t position);
+/// The longest start of the text, cut between characters, that holds at
+/// most `bytes` bytes.
+size_t FittingLength(std::string_view text, size_t bytes);
 /// The text is UTF-8 throughout: nothing in it is read as Latin-1.
 bool IsValidUtf8(std::string_view text);
 /// The character in UTF-8; a surrogate or a value past U+10FFFF gives
