@@ -32,6 +32,13 @@ TEST_F(TextViewTest, WrapsAtSpacesAndBreaksLongWords) {
                                                       "wxyz", "", "end"}));
 }
 
+TEST_F(TextViewTest, BreaksLongWordsBetweenUtf8Characters) {
+    // 日 is 3 bytes (21 pixels with this font): four would take 84 of the 82.
+    const std::string nichi = "\xE6\x97\xA5";
+    view.SetText(nichi + nichi + nichi + nichi + nichi + nichi + nichi);
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{nichi + nichi + nichi, nichi + nichi + nichi, nichi}));
+}
+
 TEST_F(TextViewTest, DrawsOnlyTheVisibleLinesAtTheirBaselines) {
     view.SetText("a\r\nb\r\nc\r\nd");
     manager.text->clear();
