@@ -65,8 +65,10 @@ public:
     /// The point size the descriptor gives the font.
     int defaultPointSize = 0;
     /// Character to the character drawn for it, through the descriptor's
-    /// character map: U+0000 to U+00FF, and (first) any other it maps.
+    /// character map: U+0000 to U+00FF when both are.
     std::array<uint8_t, 256> charMap;
+    /// The descriptor's character map where either character is beyond
+    /// U+00FF; looked up before charMap.
     std::map<char32_t, char32_t> wideCharMap;
     /// The character drawn for `c`.
     char32_t MapCharacter(char32_t c) const {

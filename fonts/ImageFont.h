@@ -38,9 +38,9 @@ public:
     MemoryImage* glyphSheet = nullptr;
     /// glyphSheet was made for this font and is deleted with it.
     bool ownsSheet = false;
-    /// Each glyph's rectangle in glyphSheet: U+0000 to U+00FF, and the
-    /// layer's characters beyond.
+    /// Each glyph's rectangle in glyphSheet, U+0000 to U+00FF.
     std::array<Rect, 256> scaledCharRects{};
+    /// The rectangles of the layer's characters beyond U+00FF.
     std::map<char32_t, Rect> wideScaledRects;
     /// The rectangle of a character's glyph in glyphSheet.
     const Rect& SourceRect(char32_t c) const {
