@@ -242,19 +242,18 @@ void ImageFont::Prepare() {
     }
 }
 
-int ImageFont::Advance(char32_t c, const char32_t* previous) {
+int ImageFont::Advance(char32_t mapped, const char32_t* before) {
     Prepare();
-    const char32_t mapped = fontData->MapCharacter(c);
-    const char32_t before = previous != nullptr ? fontData->MapCharacter(*previous) : 0;
     bool any = false;
     int best = 0;
     for (const auto& active : activeLayers) {
         const FontLayer& layer = *active->baseLayer;
         const double r = Ratio(layer);
         const int w = Truncate(r * layer.Glyph(mapped).width);
-        const int k = previous != nullptr
-                          ? Truncate(r * (static_cast<double>(layer.Kerning(before, mapped)) + layer.spacing))
-                          : 0;
+        const int k =
+            before != nullptr
+                ? Truncate(r * (static_cast<double>(layer.Kerning(*before, mapped)) + layer.spacing))
+                : 0;
         const long long advance = static_cast<long long>(w) + k;
         const int value = static_cast<int>(std::clamp<long long>(advance, INT_MIN, INT_MAX));
         if (!any || value > best) best = value;
@@ -264,21 +263,24 @@ int ImageFont::Advance(char32_t c, const char32_t* previous) {
 }
 
 int ImageFont::CharAdvance(char c, char previous) {
-    const char32_t before = static_cast<uint8_t>(previous);
-    return Advance(static_cast<uint8_t>(c), previous != 0 ? &before : nullptr);
+    const char32_t before = fontData->MapCharacter(static_cast<uint8_t>(previous));
+    return Advance(fontData->MapCharacter(static_cast<uint8_t>(c)), previous != 0 ? &before : nullptr);
 }
 
 int ImageFont::CharWidth(char c) { return CharAdvance(c, 0); }
 
 int ImageFont::StringWidth(const std::string& s) {
     long long width = 0;
-    char32_t previous = 0;
+    char32_t before = 0;  // the character drawn for the one before
+    bool kerned = false;  // as a byte, a NUL before a character never kerned it
     for (size_t i = 0; i < s.size();) {
-        const bool first = i == 0;
-        const char32_t c = DecodeCharacter(s, i);
-        // As a byte, a NUL before a character never kerned it.
-        width += Advance(c, first || previous == 0 ? nullptr : &previous);
-        previous = c;
+        // ASCII without a call: nearly all text measured is.
+        const auto byte = static_cast<unsigned char>(s[i]);
+        const char32_t c = byte < 0x80 ? (++i, byte) : DecodeCharacter(s, i);
+        const char32_t mapped = fontData->MapCharacter(c);
+        width += Advance(mapped, kerned ? &before : nullptr);
+        before = mapped;
+        kerned = c != 0;
     }
     return static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX));
 }

@@ -125,9 +125,9 @@ public:
 private:
     /// The factor from a layer's own size to this font's.
     double Ratio(const FontLayer& layer) const;
-    /// The advance of the character drawn for `c` after the one drawn for
-    /// `previous` (none: no kerning).
-    int Advance(char32_t c, const char32_t* previous);
+    /// The advance of `mapped` (a character as the character map gives it)
+    /// after `before` (mapped too; none: no kerning).
+    int Advance(char32_t mapped, const char32_t* before);
     FontHost* host;
 };
 
