@@ -6,10 +6,11 @@
 //   Commands          RunCommand, Execute
 #include "fonts/FontData.h"
 
+#include "base/StringUtil.h"
+#include "base/Utf8.h"
 #include "graphics/MemoryImage.h"
 #include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
-#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -427,11 +428,17 @@ bool FontData::AsNumberList(const DataElement* element, std::vector<double>& val
     return true;
 }
 
-bool FontData::AsCharList(const DataElement* element, size_t length, std::vector<std::string>& items,
+bool FontData::AsCharList(const DataElement* element, size_t length, std::vector<std::u32string>& items,
                           bool& allValid) {
-    if (!AsTextList(element, items)) return false;
-    for (const std::string& item : items) {
-        if (item.size() != length) allValid = false;
+    std::vector<std::string> texts;
+    if (!AsTextList(element, texts)) return false;
+    items.clear();
+    for (const std::string& text : texts) {
+        items.push_back(DecodeText(text));
+        if (items.back().size() != length) {
+            allValid = false;
+            items.back().clear();
+        }
     }
     return true;
 }
@@ -552,14 +559,19 @@ bool FontData::Execute(const std::string& command, const Params& params) {
         return true;
     }
     if (command == "SETCHARMAP") {
-        std::vector<std::string> from;
-        std::vector<std::string> to;
+        std::vector<std::u32string> from;
+        std::vector<std::u32string> to;
         bool allValid = true;
         if (!AsCharList(p0, 1, from, allValid) || !AsCharList(p1, 1, to, allValid)) return invalid();
         if (from.size() != to.size()) return mismatch();
         for (size_t i = 0; i < from.size(); ++i) {
-            if (from[i].size() == 1 && to[i].size() == 1)
-                charMap[static_cast<uint8_t>(from[i][0])] = static_cast<uint8_t>(to[i][0]);
+            if (from[i].size() != 1 || to[i].size() != 1) continue;
+            if (from[i][0] < 256 && to[i][0] < 256) {
+                charMap[from[i][0]] = static_cast<uint8_t>(to[i][0]);
+                wideCharMap.erase(from[i][0]);
+            } else {
+                wideCharMap[from[i][0]] = to[i][0];
+            }
         }
         return allValid || invalid();
     }
@@ -656,7 +668,7 @@ bool FontData::Execute(const std::string& command, const Params& params) {
         return true;
     }
     if (command == "LAYERSETCHARWIDTHS" || command == "LAYERSETCHARORDERS") {
-        std::vector<std::string> chars;
+        std::vector<std::u32string> chars;
         std::vector<int> values;
         bool allValid = true;
         if (!AsCharList(p1, 1, chars, allValid) || !AsIntList(p2, values)) return invalid();
@@ -664,21 +676,25 @@ bool FontData::Execute(const std::string& command, const Params& params) {
         const bool widths = command == "LAYERSETCHARWIDTHS";
         for (size_t i = 0; i < chars.size(); ++i) {
             if (chars[i].size() != 1) continue;
-            GlyphData& glyph = layer->chars[static_cast<uint8_t>(chars[i][0])];
+            GlyphData& glyph = layer->GlyphToSet(chars[i][0]);
             (widths ? glyph.width : glyph.order) = values[i];
         }
         return allValid || invalid();
     }
     if (command == "LAYERSETKERNINGPAIRS") {
-        std::vector<std::string> pairs;
+        std::vector<std::u32string> pairs;
         std::vector<int> values;
         bool allValid = true;
         if (!AsCharList(p1, 2, pairs, allValid) || !AsIntList(p2, values)) return invalid();
         if (pairs.size() != values.size()) return mismatch();
         for (size_t i = 0; i < pairs.size(); ++i) {
             if (pairs[i].size() != 2) continue;
-            layer->chars[static_cast<uint8_t>(pairs[i][0])].kernAdjust[static_cast<uint8_t>(pairs[i][1])] =
-                static_cast<int8_t>(static_cast<uint8_t>(values[i] & 0xFF));
+            const auto kern = static_cast<int8_t>(static_cast<uint8_t>(values[i] & 0xFF));
+            const char32_t first = pairs[i][0], second = pairs[i][1];
+            if (first < 256 && second < 256)
+                layer->chars[first].kernAdjust[second] = kern;
+            else
+                layer->wideKerning[{first, second}] = kern;
         }
         return allValid || invalid();
     }
@@ -688,7 +704,7 @@ bool FontData::Execute(const std::string& command, const Params& params) {
             Error("Layer image not set");
             return false;
         }
-        std::vector<std::string> chars;
+        std::vector<std::u32string> chars;
         bool allValid = true;
         if (!AsCharList(p1, 1, chars, allValid)) return invalid();
         std::unique_ptr<ListDataElement> items = AsList(p2);
@@ -699,7 +715,7 @@ bool FontData::Execute(const std::string& command, const Params& params) {
             std::vector<int> values;
             if (!AsIntList(items->children[i].get(), values) || values.size() != wanted) return invalid();
             if (chars[i].size() != 1) continue;
-            GlyphData& glyph = layer->chars[static_cast<uint8_t>(chars[i][0])];
+            GlyphData& glyph = layer->GlyphToSet(chars[i][0]);
             if (!imageMapCommand) {
                 glyph.offset = Point(values[0], values[1]);
                 continue;
@@ -715,6 +731,8 @@ bool FontData::Execute(const std::string& command, const Params& params) {
         if (imageMapCommand) {
             long long tallest = 0;
             for (const GlyphData& glyph : layer->chars)
+                tallest = std::max(tallest, static_cast<long long>(glyph.glyphRect.height) + glyph.offset.y);
+            for (const auto& [c, glyph] : layer->wideChars)
                 tallest = std::max(tallest, static_cast<long long>(glyph.glyphRect.height) + glyph.offset.y);
             layer->height = static_cast<int>(std::min<long long>(tallest, INT_MAX));
         }

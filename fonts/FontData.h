@@ -64,8 +64,19 @@ public:
     FontHost* app = nullptr;
     /// The point size the descriptor gives the font.
     int defaultPointSize = 0;
-    /// Byte to character code, through the descriptor's character map.
+    /// Character to the character drawn for it, through the descriptor's
+    /// character map: U+0000 to U+00FF when both are.
     std::array<uint8_t, 256> charMap;
+    /// The descriptor's character map where either character is beyond
+    /// U+00FF; looked up before charMap.
+    std::map<char32_t, char32_t> wideCharMap;
+    /// The character drawn for `c`.
+    char32_t MapCharacter(char32_t c) const {
+        if (c < 256 && wideCharMap.empty()) return charMap[c];
+        const auto found = wideCharMap.find(c);
+        if (found != wideCharMap.end()) return found->second;
+        return c < 256 ? charMap[c] : c;
+    }
     /// The glyph images by file name; owned.
     std::map<std::string, std::unique_ptr<MemoryImage>> imageMap;
     /// The layers in the order they were defined; owned.
@@ -95,9 +106,11 @@ private:
     bool AsTextList(const DataElement* element, std::vector<std::string>& texts);
     bool AsIntList(const DataElement* element, std::vector<int>& values);
     bool AsNumberList(const DataElement* element, std::vector<double>& values);
-    /// Characters of a list whose elements must be `length` bytes long;
-    /// `allValid` is cleared when some were not (they are left out).
-    bool AsCharList(const DataElement* element, size_t length, std::vector<std::string>& items, bool& allValid);
+    /// Characters of a list whose elements must be `length` characters long
+    /// (UTF-8, or bytes read as Latin-1); `allValid` is cleared when some
+    /// were not (they are left out, as empty items).
+    bool AsCharList(const DataElement* element, size_t length, std::vector<std::u32string>& items,
+                    bool& allValid);
 };
 
 }  // namespace Kesto

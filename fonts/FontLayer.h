@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kesto {
@@ -23,7 +25,8 @@ struct GlyphData {
     Rect glyphRect;
     /// Where the glyph is drawn from the pen position.
     Point offset;
-    /// Extra advance when this character is followed by the indexed one.
+    /// Extra advance when this character is followed by the indexed one
+    /// (characters up to U+00FF; pairs with others are in FontLayer::wideKerning).
     std::array<int8_t, 256> kernAdjust{};
     /// Advance in pixels.
     int width = 0;
@@ -46,8 +49,29 @@ struct FontLayer {
     std::vector<std::string> requiredTags;  // upper-cased
     std::vector<std::string> excludedTags;  // upper-cased
     ///@}
-    /// Glyphs by byte.
+    /// Glyphs of the characters U+0000 to U+00FF, by code point: the table
+    /// nearly all text is drawn from.
     std::array<GlyphData, 256> chars{};
+    /// Glyphs of the characters beyond U+00FF the descriptor names.
+    std::map<char32_t, GlyphData> wideChars;
+    /// Kerning of the pairs with a character beyond U+00FF.
+    std::map<std::pair<char32_t, char32_t>, int8_t> wideKerning;
+
+    /// The glyph of a character; an empty one when the layer has none.
+    const GlyphData& Glyph(char32_t c) const {
+        if (c < 256) return chars[c];
+        static const GlyphData none;
+        const auto found = wideChars.find(c);
+        return found != wideChars.end() ? found->second : none;
+    }
+    /// The glyph of a character, made when the layer has none yet.
+    GlyphData& GlyphToSet(char32_t c) { return c < 256 ? chars[c] : wideChars[c]; }
+    /// The extra advance between `first` and the `second` that follows it.
+    int Kerning(char32_t first, char32_t second) const {
+        if (first < 256 && second < 256) return chars[first].kernAdjust[second];
+        const auto found = wideKerning.find({first, second});
+        return found != wideKerning.end() ? found->second : 0;
+    }
     /// The colour multiplied into the text colour, and the colour added to it.
     ///@{
     Color colorMult{255, 255, 255, 255};

@@ -1,11 +1,12 @@
 // Layer selection, scaled glyph sheets, measuring and ordered drawing.
 #include "fonts/ImageFont.h"
 
+#include "base/StringUtil.h"
+#include "base/Utf8.h"
 #include "graphics/DrawMode.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "imagelib/ImageLib.h"
-#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <climits>
@@ -72,7 +73,10 @@ GlyphQueue& Queue() {
 }  // namespace
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other, FontHost* host)
-    : baseLayer(other.baseLayer), ownsSheet(other.ownsSheet), scaledCharRects(other.scaledCharRects) {
+    : baseLayer(other.baseLayer),
+      ownsSheet(other.ownsSheet),
+      scaledCharRects(other.scaledCharRects),
+      wideScaledRects(other.wideScaledRects) {
     if (other.ownsSheet && other.glyphSheet != nullptr) {
         FontHost fallback;
         glyphSheet = (host != nullptr ? host : &fallback)->CopyImage(other.glyphSheet);
@@ -166,6 +170,15 @@ void ImageFont::BuildActiveLayers() {
                 totalWidth += w;
                 tallest = std::max<long long>(tallest, h);
             }
+            for (const auto& [c, glyphData] : layer.wideChars) {
+                const Rect& glyph = glyphData.glyphRect;
+                const int w = std::max(0, Truncate(r * glyph.width));
+                const int h = std::max(0, Truncate(r * glyph.height));
+                active->wideScaledRects[c] =
+                    Rect(static_cast<int>(std::min<long long>(totalWidth, INT_MAX)), 0, w, h);
+                totalWidth += w;
+                tallest = std::max<long long>(tallest, h);
+            }
             // A sheet larger than any picture we accept is not made; the
             // layer then draws nothing.
             if (totalWidth > 0 && tallest > 0 && totalWidth <= ImageLib::kMaxPicturePixels &&
@@ -175,12 +188,14 @@ void ImageFont::BuildActiveLayers() {
                 (void)sheet->GetPixels();
                 if (layer.image != nullptr) {
                     const Rect clip(0, 0, sheet->GetWidth(), sheet->GetHeight());
-                    for (int c = 0; c < 256; ++c) {
-                        const Rect& dest = active->scaledCharRects[c];
-                        if (dest.width <= 0 || dest.height <= 0) continue;
-                        sheet->BlitStretched(layer.image, dest, layer.chars[c].glyphRect, clip, Color::White,
-                                             BLEND_NORMAL, false);
-                    }
+                    auto place = [&](const Rect& dest, const Rect& source) {
+                        if (dest.width <= 0 || dest.height <= 0) return;
+                        sheet->BlitStretched(layer.image, dest, source, clip, Color::White, BLEND_NORMAL,
+                                             false);
+                    };
+                    for (int c = 0; c < 256; ++c) place(active->scaledCharRects[c], layer.chars[c].glyphRect);
+                    for (const auto& [c, glyphData] : layer.wideChars)
+                        place(active->wideScaledRects[c], glyphData.glyphRect);
                 }
                 if (whitenScaledSheets) {
                     uint32_t* pixels = sheet->GetPixels();
@@ -196,6 +211,8 @@ void ImageFont::BuildActiveLayers() {
             active->glyphSheet = layer.image;
             active->ownsSheet = false;
             for (int c = 0; c < 256; ++c) active->scaledCharRects[c] = layer.chars[c].glyphRect;
+            for (const auto& [c, glyphData] : layer.wideChars)
+                active->wideScaledRects[c] = glyphData.glyphRect;
         }
 
         const int layerAscent = Truncate(r * layer.ascent);
@@ -225,19 +242,18 @@ void ImageFont::Prepare() {
     }
 }
 
-int ImageFont::CharAdvance(char c, char previous) {
+int ImageFont::Advance(char32_t mapped, const char32_t* before) {
     Prepare();
-    const uint8_t mapped = fontData->charMap[static_cast<uint8_t>(c)];
-    const uint8_t before = previous != 0 ? fontData->charMap[static_cast<uint8_t>(previous)] : 0;
     bool any = false;
     int best = 0;
     for (const auto& active : activeLayers) {
         const FontLayer& layer = *active->baseLayer;
         const double r = Ratio(layer);
-        const int w = Truncate(r * layer.chars[mapped].width);
-        const int k = previous != 0 ? Truncate(r * (static_cast<double>(layer.chars[before].kernAdjust[mapped]) +
-                                                    layer.spacing))
-                                    : 0;
+        const int w = Truncate(r * layer.Glyph(mapped).width);
+        const int k =
+            before != nullptr
+                ? Truncate(r * (static_cast<double>(layer.Kerning(*before, mapped)) + layer.spacing))
+                : 0;
         const long long advance = static_cast<long long>(w) + k;
         const int value = static_cast<int>(std::clamp<long long>(advance, INT_MIN, INT_MAX));
         if (!any || value > best) best = value;
@@ -246,11 +262,26 @@ int ImageFont::CharAdvance(char c, char previous) {
     return best;
 }
 
+int ImageFont::CharAdvance(char c, char previous) {
+    const char32_t before = fontData->MapCharacter(static_cast<uint8_t>(previous));
+    return Advance(fontData->MapCharacter(static_cast<uint8_t>(c)), previous != 0 ? &before : nullptr);
+}
+
 int ImageFont::CharWidth(char c) { return CharAdvance(c, 0); }
 
 int ImageFont::StringWidth(const std::string& s) {
     long long width = 0;
-    for (size_t i = 0; i < s.size(); ++i) width += CharAdvance(s[i], i > 0 ? s[i - 1] : 0);
+    char32_t before = 0;  // the character drawn for the one before
+    bool kerned = false;  // as a byte, a NUL before a character never kerned it
+    for (size_t i = 0; i < s.size();) {
+        // ASCII without a call: nearly all text measured is.
+        const auto byte = static_cast<unsigned char>(s[i]);
+        const char32_t c = byte < 0x80 ? (++i, byte) : DecodeCharacter(s, i);
+        const char32_t mapped = fontData->MapCharacter(c);
+        width += Advance(mapped, kerned ? &before : nullptr);
+        before = mapped;
+        kerned = c != 0;
+    }
     return static_cast<int>(std::clamp<long long>(width, INT_MIN, INT_MAX));
 }
 
@@ -273,9 +304,13 @@ void ImageFont::DrawStringDetailed(Graphics* g, int x, int y, const std::string&
     g->SetTintImages(true);
 
     long long curX = x;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const uint8_t f = fontData->charMap[static_cast<uint8_t>(s[i])];
-        const uint8_t n = i + 1 < s.size() ? fontData->charMap[static_cast<uint8_t>(s[i + 1])] : 0;
+    size_t next = 0;
+    char32_t following = s.empty() ? 0 : fontData->MapCharacter(DecodeCharacter(s, next));
+    while (!s.empty()) {
+        const char32_t f = following;
+        const bool last = next >= s.size();
+        const char32_t n = last ? 0 : fontData->MapCharacter(DecodeCharacter(s, next));
+        following = n;
         long long right = curX;
         bool cut = false;
         for (const auto& active : activeLayers) {
@@ -284,7 +319,7 @@ void ImageFont::DrawStringDetailed(Graphics* g, int x, int y, const std::string&
                 break;
             }
             const FontLayer& base = *active->baseLayer;
-            const GlyphData& glyph = base.chars[f];
+            const GlyphData& glyph = base.Glyph(f);
             const double r = Ratio(base);
             QueuedGlyph queued{};
             queued.image = active->glyphSheet;
@@ -293,7 +328,8 @@ void ImageFont::DrawStringDetailed(Graphics* g, int x, int y, const std::string&
             queued.y = Truncate(static_cast<double>(y) -
                                 Truncate(r * (static_cast<double>(base.ascent) - glyph.offset.y - base.offset.y)));
             const int advance = Truncate(r * glyph.width);
-            const int kern = n != 0 ? Truncate(r * (static_cast<double>(glyph.kernAdjust[n]) + base.spacing)) : 0;
+            const int kern =
+                n != 0 ? Truncate(r * (static_cast<double>(base.Kerning(f, n)) + base.spacing)) : 0;
             auto channel = [](int mult, int value, int add) {
                 const long long result = static_cast<long long>(mult) * value / 255 + add;
                 return static_cast<int>(std::clamp<long long>(result, 0, 255));
@@ -302,7 +338,7 @@ void ImageFont::DrawStringDetailed(Graphics* g, int x, int y, const std::string&
                                  channel(base.colorMult.green, color.green, base.colorAdd.green),
                                  channel(base.colorMult.blue, color.blue, base.colorAdd.blue),
                                  channel(base.colorMult.alpha, color.alpha, base.colorAdd.alpha));
-            queued.source = active->scaledCharRects[f];
+            queued.source = active->SourceRect(f);
             queued.drawMode = base.drawMode;
             const long long order = static_cast<long long>(base.baseOrder) + glyph.order;
             queue.Add(static_cast<int>(std::clamp<long long>(order + 128, 0, 255)), queued);
@@ -312,6 +348,7 @@ void ImageFont::DrawStringDetailed(Graphics* g, int x, int y, const std::string&
         }
         if (cut) break;
         curX = right;
+        if (last) break;
     }
     if (widthOut != nullptr) *widthOut = static_cast<int>(std::clamp<long long>(curX - x, INT_MIN, INT_MAX));
 

@@ -12,6 +12,7 @@
 #include "fonts/FontData.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,17 @@ public:
     MemoryImage* glyphSheet = nullptr;
     /// glyphSheet was made for this font and is deleted with it.
     bool ownsSheet = false;
-    /// Each glyph's rectangle in glyphSheet.
+    /// Each glyph's rectangle in glyphSheet, U+0000 to U+00FF.
     std::array<Rect, 256> scaledCharRects{};
+    /// The rectangles of the layer's characters beyond U+00FF.
+    std::map<char32_t, Rect> wideScaledRects;
+    /// The rectangle of a character's glyph in glyphSheet.
+    const Rect& SourceRect(char32_t c) const {
+        if (c < 256) return scaledCharRects[c];
+        static const Rect none;
+        const auto found = wideScaledRects.find(c);
+        return found != wideScaledRects.end() ? found->second : none;
+    }
 };
 
 /// A Font whose glyphs are rectangles of images, built from the layers of a
@@ -60,8 +70,11 @@ public:
     ~ImageFont() override;
 
     int StringWidth(const std::string& s) override;
+    /// A byte, read as Latin-1.
+    ///@{
     int CharWidth(char c) override;
     int CharAdvance(char c, char previous) override;
+    ///@}
     void DrawString(Graphics* g, int x, int y, const std::string& s, const Color& color, const Rect& clip) override;
     Font* Duplicate() override;
     /// Chooses the layers for the size and tags and sets the metrics.
@@ -112,6 +125,9 @@ public:
 private:
     /// The factor from a layer's own size to this font's.
     double Ratio(const FontLayer& layer) const;
+    /// The advance of `mapped` (a character as the character map gives it)
+    /// after `before` (mapped too; none: no kerning).
+    int Advance(char32_t mapped, const char32_t* before);
     FontHost* host;
 };
 

@@ -5,6 +5,7 @@
 // onto the hardware path's screen, draws it as a picture).
 #include "fonts/SysFont.h"
 
+#include "base/Utf8.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/DrawRecorder.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace Kesto {
@@ -59,15 +61,62 @@ struct SysFont::Face {
     FontFile file;
     bool synthBold = false;
     bool synthItalic = false;
+    // What a face for characters this one lacks should look like.
+    std::string family;
+    bool wantBold = false;
+    bool wantItalic = false;
+    int pixelSize = 0;
+    // Faces opened for characters this one lacks, and which of them (or
+    // none: null) draws each such character.
+    std::vector<std::unique_ptr<Face>> fallbacks;
+    std::unordered_map<char32_t, Face*> fallbackFor;
+
     ~Face() {
         if (face != nullptr) {
             std::lock_guard<std::mutex> guard(LibraryLock());
             FT_Done_Face(face);
         }
     }
-    // Loads (and with render, rasterises) the glyph of one 8-bit character.
-    bool Load(char c, bool render) {
-        const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(c));
+    // Opens the file; false leaves `face` null.
+    bool OpenFile(FT_Error& failed) {
+        std::lock_guard<std::mutex> guard(LibraryLock());
+        FT_Library library = Library();
+        failed = library == nullptr ? FT_Err_Cannot_Open_Resource
+                                    : FT_New_Face(library, file.path.c_str(), file.index, &face);
+        if (failed != 0) face = nullptr;
+        return face != nullptr;
+    }
+    // The face that draws `c`: this one when it has a glyph for it, else
+    // one fontconfig finds that has (opened once), else this one's
+    // missing-glyph box.
+    Face* For(char32_t c) {
+        if (FT_Get_Char_Index(face, c) != 0) return this;
+        auto known = fallbackFor.find(c);
+        if (known != fallbackFor.end()) return known->second != nullptr ? known->second : this;
+        Face* chosen = nullptr;
+        FontFile found;
+        if (FontLookup::FindCovering(c, family, wantBold, wantItalic, found)) {
+            for (const auto& open : fallbacks)
+                if (open->file.path == found.path && open->file.index == found.index) chosen = open.get();
+            if (chosen == nullptr) {
+                auto made = std::make_unique<Face>();
+                made->file = found;
+                FT_Error ignored = 0;
+                if (made->OpenFile(ignored) &&
+                    FT_Set_Pixel_Sizes(made->face, 0, static_cast<FT_UInt>(std::max(pixelSize, 1))) == 0) {
+                    made->synthBold = wantBold && !found.bold;
+                    made->synthItalic = wantItalic && !found.italic;
+                    chosen = made.get();
+                    fallbacks.push_back(std::move(made));
+                }
+            }
+        }
+        fallbackFor.emplace(c, chosen);
+        return chosen != nullptr ? chosen : this;
+    }
+    // Loads (and with render, rasterises) the glyph of one character.
+    bool Load(char32_t c, bool render) {
+        const FT_UInt index = FT_Get_Char_Index(face, c);
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
         if (synthBold) FT_GlyphSlot_Embolden(face->glyph);
         if (synthItalic) FT_GlyphSlot_Oblique(face->glyph);
@@ -154,18 +203,10 @@ void SysFont::Open() {
         error = "No font found for family '" + faceName + "'";
         return;
     }
-    {
-        std::lock_guard<std::mutex> guard(LibraryLock());
-        FT_Library library = Library();
-        const FT_Error failed =
-            library == nullptr ? FT_Err_Cannot_Open_Resource
-                               : FT_New_Face(library, made->file.path.c_str(), made->file.index, &made->face);
-        if (failed != 0) {
-            made->face = nullptr;
-            error = "Failed to load font: " + made->file.path +
-                    (failed == FT_Err_Unknown_File_Format ? ": not a font file" : ": unreadable or damaged");
-            return;
-        }
+    if (FT_Error failed = 0; !made->OpenFile(failed)) {
+        error = "Failed to load font: " + made->file.path +
+                (failed == FT_Err_Unknown_File_Format ? ": not a font file" : ": unreadable or damaged");
+        return;
     }
     if (fromFile) {
         made->file.bold = (made->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
@@ -178,6 +219,10 @@ void SysFont::Open() {
     }
     made->synthBold = bold && !made->file.bold;
     made->synthItalic = italics && !made->file.italic;
+    made->family = made->face->family_name != nullptr && fromFile ? made->face->family_name : faceName;
+    made->wantBold = bold;
+    made->wantItalic = italics;
+    made->pixelSize = pixelSize;
     const FT_Size_Metrics& metrics = made->face->size->metrics;
     ascent = CeilPixels(metrics.ascender);
     height = ascent + CeilPixels(-metrics.descender);
@@ -187,17 +232,22 @@ void SysFont::Open() {
 int SysFont::StringWidth(const std::string& s) {
     if (!IsValid()) return 0;
     int width = 0;
-    for (const char c : s)
-        if (hFont->Load(c, false)) width += hFont->Advance();
+    for (size_t i = 0; i < s.size();) {
+        const char32_t c = DecodeCharacter(s, i);
+        Face* face = hFont->For(c);
+        if (face->Load(c, false)) width += face->Advance();
+    }
     return width;
 }
 
 void SysFont::ForEachCoverage(int left, int baseline, const std::string& s,
                               const std::function<void(int x, int y, int coverage)>& plot) {
     int pen = left;
-    for (const char c : s) {
-        if (!hFont->Load(c, true)) continue;
-        const FT_GlyphSlot slot = hFont->face->glyph;
+    for (size_t i = 0; i < s.size();) {
+        const char32_t c = DecodeCharacter(s, i);
+        Face* face = hFont->For(c);
+        if (!face->Load(c, true)) continue;
+        const FT_GlyphSlot slot = face->face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const int gx = pen + slot->bitmap_left;
         const int gy = baseline - slot->bitmap_top;
@@ -206,7 +256,7 @@ void SysFont::ForEachCoverage(int left, int baseline, const std::string& s,
             for (unsigned col = 0; col < bitmap.width; ++col)
                 plot(gx + static_cast<int>(col), gy + static_cast<int>(row), line[col]);
         }
-        pen += hFont->Advance();
+        pen += face->Advance();
     }
     if (underline) {
         const FT_Face face = hFont->face;

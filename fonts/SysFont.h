@@ -3,7 +3,8 @@
 // antialiased, at a pixel size of point size x dpi / 72 (rounded like
 // MulDiv). Text is drawn into the destination DDImage's surface in the
 // colour's red, green and blue; y is the baseline (the text's top lands at
-// y - ascent + 1).
+// y - ascent + 1). Characters the face lacks come from another installed
+// face fontconfig finds for them.
 #pragma once
 
 #include "graphics/Font.h"
@@ -20,7 +21,9 @@ class ImageRegistry;
 /// font file, rasterised with FreeType, antialiased, at a pixel size of point
 /// size x dpi / 72 (rounded like MulDiv()). Text is drawn into the
 /// destination DDImage's surface in the colour's red, green and blue; y is
-/// the baseline.
+/// the baseline. Text is UTF-8; a character the face has no glyph for is
+/// drawn from the installed face fontconfig finds closest to it that has
+/// one (Japanese in a DejaVu Sans line, say), on the same baseline.
 ///
 /// `faceName` is a file when IsFontFileName() says so ("data/fonts/Title.ttf"):
 /// that file is read and nothing else; when it is missing or not a font,

@@ -1,6 +1,7 @@
 // The abstract text face behind all text drawing and measuring. Metrics are
 // whole pixels; a string is drawn with its baseline at the given y.
-// Strings are 8-bit: a character is one byte.
+// Strings are UTF-8; a byte that does not begin a well-formed sequence is a
+// Latin-1 character of its own (base/Utf8.h).
 #pragma once
 
 #include "graphics/Color.h"
@@ -14,7 +15,8 @@ class Graphics;
 
 /// The abstract text face behind all text drawing and measuring. Metrics are
 /// whole pixels; a string is drawn with its baseline at the given y. Strings
-/// are 8-bit: a character is one byte.
+/// are UTF-8; a byte that does not begin a well-formed sequence is a Latin-1
+/// character of its own (see DecodeCharacter()).
 class Font {
 public:
     Font() = default;
@@ -37,7 +39,8 @@ public:
     virtual int GetLineSpacing() { return height + lineSpacingOffset; }
     /// Width of the string in pixels.
     virtual int StringWidth(const std::string&) { return 0; }
-    /// Width of one character in pixels.
+    /// Width of one character in pixels: a byte, read as Latin-1 (a longer
+    /// character is measured with StringWidth()).
     virtual int CharWidth(char c) { return StringWidth(std::string(1, c)); }
     /// The previous character is for kerning; the base ignores it.
     virtual int CharAdvance(char c, char /*previous*/) { return CharWidth(c); }

@@ -3,6 +3,8 @@
 // justification, word wrapping) is here too, measured through the Font.
 #include "graphics/Graphics.h"
 
+#include "base/Utf8.h"
+
 #include "graphics/DrawRecorder.h"
 #include "graphics/Font.h"
 #include "graphics/ShapeRasterizer.h"
@@ -320,15 +322,23 @@ int Graphics::DrawWordWrapped(const Rect& area, const std::string& s, int lineSp
             lastSpace = i;
             curWidth = area.width + 1;
         }
-        curWidth += font->CharAdvance(c, prevChar);
-        prevChar = c;
+        // A character of several bytes is measured whole (and not kerned);
+        // one byte, ASCII or Latin-1, as it always was.
+        const int next = static_cast<int>(NextCharacter(s, static_cast<size_t>(i)));
+        if (next == i + 1) {
+            curWidth += font->CharAdvance(c, prevChar);
+            prevChar = c;
+        } else {
+            curWidth += font->StringWidth(s.substr(static_cast<size_t>(i), static_cast<size_t>(next - i)));
+            prevChar = 0;
+        }
         if (curWidth <= area.width) {
-            ++i;
+            i = next;
             continue;
         }
         int drawn;
         if (lastSpace == -1) {
-            if (i == lineStart) ++i;  // every line holds at least one character
+            if (i == lineStart) i = next;  // every line holds at least one character
             drawn = DrawTextRun(s, area.x, area.y + lineY, area.width, justify, true, lineStart, i - lineStart);
         } else {
             drawn = DrawTextRun(s, area.x, area.y + lineY, area.width, justify, true, lineStart, lastSpace - lineStart);

@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 
+#include "base/Utf8.h"
 #include "platform/SignalWatcher.h"
 
 #include <SDL.h>
@@ -9,24 +10,6 @@
 #include <cstring>
 
 namespace Kesto {
-
-namespace {
-
-std::string Latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 bool Desktop::InitVideo(std::string& error) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
@@ -92,8 +75,8 @@ int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::stri
             break;
     }
 
-    const std::string captionText = Latin1ToUtf8(caption);
-    const std::string bodyText = Latin1ToUtf8(text);
+    const std::string captionText = ToValidUtf8(caption);
+    const std::string bodyText = ToValidUtf8(text);
     // Every box is also said on stderr: a player who started the program from
     // a terminal or a script sees it there.
     std::fprintf(stderr, "[%s] %s\n", captionText.c_str(), bodyText.c_str());
@@ -138,7 +121,7 @@ int Desktop::ShowMessageBox(void* parentWindow, std::string_view text, std::stri
 }
 
 bool Desktop::SetClipboardText(std::string_view text) {
-    return SDL_SetClipboardText(Latin1ToUtf8(text).c_str()) == 0;
+    return SDL_SetClipboardText(ToValidUtf8(text).c_str()) == 0;
 }
 
 bool Desktop::OpenUrl(std::string_view url) {

@@ -1,5 +1,7 @@
 #include "platform/EventTranslator.h"
 
+#include "base/Utf8.h"
+
 #include <SDL.h>
 
 namespace Kesto {
@@ -38,42 +40,20 @@ constexpr KeyPair kKeys[] = {
     {SDLK_RIGHTBRACKET, VK_OEM_6},   {SDLK_QUOTE, VK_OEM_7},
 };
 
-// Typed text arrives as UTF-8; the program works in 8-bit codes, so code
-// points up to 255 pass as Latin-1 and the rest are dropped.
+// Typed text arrives as UTF-8 and goes on as it is, one message a byte: a
+// character beyond ASCII as the bytes of its UTF-8 form, which an edit
+// field puts together again and a demo records as it records any typed
+// byte. Control characters come with their key presses instead.
 void AppendCharacters(const char* utf8, uint32_t message, std::vector<WindowMessage>& out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p != 0) {
-        uint32_t code;
-        int extra;
-        if (*p < 0x80) {
-            code = *p;
-            extra = 0;
-        } else if ((*p & 0xE0) == 0xC0) {
-            code = *p & 0x1F;
-            extra = 1;
-        } else if ((*p & 0xF0) == 0xE0) {
-            code = *p & 0x0F;
-            extra = 2;
-        } else if ((*p & 0xF8) == 0xF0) {
-            code = *p & 0x07;
-            extra = 3;
-        } else {
-            ++p;
-            continue;
-        }
-        ++p;
-        bool valid = true;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (*p & 0x3F);
-            ++p;
-        }
-        if (valid && code >= 0x20 && code <= 0xFF && code != 0x7F) {
-            out.push_back({WindowId::Main, message, code, 1});
-        }
+    const std::string_view text(utf8);
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const char32_t code = DecodeCharacter(text, i);
+        // SDL hands on only UTF-8; anything else is not text typed.
+        if (code >= 0x80 && i == start + 1) continue;
+        if (code < 0x20 || code == 0x7F) continue;
+        for (size_t b = start; b < i; ++b)
+            out.push_back({WindowId::Main, message, static_cast<unsigned char>(text[b]), 1});
     }
 }
 

@@ -18,6 +18,11 @@ class FontLookup {
 public:
     // False when fontconfig knows no font at all.
     [[nodiscard]] static bool Find(const std::string& family, bool bold, bool italic, FontFile& out);
+    // The installed face closest to the family and style that has a glyph
+    // for `character`, for text the chosen face cannot show; false when no
+    // installed face has one.
+    [[nodiscard]] static bool FindCovering(char32_t character, const std::string& family, bool bold,
+                                           bool italic, FontFile& out);
 };
 
 }  // namespace Kesto

@@ -1,5 +1,7 @@
 #include "platform/PlatformWindow.h"
 
+#include "base/Utf8.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@ bool PlatformWindow::Create(std::string_view title, int x, int y, int width, int
     // Resizable and maximisable: the display scales the picture to the window.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const std::string name(title);
+    const std::string name = ToValidUtf8(title);
     window = SDL_CreateWindow(name.c_str(), x, y, width, height, flags);
     if (window == nullptr) {
         error = std::string("SDL_CreateWindow: ") + SDL_GetError();
@@ -47,7 +49,7 @@ void PlatformWindow::Destroy() {
 uint32_t PlatformWindow::Id() const { return window != nullptr ? SDL_GetWindowID(window) : 0; }
 
 void PlatformWindow::SetTitle(std::string_view title) {
-    if (window != nullptr) SDL_SetWindowTitle(window, std::string(title).c_str());
+    if (window != nullptr) SDL_SetWindowTitle(window, ToValidUtf8(title).c_str());
 }
 
 void PlatformWindow::Show(bool activate) {

@@ -33,6 +33,8 @@ expect 2 "SIZE is 4 to 256 pixels: 3" "DejaVu Sans" 3 "$work/out/a"
 expect 2 "unknown option --frob" --frob "DejaVu Sans" 12 "$work/out/a"
 expect 2 "needs FONT SIZE OUTPUT, got 2 words" "DejaVu Sans" 12
 expect 2 "--back is outline:R, shadow or none: --back=glow" --back=glow "DejaVu Sans" 12 "$work/out/a"
+expect 2 "--chars needs characters in UTF-8: --chars=caf"$'\xe9' --chars=caf$'\xe9' "DejaVu Sans" 12 "$work/out/a"
+expect 1 "no installed font has the character U+F0000" --chars=$'\xf3\xb0\x80\x80' "DejaVu Sans" 12 "$work/out/a"
 
 # Zorbit's fonts, exactly.
 bash "$root/tools/make-fonts.sh" "$makefont" "$work/fonts" >/dev/null
@@ -45,4 +47,11 @@ done
 [ -f "$work/plain/mono.txt" ] && [ -f "$work/plain/mono_body.png" ] || fail "no body-only font written"
 [ -e "$work/plain/mono_back.png" ] && fail "a body-only font has a Back sheet"
 grep -q 'CreateLayerFrom Back' "$work/plain/mono.txt" && fail "a body-only descriptor names a Back layer"
-echo "kesto-makefont: usage, refusals and Zorbit's fonts checked"
+# Characters beyond Latin-1: Cyrillic from the face itself, Japanese from the
+# installed face that has it; the descriptor names them in UTF-8.
+"$makefont" --back=none --chars=$'\xd0\x96\xd0\xb6\xe6\x97\xa5' "DejaVu Sans" 12 "$work/wide/w.txt" >/dev/null ||
+  fail "--chars with Cyrillic and Japanese failed (Japanese needs the Debian package fonts-droid-fallback)"
+for c in $'\xd0\x96' $'\xd0\xb6' $'\xe6\x97\xa5' $'\xe9'; do
+  grep -qF "'$c'" "$work/wide/w.txt" || fail "the descriptor lacks '$c'"
+done
+echo "kesto-makefont: usage, refusals, characters beyond Latin-1 and Zorbit's fonts checked"

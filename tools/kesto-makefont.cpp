@@ -9,8 +9,10 @@
 // Each glyph gets a cell of the full line height, so a character's offset is
 // only its left bearing; the Back sheet uses the same cells.
 #include "base/StringUtil.h"
+#include "base/Utf8.h"
 #include "imagelib/ImageLib.h"
 #include "platform/FileSystem.h"
+#include "platform/FontLookup.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -49,6 +51,9 @@ const char kUsage[] =
     "                     (default 1,1: white, so the drawing colour shows as it is)\n"
     "  --pad=N            room around each glyph for Back, 0 to 16 pixels (default 3)\n"
     "  --title=NAME       the descriptor's first line names the game: \"# NAME image font\"\n"
+    "  --chars=TEXT       these characters too (UTF-8), e.g. "
+    "--chars=\"\xD0\x96\xD0\xB6\xE6\x97\xA5\xE6\x9C\xAC\";\n"
+    "                     one the face lacks is taken from an installed face that has it\n"
     "  --help             this text\n";
 
 struct FontStyle {
@@ -62,6 +67,7 @@ struct FontStyle {
     int outlineRadius = 2;                    // 0: a blurred drop shadow instead
     std::string shadowMult = "(0 0 0 0.9)";   // colour multiplier of the second layer
     int shadowX = 0, shadowY = 1;             // offset of the second layer
+    std::u32string extra;                     // characters beyond the usual set
 };
 
 bool IsFontFile(const std::string& name) {
@@ -90,16 +96,53 @@ std::string FindFace(const std::string& pattern) {
     return file;
 }
 
-// One character written so the descriptor language reads it back as itself.
-std::string Quoted(unsigned char c) {
+// One character written so the descriptor language reads it back as itself:
+// up to U+00FF as its Latin-1 byte, beyond in UTF-8.
+std::string Quoted(char32_t c) {
     if (c == '\'') return "\"'\"";
     if (c == '"') return "'\"'";
     if (c == '\\') return "'\\\\'";
+    if (c > 0xFF) return "'" + Kesto::EncodeCharacter(c) + "'";
     return std::string("'") + static_cast<char>(c) + "'";
 }
 
+// The faces glyphs come from: the one named, and those fontconfig finds
+// for characters it lacks, each opened once at the same pixel size.
+class Faces {
+public:
+    Faces(FT_Library library, FT_Face main, int pixelSize)
+        : library(library), main(main), pixelSize(pixelSize) {
+        family = main->family_name != nullptr ? main->family_name : "";
+    }
+    // The library's end closes the faces opened here with it.
+    // The face with a glyph for `c`; null when no installed face has one.
+    FT_Face For(char32_t c) {
+        if (FT_Get_Char_Index(main, c) != 0) return main;
+        Kesto::FontFile file;
+        if (!Kesto::FontLookup::FindCovering(c, family, false, false, file)) return nullptr;
+        const std::string key = file.path + "#" + std::to_string(file.index);
+        for (auto& [path, face] : others)
+            if (path == key) return face;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return nullptr;
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+            FT_Done_Face(face);
+            return nullptr;
+        }
+        others.emplace_back(key, face);
+        return face;
+    }
+
+private:
+    FT_Library library;
+    FT_Face main;
+    int pixelSize;
+    std::string family;
+    std::vector<std::pair<std::string, FT_Face>> others;
+};
+
 struct Glyph {
-    unsigned char code;
+    char32_t code;
     int advance;
     int left, top;  // bearing of the bitmap from the pen and the baseline
     int width, rows;
@@ -136,14 +179,27 @@ bool Build(const FontStyle& style, const std::string& folder) {
     const int pad = style.pad;
     const int cellH = ascent + descent + 2 * pad;
 
+    std::vector<char32_t> codes;
+    for (char32_t code = 32; code < 256; ++code)
+        if (code < 127 || code >= 161) codes.push_back(code);
+    for (const char32_t code : style.extra)
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    Faces faces(library, face, style.pixelSize);
     std::vector<Glyph> glyphs;
-    for (int code = 32; code < 256; ++code) {
-        if (code >= 127 && code < 161) continue;
-        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
+    for (const char32_t code : codes) {
+        FT_Face from = code < 256 ? face : faces.For(code);
+        if (from == nullptr) {
+            std::fprintf(stderr, "kesto-makefont: no installed font has the character U+%04X\n",
+                         static_cast<unsigned>(code));
+            FT_Done_Face(face);
+            FT_Done_FreeType(library);
+            return false;
+        }
+        if (FT_Load_Char(from, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
             continue;
-        const FT_GlyphSlot slot = face->glyph;
+        const FT_GlyphSlot slot = from->glyph;
         Glyph g;
-        g.code = static_cast<unsigned char>(code);
+        g.code = code;
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
@@ -374,6 +430,15 @@ int main(int argc, char** argv) {
             if (!Number(value, 0, 16, style.pad)) return Refuse("--pad is 0 to 16 pixels: " + arg);
         } else if (key == "--title") {
             style.title = value;
+        } else if (key == "--chars") {
+            // Every character is taken as written: one that is not UTF-8 would
+            // land in the font as some other character.
+            if (value.empty() || !Kesto::IsValidUtf8(value))
+                return Refuse("--chars needs characters in UTF-8: " + arg);
+            for (const char32_t c : Kesto::DecodeText(value))
+                if (c < 32 || (c >= 127 && c < 160))
+                    return Refuse("--chars takes no control characters: " + arg);
+            style.extra = Kesto::DecodeText(value);
         } else {
             return Refuse("unknown option " + arg);
         }

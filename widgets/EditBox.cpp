@@ -1,38 +1,54 @@
 #include "widgets/EditBox.h"
 
+#include "base/Utf8.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 
 namespace Kesto {
 
 void EditBox::SetText(const std::string& newText) {
-    TextView::SetText(newText.substr(0, maxLength));
+    (void)typing.Flush();
+    TextView::SetText(newText.substr(0, FittingLength(newText, maxLength)));
     ShowEnd();
 }
 
 void EditBox::Append(const std::string& more) {
-    if (text.size() + more.size() > maxLength) return;
+    if (more.empty() || text.size() + more.size() > maxLength) return;
     text += more;
     Rewrap();
     ShowEnd();
     Invalidate();
 }
 
+void EditBox::AppendEach(const std::string& typed) {
+    // Each whole character on its own, so that one too long to fit leaves
+    // the ones before it.
+    for (size_t i = 0; i < typed.size();) {
+        const size_t start = i;
+        i = NextCharacter(typed, i);
+        Append(typed.substr(start, i - start));
+    }
+}
+
 void EditBox::ShowEnd() { ScrollTo(static_cast<int>(Lines().size())); }
 
 void EditBox::KeyChar(char c) {
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+        AppendEach(typing.Feed(c));
+        return;
+    }
+    // A character begun and never finished is typed as the bytes it had.
+    AppendEach(typing.Flush());
     if (c == '\r' || c == '\n') {
         Append("\r\n");
     } else if (c == '\b') {
         if (text.empty()) return;
         const bool lineEnd = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
-        text.erase(text.size() - (lineEnd ? 2 : 1));
+        text.erase(lineEnd ? text.size() - 2 : PreviousCharacter(text, text.size()));
         Rewrap();
         ShowEnd();
         Invalidate();
-    } else if (byte >= 32 && byte != 127) {
-        Append(std::string(1, c));
     }
 }
 

@@ -1,10 +1,13 @@
 // A multi-line box the user types into: printable characters and Enter
 // (stored as CR LF) are appended at the end, Backspace removes the last
 // character (a CR LF as one). The text never grows past `maxLength` bytes.
+// Text is UTF-8: typed characters come as the bytes of their UTF-8 form and
+// are put together here, and Backspace removes a whole character.
 // It wraps and scrolls as a TextView and keeps its last line in view while
 // typing.
 #pragma once
 
+#include "base/Utf8Assembler.h"
 #include "widgets/TextView.h"
 
 namespace Kesto {
@@ -12,6 +15,8 @@ namespace Kesto {
 /// A multi-line box the user types into: printable characters and Enter
 /// (stored as CR LF) are appended at the end, Backspace removes the last
 /// character (a CR LF as one). The text never grows past `maxLength` bytes.
+// Text is UTF-8: typed characters come as the bytes of their UTF-8 form and
+// are put together here, and Backspace removes a whole character.
 /// It wraps and scrolls as a TextView and keeps its last line in view.
 class EditBox : public TextView {
 public:
@@ -28,7 +33,9 @@ public:
 
 private:
     void Append(const std::string& more);
+    void AppendEach(const std::string& typed);
     void ShowEnd();
+    Utf8Assembler typing;
 };
 
 }  // namespace Kesto

@@ -1,5 +1,6 @@
 #include "widgets/EditField.h"
 
+#include "base/Utf8.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowMessage.h"
@@ -16,7 +17,8 @@ EditField::~EditField() {
 }
 
 void EditField::SetText(const std::string& newText, bool selectAll) {
-    text = newText.substr(0, maxLength);
+    (void)typing.Flush();
+    text = newText.substr(0, FittingLength(newText, maxLength));
     caret = text.size();
     allSelected = selectAll && !text.empty();
     Changed();
@@ -60,19 +62,32 @@ void EditField::Draw(Graphics* g) {
 void EditField::KeyChar(char c) {
     const auto code = static_cast<unsigned char>(c);
     // Control characters come as key presses too; only printable text is typed.
-    if (code < 32 || code == 127) return;
-    if (allSelected) {
-        text.clear();
-        caret = 0;
-        allSelected = false;
+    if (code < 32 || code == 127) {
+        Insert(typing.Flush());
+        return;
     }
-    if (text.size() >= maxLength) return;
-    text.insert(caret, 1, c);
-    ++caret;
-    Changed();
+    Insert(typing.Feed(c));
+}
+
+void EditField::Insert(const std::string& typed) {
+    for (size_t i = 0; i < typed.size();) {
+        const size_t start = i;
+        i = NextCharacter(typed, i);
+        if (allSelected) {
+            text.clear();
+            caret = 0;
+            allSelected = false;
+        }
+        if (text.size() + (i - start) > maxLength) break;
+        text.insert(caret, typed, start, i - start);
+        caret += i - start;
+        Changed();
+    }
 }
 
 void EditField::KeyDown(int keyCode) {
+    // A character begun and never finished is typed as the bytes it had.
+    Insert(typing.Flush());
     switch (keyCode) {
         case VK_RETURN:
             if (onEnter) onEnter();
@@ -87,20 +102,22 @@ void EditField::KeyDown(int keyCode) {
                 caret = 0;
                 allSelected = false;
             } else if (keyCode == VK_BACK && caret > 0) {
-                text.erase(--caret, 1);
+                const size_t start = PreviousCharacter(text, caret);
+                text.erase(start, caret - start);
+                caret = start;
             } else if (keyCode == VK_DELETE && caret < text.size()) {
-                text.erase(caret, 1);
+                text.erase(caret, NextCharacter(text, caret) - caret);
             }
             break;
         case VK_LEFT:
             if (allSelected)
                 caret = 0;
-            else if (caret > 0)
-                --caret;
+            else
+                caret = PreviousCharacter(text, caret);
             allSelected = false;
             break;
         case VK_RIGHT:
-            if (!allSelected && caret < text.size()) ++caret;
+            if (!allSelected) caret = NextCharacter(text, caret);
             allSelected = false;
             break;
         case VK_HOME:
@@ -126,9 +143,9 @@ void EditField::MouseDown(int mx, int my, int clickCode) {
         // The caret goes to the character boundary nearest the click.
         allSelected = false;
         caret = text.size();
-        for (size_t i = 0; i < text.size(); ++i) {
+        for (size_t i = 0; i < text.size(); i = NextCharacter(text, i)) {
             const int left = font->StringWidth(text.substr(0, i));
-            const int right = font->StringWidth(text.substr(0, i + 1));
+            const int right = font->StringWidth(text.substr(0, NextCharacter(text, i)));
             if (2 * (mx - 4) < left + right) {
                 caret = i;
                 break;

@@ -1,5 +1,7 @@
 #include "widgets/TextView.h"
 
+#include "base/Utf8.h"
+
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowMessage.h"
@@ -49,8 +51,12 @@ const std::vector<std::string>& TextView::Lines() {
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
         // Wrap: take the longest prefix that fits, preferring to break after a space.
         while (font != nullptr && !paragraph.empty() && font->StringWidth(paragraph) > room) {
-            size_t fits = 1;
-            while (fits < paragraph.size() && font->StringWidth(paragraph.substr(0, fits + 1)) <= room) ++fits;
+            // Whole characters only: a UTF-8 character is never split.
+            size_t fits = NextCharacter(paragraph, 0);
+            for (size_t more = NextCharacter(paragraph, fits);
+                 fits < paragraph.size() && font->StringWidth(paragraph.substr(0, more)) <= room;
+                 more = NextCharacter(paragraph, more))
+                fits = more;
             const size_t space = paragraph.rfind(' ', fits);
             const size_t cut = (space != std::string::npos && space > 0 && space < fits) ? space + 1 : fits;
             lines.push_back(paragraph.substr(0, cut));

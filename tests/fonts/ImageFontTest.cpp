@@ -256,3 +256,56 @@ TEST_F(ImageFontTest, FixedCellFontMeasuresFromItsWidths) {
     EXPECT_EQ(font.GetAscent(), 7);
     EXPECT_EQ(font.GetHeight(), 9);
 }
+
+// A descriptor names characters in UTF-8: Cyrillic and Japanese beside
+// Latin-1, with kerning and a character map across them.
+TEST_F(ImageFontTest, CharactersBeyondLatin1AreDrawnFromTheirOwnGlyphs) {
+    auto font = Font(
+        "Define Chars ('A' '\xC3\xA9' '\xD0\x96' '\xE6\x97\xA5');\n"  // A é Ж 日
+        "CreateLayer L; LayerSetImage L 'sheet'; LayerSetAscent L 8;\n"
+        "LayerSetImageMap L Chars ((0 0 4 8) (4 0 4 8) (8 0 3 8) (11 0 5 8));\n"
+        "LayerSetCharWidths L Chars (5 6 7 9);\n"
+        "LayerSetCharOffsets L ('\xE6\x97\xA5') ((1 2));\n"
+        "LayerSetKerningPairs L ('A\xD0\x96' '\xD0\x96\xE6\x97\xA5') (-1 -2);\n"
+        "SetCharMap ('\xD0\xB6') ('\xD0\x96');\n");  // ж drawn as Ж
+    ASSERT_EQ(host.errors, std::vector<std::string>{});
+    const FontLayer& layer = *font->fontData->layers[0];
+    EXPECT_EQ(layer.chars[0xE9].width, 6);
+    EXPECT_EQ(layer.Glyph(0x416).width, 7);
+    EXPECT_EQ(layer.Glyph(0x65E5).glyphRect, Rect(11, 0, 5, 8));
+    EXPECT_EQ(layer.Glyph(0x65E6).width, 0);
+    struct Case {
+        const char* text;
+        int width;
+    } cases[] = {
+        {"\xC3\xA9", 6},                      // é in UTF-8 is one character
+        {"\xE9", 6},                          // and in Latin-1 the same one
+        {"\xD0\x96", 7},                      // Ж
+        {"A\xD0\x96", 5 + 7 - 1},             // kerned
+        {"\xD0\xB6\xE6\x97\xA5", 7 + 9 - 2},  // ж maps to Ж, then 日 kerned
+        {"\xE6\x97\xA6", 0},                  // a character the font lacks
+    };
+    for (const Case& c : cases) EXPECT_EQ(font->StringWidth(c.text), c.width) << c.text;
+
+    RecordingImage target(100, 50);
+    Graphics g(&target);
+    std::vector<Rect> rects;
+    int width = 0;
+    font->DrawStringDetailed(&g, 10, 20, "A\xD0\x96\xE6\x97\xA5\xC3\xA9", Color::White, Rect(), &rects,
+                             &width);
+    EXPECT_EQ(width, 5 - 1 + 7 - 2 + 9 + 6);
+    ASSERT_EQ(target.calls.size(), 4u);
+    const Rect sources[4] = {Rect(0, 0, 4, 8), Rect(8, 0, 3, 8), Rect(11, 0, 5, 8), Rect(4, 0, 4, 8)};
+    const int xs[4] = {10, 14, 20, 28};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(target.calls[i].sourceRect, sources[i]) << i;
+        EXPECT_EQ(target.calls[i].x, xs[i]) << i;
+    }
+    EXPECT_EQ(target.calls[2].y, 20 - (8 - 2));
+
+    // Scaled, the wide glyphs get their place on the scaled sheet too.
+    font->SetScale(2.0);
+    font->Prepare();
+    EXPECT_EQ(font->activeLayers[0]->SourceRect(0x65E5).width, 10);
+    EXPECT_EQ(font->StringWidth("\xE6\x97\xA5"), 18);
+}

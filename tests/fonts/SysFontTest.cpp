@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -206,6 +207,75 @@ TEST(SysFontTest, AFontFileThatCannotBeReadFailsNamingIt) {
         std::unique_ptr<Font> copy(font.Duplicate());
         EXPECT_EQ(static_cast<SysFont*>(copy.get())->GetError(), font.GetError());
     }
+}
+
+// The machine's face for Japanese: DejaVu Sans has none.
+constexpr const char* kJapaneseFace = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// The pixels of `text` drawn black on white by `font` with its baseline at 20.
+std::vector<uint32_t> Drawn(Font& font, const std::string& text) {
+    DDInterface display;
+    display.SetScreenMode(120, 32, 32);
+    EXPECT_EQ(display.Init(nullptr, true), DDInterface::RESULT_OK);
+    DDImage canvas(&display);
+    std::vector<uint32_t> white(120 * 32, 0xFFFFFFFF);
+    canvas.SetPixels(white.data(), 120, 32);
+    Graphics g(&canvas);
+    g.SetFont(&font);
+    g.SetColor(Color(0, 0, 0));
+    g.DrawString(text, 2, 20);
+    std::vector<uint32_t> pixels;
+    if (!canvas.HasSurface()) return pixels;
+    const Surface& surface = *canvas.GetSurface();
+    for (int y = 0; y < surface.height; ++y)
+        for (int x = 0; x < surface.width; ++x) pixels.push_back(surface.Get(x, y));
+    return pixels;
+}
+
+int InkPixels(const std::vector<uint32_t>& pixels) {
+    return static_cast<int>(
+        std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0x00FFFFFFu; }));
+}
+
+TEST(SysFontTest, MeasuresAndDrawsUtf8CharactersAsOne) {
+    SysFont font(nullptr, "DejaVu Sans", 10, 0, false, false, false, false);
+    ASSERT_TRUE(font.IsValid()) << font.GetError();
+    ASSERT_NE(font.GetFilePath().find("DejaVuSans.ttf"), std::string::npos)
+        << font.GetFilePath() << ": DejaVu Sans is needed (Debian package fonts-dejavu-core)";
+    // DejaVu Sans at 13 pixels: the advances of its own glyphs.
+    struct Case {
+        const char* text;
+        int width;
+    } cases[] = {
+        {"e", 8},
+        {"\xC3\xA9", 8},  // é in UTF-8: one character
+        {"\xE9", 8},      // é in Latin-1, as 8-bit text has it
+        {"caf\xC3\xA9", 28},
+        {"\xD0\x96\xD0\xB8", 22},  // Жи
+        {"\xE2\x82\xAC", 8},       // €
+    };
+    for (const Case& c : cases) EXPECT_EQ(font.StringWidth(c.text), c.width) << c.text;
+    EXPECT_EQ(Drawn(font, "caf\xC3\xA9"), Drawn(font, "caf\xE9"));
+    EXPECT_NE(Drawn(font, "caf\xC3\xA9"), Drawn(font, "cafe"));
+}
+
+TEST(SysFontTest, CharactersTheFaceLacksComeFromAnInstalledFaceThatHasThem) {
+    ASSERT_TRUE(std::filesystem::exists(kJapaneseFace))
+        << kJapaneseFace << " is needed for Japanese text (Debian package fonts-droid-fallback)";
+    SysFont latin(nullptr, "DejaVu Sans", 10, 0, false, false, false, false);
+    SysFont japanese(nullptr, kJapaneseFace, 10, 0, false, false, false, false);
+    ASSERT_TRUE(latin.IsValid() && japanese.IsValid());
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
+    // Each is a square of the Japanese face's width, not DejaVu's empty box.
+    EXPECT_EQ(latin.StringWidth(nihon), 26);
+    EXPECT_EQ(latin.StringWidth(nihon), japanese.StringWidth(nihon));
+    EXPECT_EQ(latin.StringWidth("ab" + nihon), latin.StringWidth("ab") + japanese.StringWidth(nihon));
+    // Drawn with the same pixels as the face itself draws them, on the line's baseline.
+    const std::vector<uint32_t> mixed = Drawn(latin, nihon);
+    EXPECT_EQ(mixed, Drawn(japanese, nihon));
+    EXPECT_GT(InkPixels(mixed), 60);
+    // A character no installed face has still takes the face's missing-glyph box.
+    EXPECT_GT(latin.StringWidth("\xF3\xB0\x80\x80"), 0);  // U+F0000, private use
 }
 
 TEST(SysFontTest, FileNamesAndFamilies) {

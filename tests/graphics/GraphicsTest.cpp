@@ -1,5 +1,6 @@
 // Translation, clipping, line clipping, cels, box frames and text layout of
 // the drawing context, observed through a recording destination image.
+#include "base/Utf8.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
@@ -318,6 +319,42 @@ TEST_F(TextTest, WordWrapping) {
         EXPECT_EQ(texts, expectedTexts) << c.text;
         EXPECT_EQ(g.GetColor(), Color(0, 0, 0));  // restored after codes
         EXPECT_EQ(g.MeasureWordWrapped(c.width, c.text), c.height) << c.text;
+    }
+}
+
+// A font 7 pixels a character, whatever its bytes.
+class CharacterFont : public Testing::FakeFont {
+public:
+    int StringWidth(const std::string& s) override { return 7 * static_cast<int>(CharacterCount(s)); }
+};
+
+TEST(TextWrapTest, WrapsUtf8TextBetweenCharacters) {
+    MemoryImage canvas(nullptr);
+    canvas.Create(200, 100);
+    Graphics g(&canvas);
+    CharacterFont font;
+    g.SetFont(&font);
+    const std::string zhe = "\xD0\x96";        // Ж, 2 bytes
+    const std::string nichi = "\xE6\x97\xA5";  // 日, 3 bytes
+    struct Case {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+        int widest;
+    } cases[] = {
+        {zhe + zhe + zhe + " " + zhe + zhe, 24, {zhe + zhe + zhe, zhe + zhe}, 21},
+        {zhe + zhe + zhe + zhe, 15, {zhe + zhe, zhe + zhe}, 14},
+        {nichi + nichi + nichi, 5, {nichi, nichi, nichi}, 7},
+        {"a\xE9" + nichi + "b", 21, {"a\xE9" + nichi, "b"}, 21},  // Latin-1 é: one byte, one character
+    };
+    for (const Case& c : cases) {
+        font.drawn.clear();
+        int widest = -1;
+        g.DrawWordWrapped(Rect(0, 0, c.width, 0), c.text, -1, -1, &widest);
+        std::vector<std::string> lines;
+        for (const auto& d : font.drawn) lines.push_back(d.text);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_EQ(widest, c.widest) << c.text;
     }
 }
 

@@ -116,5 +116,98 @@ TEST_F(EditFixture, DrawsBoxTextSelectionAndCaret) {
     EXPECT_EQ(manager.text->back(), (Testing::TextDraw{4, 14, "ab", Color(0, 0, 0)}));
 }
 
+// "aé日b": a, é (2 bytes), 日 (3 bytes), b.
+const std::string kMixed =
+    "a\xC3\xA9\xE6\x97\xA5"
+    "b";
+
+TEST_F(EditFixture, TypedUtf8BytesMakeOneCharacter) {
+    field.SetText("", false);
+    Type(kMixed);
+    EXPECT_EQ(field.GetText(), kMixed);
+    EXPECT_EQ(field.caret, 7u);
+    // Demos made when typed text was 8-bit hold Latin-1 bytes: each is the
+    // character it was, stored in UTF-8, once it is clear no UTF-8
+    // character goes on from it.
+    const struct {
+        std::string typed;
+        int key;  // pressed afterwards; 0: none
+        const char* text;
+    } cases[] = {
+        {"caf\xE9!", 0, "caf\xC3\xA9!"},
+        {"caf\xE9", VK_RETURN, "caf\xC3\xA9"},
+        {"\xE9\xE8", VK_LEFT, "\xC3\xA9\xC3\xA8"},
+        {"\xFF\xA9", 0, "\xC3\xBF\xC2\xA9"},  // never a UTF-8 lead; a lone continuation
+        {"\xE6\x97"
+         "x",
+         0, "\xC3\xA6\xC2\x97x"},                         // a character cut short
+        {"\xE0\x80\xAF", 0, "\xC3\xA0\xC2\x80\xC2\xAF"},  // overlong
+    };
+    for (const auto& c : cases) {
+        field.SetText("", false);
+        Type(c.typed);
+        if (c.key != 0) manager.KeyDown(c.key);
+        EXPECT_EQ(field.GetText(), c.text) << c.typed;
+    }
+}
+
+TEST_F(EditFixture, KeysMoveAndDeleteByCharacter) {
+    const struct {
+        std::vector<int> keys;
+        std::string text;
+        size_t caret;
+    } cases[] = {
+        {{VK_END, VK_LEFT}, kMixed, 6},
+        {{VK_END, VK_LEFT, VK_LEFT}, kMixed, 3},
+        {{VK_HOME, VK_RIGHT, VK_RIGHT}, kMixed, 3},
+        {{VK_HOME, VK_RIGHT, VK_RIGHT, VK_RIGHT}, kMixed, 6},
+        {{VK_END, VK_LEFT, VK_BACK},
+         "a\xC3\xA9"
+         "b",
+         3},  // 日 goes whole
+        {{VK_END, VK_LEFT, VK_LEFT, VK_BACK},
+         "a\xE6\x97\xA5"
+         "b",
+         1},  // é goes whole
+        {{VK_HOME, VK_RIGHT, VK_DELETE},
+         "a\xE6\x97\xA5"
+         "b",
+         1},
+        {{VK_HOME, VK_RIGHT, VK_RIGHT, VK_DELETE, VK_DELETE}, "a\xC3\xA9", 3},
+    };
+    for (const auto& c : cases) {
+        field.SetText(kMixed, true);
+        for (int key : c.keys) manager.KeyDown(key);
+        EXPECT_EQ(field.GetText(), c.text);
+        EXPECT_EQ(field.caret, c.caret) << c.text;
+    }
+    // Text set in Latin-1 steps by its bytes, each a character.
+    field.SetText("caf\xE9s", false);
+    manager.KeyDown(VK_LEFT);
+    manager.KeyDown(VK_BACK);
+    EXPECT_EQ(field.GetText(), "cafs");
+}
+
+TEST_F(EditFixture, OnlyWholeCharactersFitAndClicksLandBetweenThem) {
+    field.maxLength = 4;
+    field.SetText("\xE6\x97\xA5\xE6\x9C\xAC", false);  // 日本: only 日 fits
+    EXPECT_EQ(field.GetText(), "\xE6\x97\xA5");
+    Type(
+        "\xC3\xA9"
+        "z");  // é would pass the limit; z fits
+    EXPECT_EQ(field.GetText(), "\xE6\x97\xA5z");
+
+    field.maxLength = 255;
+    field.SetText("\xC3\xA9\xE6\x97\xA5", false);  // é日
+    field.SetFont(nullptr);
+    field.font = manager.fontMaker("Tahoma", 8, 0, false);  // 7 pixels a byte: é 14, 日 21
+    manager.MouseDown(10 + 4 + 20, 30, 1);                  // left of the middle of 日 (24.5)
+    manager.MouseUp(10 + 4 + 20, 30, 1);
+    EXPECT_EQ(field.caret, 2u);
+    manager.MouseDown(10 + 4 + 25, 30, 1);
+    manager.MouseUp(10 + 4 + 25, 30, 1);
+    EXPECT_EQ(field.caret, 5u);
+}
+
 }  // namespace
 }  // namespace Kesto

@@ -32,6 +32,13 @@ TEST_F(TextViewTest, WrapsAtSpacesAndBreaksLongWords) {
                                                       "wxyz", "", "end"}));
 }
 
+TEST_F(TextViewTest, BreaksLongWordsBetweenUtf8Characters) {
+    // 日 is 3 bytes (21 pixels with this font): four would take 84 of the 82.
+    const std::string nichi = "\xE6\x97\xA5";
+    view.SetText(nichi + nichi + nichi + nichi + nichi + nichi + nichi);
+    EXPECT_EQ(view.Lines(), (std::vector<std::string>{nichi + nichi + nichi, nichi + nichi + nichi, nichi}));
+}
+
 TEST_F(TextViewTest, DrawsOnlyTheVisibleLinesAtTheirBaselines) {
     view.SetText("a\r\nb\r\nc\r\nd");
     manager.text->clear();
@@ -87,6 +94,29 @@ TEST(EditBoxTest, TypesAppendsEnterAsCrLfAndBackspacesWholeLineEnds) {
     EXPECT_EQ(box.GetText(), "ab0123456789");
     for (int i = 0; i < 20; ++i) manager.KeyChar('\b');
     EXPECT_EQ(box.GetText(), "");
+    manager.RemoveWidget(&box);
+}
+
+TEST(EditBoxTest, TypesUtf8CharactersWholeAndBackspacesThemWhole) {
+    TestManager manager;
+    EditBox box(8);
+    RecordingFont font(manager.text);
+    box.SetFont(&font);
+    box.Resize(0, 0, 100, 48);
+    manager.AddWidget(&box);
+    manager.SetFocus(&box);
+    // Ж (2 bytes), 日 (3 bytes), a Latin-1 é from an 8-bit demo, then 本 (3
+    // bytes), which would pass the 8-byte limit.
+    for (char c : std::string("\xD0\x96\xE6\x97\xA5\xE9\r")) manager.KeyChar(c);
+    EXPECT_EQ(box.GetText(), "\xD0\x96\xE6\x97\xA5\xC3\xA9");
+    for (char c : std::string("\xE6\x9C\xAC")) manager.KeyChar(c);
+    EXPECT_EQ(box.GetText(), "\xD0\x96\xE6\x97\xA5\xC3\xA9");
+    manager.KeyChar('\b');
+    EXPECT_EQ(box.GetText(), "\xD0\x96\xE6\x97\xA5");
+    manager.KeyChar('\b');
+    EXPECT_EQ(box.GetText(), "\xD0\x96");
+    box.SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE6\x9C\xAC");  // cut between characters
+    EXPECT_EQ(box.GetText(), "\xE6\x97\xA5\xE6\x9C\xAC");
     manager.RemoveWidget(&box);
 }
 
