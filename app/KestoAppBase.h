@@ -40,6 +40,8 @@
 
 namespace Kesto {
 
+class DataCheck;
+
 class DDInterface;
 class Diagnostics;
 class LiveReload;
@@ -249,6 +251,16 @@ public:
         (void)pad, (void)button, (void)down;
         return false;
     }
+    /// The check behind a game's --check switch (see CheckDataFolder()):
+    /// the manifest and every resource group, without bindings. A game
+    /// returns one with its groups' bindings, or a DataCheck of its own that
+    /// adds checks of its other files.
+    virtual std::unique_ptr<DataCheck> MakeDataCheck();
+    /// Checks the data folder as MakeDataCheck() says, from inside it: each
+    /// problem as "file:line: message" on standard output (names as seen from
+    /// where the program was started) and "<name>: N problems in <folder>"
+    /// on standard error; the exit status for the switch, 0 when clean.
+    int CheckDataFolder(const std::string& folder);
     /// A gamepad was plugged in (`connected`) or out at the slot.
     virtual void GamepadConnected(int pad, bool connected) { (void)pad, (void)connected; }
     /// What is held right now: a key (VK_ code), a gamepad's button and axis

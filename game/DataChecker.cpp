@@ -10,8 +10,6 @@
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
 #include "resources/ResourceManager.h"
-#include "sound/DSoundManager.h"
-#include "sound/Mixer.h"
 #include "base/StringUtil.h"
 
 #include <algorithm>
@@ -32,13 +30,6 @@ namespace {
 
 const char* const kManifest = "properties/resources.xml";
 
-// Errors are collected, not shown: the checker reports them itself.
-class CollectingHost : public ResourceHost {
-public:
-    void FatalErrorBox(const std::string& text) override { errors.push_back(text); }
-    std::vector<std::string> errors;
-};
-
 // The text of a file the way the game reads it; false (with `error` the
 // errno of the failure) when it cannot be read.
 bool ReadText(const std::string& name, std::string& text, bool& cut, int* error = nullptr) {
@@ -52,45 +43,12 @@ bool ReadText(const std::string& name, std::string& text, bool& cut, int* error 
     return true;
 }
 
-// Control bytes (a NUL among them) written as \xNN: a message is printed
-// whole, and a terminal shows it as it is.
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += FormatText("\\x%02X", byte);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A manager that can load one image record of a group whose loading stopped
-// at another record's error.
-class CheckingManager : public ResourceManager {
-public:
-    using ResourceManager::ResourceManager;
-    Image* LoadOneImage(const std::string& id) {
-        auto record = imageMap.find(id);
-        if (record == imageMap.end()) return nullptr;
-        if (record->second->image == nullptr && !LoadImageRecord(*record->second)) return nullptr;
-        return record->second->image;
-    }
-};
-
 struct MapBall {
     int x, y, colour, size, line;
     bool hero;
 };
 
 }  // namespace
-
-void DataChecker::Report(const std::string& file, int line, const std::string& message) {
-    // A problem of the whole file is put on its first line, where editors can go.
-    found.push_back({file, std::max(line, 1), Printable(message)});
-}
 
 bool DataChecker::Present(const std::string& name) {
     std::error_code error;
@@ -112,62 +70,25 @@ std::string DataChecker::WhyUnreadable(const std::string& name, int error) {
     return "cannot be read" + (error != 0 ? ": " + std::generic_category().message(error) : std::string());
 }
 
-void DataChecker::ReportResourceError(const std::string& text) {
-    std::string message = text;
-    std::string file = kManifest;
-    int line = 0;
-    const std::string fontPrefix = "Font Descriptor Error in ";
-    if (message.rfind(fontPrefix, 0) == 0) {
-        // "Font Descriptor Error in F\r\nMESSAGE on Line N:\r\n\r\nCOMMAND"
-        const size_t end = message.find_first_of("\r\n");
-        file = message.substr(fontPrefix.size(), end - fontPrefix.size());
-        std::string rest = end == std::string::npos ? "" : message.substr(end);
-        const size_t start = rest.find_first_not_of("\r\n");
-        rest = start == std::string::npos ? "" : rest.substr(start);
-        const size_t stop = rest.find_first_of("\r\n");
-        message = rest.substr(0, stop);
-        const size_t at = message.rfind(" on Line ");
-        if (at != std::string::npos) {
-            line = std::atoi(message.c_str() + at + 9);
-            message.erase(at);
+DataChecker::DataChecker(GameApp& theGame)
+    : DataCheck({{"Init", [&theGame](ResourceManager* m) { return theGame.BindInitResources(m); }},
+                 {"TitleScreen", [&theGame](ResourceManager* m) { return theGame.BindTitleScreenResources(m); }},
+                 {"Game", [&theGame](ResourceManager* m) { return theGame.BindGameResources(m); }}},
+                kManifest) {
+    maxPictureSide = GameApp::kMaxPictureSide;
+    onGroupLoaded = [this](const std::string& group, Manager& manager) {
+        if (group != "Game") return;
+        // The ball pictures one by one: another resource's error must not
+        // leave the level checks without ball sizes.
+        const char* const balls[4] = {"imageBallHero", "imageBallTiny", "imageBallNormal", "imageBallBig"};
+        for (int i = 0; i < 4; ++i) {
+            if (Image* picture = manager.LoadOneImage(balls[i])) radii[i] = picture->width / 2;
         }
-        if (!message.empty() && message.back() == ':') message.pop_back();
-        Report(file, line, message);
-        return;
-    }
-    const size_t in = message.rfind(" in File '");
-    if (in != std::string::npos && message.back() == '\'') {
-        file = message.substr(in + 10, message.size() - in - 11);
-        message.erase(in);
-    }
-    const size_t at = message.rfind(" on Line ");
-    if (at != std::string::npos) {
-        line = std::atoi(message.c_str() + at + 9);
-        message.erase(at);
-    } else {
-        // A file a record names that did not load: the manifest line naming it.
-        const size_t colon = message.rfind(": ");
-        const std::string named = colon == std::string::npos ? "" : GetFileNamePart(message.substr(colon + 2), false);
-        if (!named.empty()) {
-            int number = 1;
-            size_t lineStart = 0;
-            while (lineStart < manifestText.size()) {
-                const size_t lineEnd = std::min(manifestText.find('\n', lineStart), manifestText.size());
-                if (manifestText.substr(lineStart, lineEnd - lineStart).find(named) != std::string::npos) {
-                    line = number;
-                    break;
-                }
-                ++number;
-                lineStart = lineEnd + 1;
-            }
-        }
-    }
-    Report(FileSystem::NativePath(file), line, message);
+    };
 }
 
 int DataChecker::RunLevel(int number) {
-    found.clear();
-    problems.clear();
+    Clear();
     for (int i = 0; i < 4; ++i)
         if (radii[i] <= 0) radii[i] = kShippedRadii[i];
     CheckLevel(number);
@@ -175,67 +96,10 @@ int DataChecker::RunLevel(int number) {
 }
 
 int DataChecker::Run() {
-    found.clear();
-    problems.clear();
+    Clear();
     CheckResources();
     CheckLevels();
     return Finish();
-}
-
-int DataChecker::Finish() {
-    std::stable_sort(found.begin(), found.end(), [](const Problem& a, const Problem& b) {
-        return a.file != b.file ? a.file < b.file : a.line < b.line;
-    });
-    for (const Problem& problem : found) {
-        const bool absolute = !problem.file.empty() && problem.file[0] == '/';
-        problems.push_back((absolute ? "" : pathPrefix) + problem.file + ":" + std::to_string(problem.line) + ": " +
-                           problem.message);
-    }
-    return static_cast<int>(problems.size());
-}
-
-void DataChecker::CheckResources() {
-    bool cut = false;
-    if (!ReadText(kManifest, manifestText, cut)) {
-        Report(kManifest, 1, "cannot be read");
-        return;
-    }
-    // Each group gets a manager of its own: an error stops a manager's
-    // loading, and every group is to be checked.
-    const std::pair<const char*, bool (GameApp::*)(ResourceManager*)> groups[] = {
-        {"Init", &GameApp::BindInitResources},
-        {"TitleScreen", &GameApp::BindTitleScreenResources},
-        {"Game", &GameApp::BindGameResources}};
-    for (const auto& [group, bind] : groups) {
-        CollectingHost host;
-        DSoundManager sounds(std::make_shared<Mixer>(), nullptr);
-        CheckingManager manager(&host, &sounds);
-        manager.maxPictureWidth = GameApp::kMaxPictureSide;
-        manager.maxPictureHeight = GameApp::kMaxPictureSide;
-        if (!manager.ReadManifest("properties\\resources.xml")) {
-            ReportResourceError(manager.ErrorMessage());
-            return;
-        }
-        const bool loaded = manager.LoadGroup(group);
-        for (const std::string& error : host.errors) ReportResourceError(error);
-        if (!loaded) {
-            // A font's own error was reported above; its summary would say it twice.
-            if (host.errors.empty() || manager.ErrorMessage().rfind("Failed to load font", 0) != 0) {
-                ReportResourceError(manager.ErrorMessage());
-            }
-        } else if (!(game.*bind)(&manager)) {
-            Report(kManifest, 0, "group \"" + std::string(group) + "\": " + manager.ErrorMessage());
-        }
-        if (std::string(group) == "Game") {
-            // The ball pictures one by one: another resource's error must not
-            // leave the level checks without ball sizes.
-            const char* const balls[4] = {"imageBallHero", "imageBallTiny", "imageBallNormal", "imageBallBig"};
-            for (int i = 0; i < 4; ++i) {
-                if (Image* picture = manager.LoadOneImage(balls[i])) radii[i] = picture->width / 2;
-            }
-        }
-        manager.UnloadGroup(group);
-    }
 }
 
 void DataChecker::CheckLevels() {

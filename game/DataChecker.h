@@ -6,6 +6,8 @@
 // a level without a map.
 #pragma once
 
+#include "app/DataCheck.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,21 +16,18 @@ namespace Kesto {
 
 class GameApp;
 
-class DataChecker {
+// The framework's check of the manifest and the resource groups, with the
+// game's bindings, and the level checks on top.
+class DataChecker : public DataCheck {
 public:
     // Checks the working folder; `game` supplies the bindings of its groups.
-    explicit DataChecker(GameApp& game) : game(game) {}
+    explicit DataChecker(GameApp& game);
 
     // Runs every check; the number of problems found.
-    int Run();
+    int Run() override;
     // Checks one level's level and map file only (ball sizes as shipped);
     // the number of problems found.
     int RunLevel(int number);
-    // One "file:line: message" per problem, in file and line order.
-    const std::vector<std::string>& Problems() const { return problems; }
-    // Put before each file name (the data folder as seen from where the
-    // command was started, with its separator; "" for the working folder).
-    std::string pathPrefix;
     // Ball radii by size kind when the manifest gives no ball picture: the
     // shipped pictures' (hero 52, tiny 40, normal 52, big 64 pixels wide).
     static constexpr int kShippedRadii[4] = {26, 20, 26, 32};
@@ -38,30 +37,14 @@ public:
     static constexpr int kTableHeight = 600;
 
 private:
-    void Report(const std::string& file, int line, const std::string& message);
     // Why a file that is there cannot be read: a link loop, a FIFO, a
     // folder, no permission.
     static std::string WhyUnreadable(const std::string& name, int error);
     // A level or map file is there (as a name, even when it cannot be read).
     static bool Present(const std::string& name);
-    // A resource manager's error text ("... on Line N in File 'F'", or a font
-    // descriptor's "Font Descriptor Error in F ... on Line N:") as a report.
-    void ReportResourceError(const std::string& text);
-    void CheckResources();
     void CheckLevels();
     void CheckLevel(int number);
-    // Sorts what was found into `problems`; their number.
-    int Finish();
 
-    GameApp& game;
-    struct Problem {
-        std::string file;
-        int line;
-        std::string message;
-    };
-    std::vector<Problem> found;
-    std::vector<std::string> problems;
-    std::string manifestText;
     int radii[4] = {0, 0, 0, 0};  // by size kind, from the ball pictures
 };
 

@@ -96,37 +96,9 @@ std::string GameApp::UsageText() const {
            "                       in the per-user folder, and say which file was removed\n";
 }
 
-int GameApp::RunDataCheck() {
-    const std::string folder = checkFolder.empty() ? FindDataFolder() : checkFolder;
-    // Names in the messages work from where the command was started: relative
-    // to it when the data folder lies below it, else absolute.
-    std::string prefix;
-    {
-        namespace fs = std::filesystem;
-        std::error_code error;
-        const fs::path start = fs::current_path(error);
-        const fs::path data = fs::absolute(folder, error).lexically_normal();
-        const fs::path relative = data.lexically_relative(start);
-        if (!relative.empty() && *relative.begin() != "..") {
-            prefix = relative == "." ? "" : relative.generic_string() + "/";
-        } else {
-            prefix = data.generic_string();
-            if (prefix.empty() || prefix.back() != '/') prefix += '/';
-        }
-    }
-    if (!FileSystem::SetWorkingDirectory(folder)) {
-        std::fprintf(stderr, "%s: cannot enter the data folder %s\n", DataFolderName().c_str(), folder.c_str());
-        return 1;
-    }
-    DataChecker checker(*this);
-    checker.pathPrefix = prefix;
-    const int found = checker.Run();
-    for (const std::string& problem : checker.Problems()) std::printf("%s\n", problem.c_str());
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %d problem%s in %s\n", DataFolderName().c_str(), found, found == 1 ? "" : "s",
-                 FileSystem::WorkingDirectory().c_str());
-    return found > 0 ? 1 : 0;
-}
+int GameApp::RunDataCheck() { return CheckDataFolder(checkFolder.empty() ? FindDataFolder() : checkFolder); }
+
+std::unique_ptr<DataCheck> GameApp::MakeDataCheck() { return std::make_unique<DataChecker>(*this); }
 
 int GameApp::RunResetLevel() {
     const std::string name = DataFolderName();

@@ -37,6 +37,9 @@ public:
     // would read), prints each problem and returns the exit status: 1 when
     // any problem was found.
     int RunDataCheck();
+    // The framework's check of the resources with the game's bindings, and
+    // the levels' checks on top.
+    std::unique_ptr<DataCheck> MakeDataCheck() override;
     // "--reset-level=N" or "=all": removes the per-user copy of a level's map
     // (saved in edit mode when the data folder is read-only), so the shipped
     // map is read again; says which file it removed. 1 when there was none.
