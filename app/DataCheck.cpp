@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace Kesto {
@@ -107,7 +107,8 @@ void DataCheck::ReportResourceError(const std::string& text) {
     } else {
         // A file a record names that did not load: the manifest line naming it.
         const size_t colon = message.rfind(": ");
-        const std::string named = colon == std::string::npos ? "" : GetFileNamePart(message.substr(colon + 2), false);
+        const std::string named =
+            colon == std::string::npos ? "" : GetFileNamePart(message.substr(colon + 2), false);
         if (!named.empty()) {
             int number = 1;
             size_t lineStart = 0;
@@ -155,7 +156,8 @@ void DataCheck::CheckResources() {
                 ReportResourceError(manager.ErrorMessage());
             }
         } else if (group.bind && !group.bind(&manager)) {
-            Report(FileSystem::NativePath(manifest), 0, "group \"" + group.name + "\": " + manager.ErrorMessage());
+            Report(FileSystem::NativePath(manifest), 0,
+                   "group \"" + group.name + "\": " + manager.ErrorMessage());
         }
         if (onGroupLoaded) onGroupLoaded(group.name, manager);
         manager.UnloadGroup(group.name);
@@ -168,13 +170,15 @@ int DataCheck::Finish() {
     });
     for (const Problem& problem : found) {
         const bool absolute = !problem.file.empty() && problem.file[0] == '/';
-        problems.push_back((absolute ? "" : pathPrefix) + problem.file + ":" + std::to_string(problem.line) + ": " +
-                           problem.message);
+        problems.push_back((absolute ? "" : pathPrefix) + problem.file + ":" + std::to_string(problem.line) +
+                           ": " + problem.message);
     }
     return static_cast<int>(problems.size());
 }
 
-std::unique_ptr<DataCheck> KestoAppBase::MakeDataCheck() { return std::make_unique<DataCheck>(); }
+std::unique_ptr<DataCheck> KestoAppBase::MakeDataCheck() {
+    return std::make_unique<DataCheck>();
+}
 
 int KestoAppBase::CheckDataFolder(const std::string& folder) {
     // Names in the messages work from where the command was started: relative
@@ -194,7 +198,8 @@ int KestoAppBase::CheckDataFolder(const std::string& folder) {
         }
     }
     if (!FileSystem::SetWorkingDirectory(folder)) {
-        std::fprintf(stderr, "%s: cannot enter the data folder %s\n", DataFolderName().c_str(), folder.c_str());
+        std::fprintf(stderr, "%s: cannot enter the data folder %s\n", DataFolderName().c_str(),
+                     folder.c_str());
         return 1;
     }
     const std::unique_ptr<DataCheck> check = MakeDataCheck();

@@ -3,6 +3,7 @@
 // reader that follows the game's word rules but keeps line numbers.
 #include "game/DataChecker.h"
 
+#include "base/StringUtil.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
 #include "game/LevelText.h"
@@ -10,7 +11,6 @@
 #include "graphics/MemoryImage.h"
 #include "platform/FileSystem.h"
 #include "resources/ResourceManager.h"
-#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,10 +71,11 @@ std::string DataChecker::WhyUnreadable(const std::string& name, int error) {
 }
 
 DataChecker::DataChecker(GameApp& theGame)
-    : DataCheck({{"Init", [&theGame](ResourceManager* m) { return theGame.BindInitResources(m); }},
-                 {"TitleScreen", [&theGame](ResourceManager* m) { return theGame.BindTitleScreenResources(m); }},
-                 {"Game", [&theGame](ResourceManager* m) { return theGame.BindGameResources(m); }}},
-                kManifest) {
+    : DataCheck(
+          {{"Init", [&theGame](ResourceManager* m) { return theGame.BindInitResources(m); }},
+           {"TitleScreen", [&theGame](ResourceManager* m) { return theGame.BindTitleScreenResources(m); }},
+           {"Game", [&theGame](ResourceManager* m) { return theGame.BindGameResources(m); }}},
+          kManifest) {
     maxPictureSide = GameApp::kMaxPictureSide;
     onGroupLoaded = [this](const std::string& group, Manager& manager) {
         if (group != "Game") return;

@@ -96,9 +96,13 @@ std::string GameApp::UsageText() const {
            "                       in the per-user folder, and say which file was removed\n";
 }
 
-int GameApp::RunDataCheck() { return CheckDataFolder(checkFolder.empty() ? FindDataFolder() : checkFolder); }
+int GameApp::RunDataCheck() {
+    return CheckDataFolder(checkFolder.empty() ? FindDataFolder() : checkFolder);
+}
 
-std::unique_ptr<DataCheck> GameApp::MakeDataCheck() { return std::make_unique<DataChecker>(*this); }
+std::unique_ptr<DataCheck> GameApp::MakeDataCheck() {
+    return std::make_unique<DataChecker>(*this);
+}
 
 int GameApp::RunResetLevel() {
     const std::string name = DataFolderName();

@@ -17,8 +17,9 @@ class DataCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() /
-                 ("kesto_check_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("kesto_check_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "properties");
         std::filesystem::create_directories(folder / "images");
@@ -34,38 +35,44 @@ protected:
         std::filesystem::remove_all(folder);
     }
     static void Manifest(const std::string& groups) {
-        std::ofstream("properties/resources.xml") << "<ResourceManifest>\n" << groups << "</ResourceManifest>\n";
+        std::ofstream("properties/resources.xml") << "<ResourceManifest>\n"
+                                                  << groups << "</ResourceManifest>\n";
     }
     std::filesystem::path previous, folder;
 };
 
 TEST_F(DataCheckTest, EveryGroupIsLoadedAndEachProblemNamesItsLine) {
-    Manifest("<Resources id=\"A\">\n"
-             "  <Image id=\"dot\" path=\"images/dot\"/>\n"
-             "  <Image id=\"gone\" path=\"images/gone\"/>\n"
-             "</Resources>\n"
-             "<Resources id=\"B\">\n"
-             "  <Image id=\"dot2\" path=\"images/dot\"/>\n"
-             "</Resources>\n");
+    Manifest(
+        "<Resources id=\"A\">\n"
+        "  <Image id=\"dot\" path=\"images/dot\"/>\n"
+        "  <Image id=\"gone\" path=\"images/gone\"/>\n"
+        "</Resources>\n"
+        "<Resources id=\"B\">\n"
+        "  <Image id=\"dot2\" path=\"images/dot\"/>\n"
+        "</Resources>\n");
     // Without groups named: every group at once, no bindings.
     DataCheck all;
     EXPECT_EQ(all.Run(), 1);
     EXPECT_EQ(all.Problems(),
-              (std::vector<std::string>{"properties/resources.xml:4: Failed to load image: images/gone: not found"}));
+              (std::vector<std::string>{
+                  "properties/resources.xml:4: Failed to load image: images/gone: not found"}));
 
     // Named groups with the game's bindings; a group that stopped does not
     // keep the next one from being checked, and a game's own check sees each.
     std::vector<std::string> seen;
-    DataCheck named({{"A", nullptr},
-                     {"B", [](ResourceManager* m) { return m->RecordError("imageLogo is not in the group"); }}});
+    DataCheck named({{"A", nullptr}, {"B", [](ResourceManager* m) {
+                                          return m->RecordError("imageLogo is not in the group");
+                                      }}});
     named.pathPrefix = "data/";
     named.onGroupLoaded = [&](const std::string& group, DataCheck::Manager& manager) {
-        seen.push_back(group + (manager.LoadOneImage(group == "A" ? "dot" : "dot2") != nullptr ? "+dot" : ""));
+        seen.push_back(group +
+                       (manager.LoadOneImage(group == "A" ? "dot" : "dot2") != nullptr ? "+dot" : ""));
     };
     EXPECT_EQ(named.Run(), 2);
     EXPECT_EQ(named.Problems(),
-              (std::vector<std::string>{"data/properties/resources.xml:1: group \"B\": imageLogo is not in the group",
-                                        "data/properties/resources.xml:4: Failed to load image: images/gone: not found"}));
+              (std::vector<std::string>{
+                  "data/properties/resources.xml:1: group \"B\": imageLogo is not in the group",
+                  "data/properties/resources.xml:4: Failed to load image: images/gone: not found"}));
     EXPECT_EQ(seen, (std::vector<std::string>{"A+dot", "B+dot"}));
 }
 
