@@ -91,11 +91,18 @@ struct SysFont::Face {
     // missing-glyph box.
     Face* For(char32_t c) {
         if (FT_Get_Char_Index(face, c) != 0) return this;
+        // Control characters keep this face's answer, whatever another has.
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return this;
         auto known = fallbackFor.find(c);
         if (known != fallbackFor.end()) return known->second != nullptr ? known->second : this;
+        // A face already taken for other characters of the text usually has
+        // the next ones too (a line of Japanese): asking fontconfig for each
+        // would stall the first drawing.
         Face* chosen = nullptr;
+        for (const auto& open : fallbacks)
+            if (chosen == nullptr && FT_Get_Char_Index(open->face, c) != 0) chosen = open.get();
         FontFile found;
-        if (FontLookup::FindCovering(c, family, wantBold, wantItalic, found)) {
+        if (chosen == nullptr && FontLookup::FindCovering(c, family, wantBold, wantItalic, found)) {
             for (const auto& open : fallbacks)
                 if (open->file.path == found.path && open->file.index == found.index) chosen = open.get();
             if (chosen == nullptr) {

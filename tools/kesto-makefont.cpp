@@ -118,6 +118,9 @@ public:
     // The face with a glyph for `c`; null when no installed face has one.
     FT_Face For(char32_t c) {
         if (FT_Get_Char_Index(main, c) != 0) return main;
+        // A face already taken for other characters usually has this one too.
+        for (auto& [path, face] : others)
+            if (FT_Get_Char_Index(face, c) != 0) return face;
         Kesto::FontFile file;
         if (!Kesto::FontLookup::FindCovering(c, family, false, false, file)) return nullptr;
         const std::string key = file.path + "#" + std::to_string(file.index);

@@ -63,6 +63,14 @@ TEST(Utf8Test, ValidTextIsHandedOnUnchangedAndLatin1IsReencoded) {
     EXPECT_EQ(ToValidUtf8("\xFF"), "\xC3\xBF");
 }
 
+TEST(Utf8Test, FittingLengthCutsBetweenCharacters) {
+    const std::string text = "a\xC3\xA9\xE6\x97\xA5";  // a é 日: boundaries 0 1 3 6
+    const size_t fitting[] = {0, 1, 1, 3, 3, 3, 6, 6};
+    for (size_t bytes = 0; bytes < 8; ++bytes) EXPECT_EQ(FittingLength(text, bytes), fitting[bytes]) << bytes;
+    EXPECT_EQ(FittingLength("caf\xE9", 4), 4u);  // Latin-1: a byte a character
+    EXPECT_EQ(FittingLength("", 3), 0u);
+}
+
 TEST(Utf8Test, EncodesEachLength) {
     EXPECT_EQ(EncodeCharacter(U'A'), "A");
     EXPECT_EQ(EncodeCharacter(0xE9), "\xC3\xA9");
