@@ -75,14 +75,24 @@ TEST_F(TextViewTest, ScrollsWithWheelKeysAndTheBarWithinBounds) {
     EXPECT_FALSE(view.CanScroll());
 }
 
-TEST(EditBoxTest, TypesAppendsEnterAsCrLfAndBackspacesWholeLineEnds) {
+// An edit box of `limit` bytes in a recording font, with the keyboard.
+struct FocusedEditBox {
+    explicit FocusedEditBox(int limit) : box(limit), font(manager.text) {
+        box.SetFont(&font);
+        box.Resize(0, 0, 100, 48);
+        manager.AddWidget(&box);
+        manager.SetFocus(&box);
+    }
+    ~FocusedEditBox() { manager.RemoveWidget(&box); }
     TestManager manager;
-    EditBox box(12);
-    RecordingFont font(manager.text);
-    box.SetFont(&font);
-    box.Resize(0, 0, 100, 48);
-    manager.AddWidget(&box);
-    manager.SetFocus(&box);
+    EditBox box;
+    RecordingFont font;
+};
+
+TEST(EditBoxTest, TypesAppendsEnterAsCrLfAndBackspacesWholeLineEnds) {
+    FocusedEditBox focused(12);
+    TestManager& manager = focused.manager;
+    EditBox& box = focused.box;
     for (char c : std::string("ab\rc\x01")) manager.KeyChar(c);
     EXPECT_EQ(box.GetText(), "ab\r\nc");
     manager.KeyChar('\b');
@@ -94,17 +104,12 @@ TEST(EditBoxTest, TypesAppendsEnterAsCrLfAndBackspacesWholeLineEnds) {
     EXPECT_EQ(box.GetText(), "ab0123456789");
     for (int i = 0; i < 20; ++i) manager.KeyChar('\b');
     EXPECT_EQ(box.GetText(), "");
-    manager.RemoveWidget(&box);
 }
 
 TEST(EditBoxTest, TypesUtf8CharactersWholeAndBackspacesThemWhole) {
-    TestManager manager;
-    EditBox box(8);
-    RecordingFont font(manager.text);
-    box.SetFont(&font);
-    box.Resize(0, 0, 100, 48);
-    manager.AddWidget(&box);
-    manager.SetFocus(&box);
+    FocusedEditBox focused(8);
+    TestManager& manager = focused.manager;
+    EditBox& box = focused.box;
     // Ж (2 bytes), 日 (3 bytes), a Latin-1 é from an 8-bit demo, then 本 (3
     // bytes), which would pass the 8-byte limit.
     for (char c : std::string("\xD0\x96\xE6\x97\xA5\xE9\r")) manager.KeyChar(c);
@@ -117,21 +122,15 @@ TEST(EditBoxTest, TypesUtf8CharactersWholeAndBackspacesThemWhole) {
     EXPECT_EQ(box.GetText(), "\xD0\x96");
     box.SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE6\x9C\xAC");  // cut between characters
     EXPECT_EQ(box.GetText(), "\xE6\x97\xA5\xE6\x9C\xAC");
-    manager.RemoveWidget(&box);
 }
 
 TEST(EditBoxTest, KeepsTheLastLineInView) {
-    TestManager manager;
-    EditBox box(1000);
-    RecordingFont font(manager.text);
-    box.SetFont(&font);
-    box.Resize(0, 0, 100, 48);
-    manager.AddWidget(&box);
-    manager.SetFocus(&box);
+    FocusedEditBox focused(1000);
+    TestManager& manager = focused.manager;
+    EditBox& box = focused.box;
     for (int i = 0; i < 6; ++i) manager.KeyChar('\r');
     EXPECT_EQ(box.Lines().size(), 7u);
     EXPECT_EQ(box.FirstVisibleLine(), 4);
-    manager.RemoveWidget(&box);
 }
 
 }  // namespace
